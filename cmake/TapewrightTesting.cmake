@@ -1,0 +1,31 @@
+# Helpers shared by tests/ and bench/.
+
+# tw_add_gtest(NAME SOURCES... LIBS ...): a GoogleTest program registered with CTest.
+# Tests run with the C locale pinned so number text is predictable.
+function(tw_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# tw_add_fuzzer(NAME SOURCE LIBS ...): a fuzz target exporting LLVMFuzzerTestOneInput.
+# Always builds NAME_replay, which feeds every file of tests/fuzz/corpus/NAME to the
+# target (that is what CI runs); with TW_FUZZ on and clang, also builds the libFuzzer
+# program NAME_fuzzer for long runs on a developer's machine.
+function(tw_add_fuzzer name source)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  add_executable(${name}_replay ${source} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
+  add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${corpus})
+  set_tests_properties(fuzz_replay.${name} PROPERTIES ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  if(TW_FUZZ)
+    add_executable(${name}_fuzzer ${source})
+    target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name}_fuzzer PRIVATE ${ARG_LIBS})
+  endif()
+endfunction()

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package Tapewright needs to build, test and run.
+# Idempotent: it calls apt-get only for packages that are missing, and runs
+# `apt-get update` at most once.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake g++ clang libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev
+  # fuzzing (libFuzzer and sanitizer runtimes for clang)
+  libclang-rt-14-dev
+  # reference programs of the benchmarks and the conformance suite
+  fpc lua5.4 gawk
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
