@@ -1,0 +1,1 @@
+tw_add_gtest(numfmt_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/numfmt_test.cpp LIBS tw_numfmt)
