@@ -1,0 +1,163 @@
+// The script value: a 16-byte variant shared by both dialects, the VM, the native
+// libraries and the host. Scalars live inline; text, arrays and objects live in
+// reference-counted heap parts so that copying a value never copies its payload.
+//
+// The engine runs on one thread, so the reference counts are plain integers: an
+// atomic increment on every register move would cost more than the move itself.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace tw::script {
+
+// ORDER KIND: the VM's typed fast paths and the conversion tables index by this order.
+enum class ValueKind : uint8_t {
+    Empty,   // never assigned (a fresh variant)
+    Null,    // the explicit "no value"
+    Boolean,
+    Integer, // 32-bit signed
+    Int64,
+    Double,
+    String,  // QString, UTF-16
+    Date,    // days since 1899-12-30 as a double, the time as the fraction
+    Array,
+    Object,  // a reference to a native or script object, or nil
+};
+
+class Value;
+class ScriptObject;
+
+// The common head of every heap part. [refs] starts at one for the creator.
+struct HeapPart {
+    uint32_t refs = 1;
+    virtual ~HeapPart() = default;
+};
+
+struct StringPart final : HeapPart {
+    explicit StringPart(QString s) : text(std::move(s)) {}
+    QString text;
+};
+
+// A dynamic or static array. [low] is the lower bound (0 for dynamic arrays and
+// Basic arrays, the declared bound for Pascal static arrays). Multi-dimensional
+// arrays are arrays of arrays.
+struct ArrayPart final : HeapPart {
+    std::vector<Value> items;
+    int32_t low = 0;
+};
+
+class Value {
+public:
+    Value() noexcept : mKind(ValueKind::Empty) { mU.l = 0; }
+    Value(bool b) noexcept : mKind(ValueKind::Boolean) { mU.l = 0; mU.b = b; }
+    Value(int32_t i) noexcept : mKind(ValueKind::Integer) { mU.l = 0; mU.i = i; }
+    Value(int64_t l) noexcept : mKind(ValueKind::Int64) { mU.l = l; }
+    Value(double d) noexcept : mKind(ValueKind::Double) { mU.d = d; }
+    Value(const QString& s) : mKind(ValueKind::String) { mU.p = new StringPart(s); }
+    Value(QString&& s) : mKind(ValueKind::String) { mU.p = new StringPart(std::move(s)); }
+    Value(const char16_t* s) : Value(QString::fromUtf16(s)) {}
+    // A reference to [obj] (which may be null: nil). The value takes one reference.
+    explicit Value(ScriptObject* obj) noexcept;
+    explicit Value(ArrayPart* arr) noexcept : mKind(ValueKind::Array) { mU.p = arr; }
+
+    static Value null() { Value v; v.mKind = ValueKind::Null; return v; }
+    static Value date(double d) { Value v(d); v.mKind = ValueKind::Date; return v; }
+    static Value nil() { return Value(static_cast<ScriptObject*>(nullptr)); }
+    // A fresh array of [count] Empty elements with lower bound [low].
+    static Value newArray(int64_t count, int32_t low = 0);
+
+    Value(const Value& o) noexcept : mU(o.mU), mKind(o.mKind) { retain(); }
+    Value(Value&& o) noexcept : mU(o.mU), mKind(o.mKind) { o.mKind = ValueKind::Empty; }
+    Value& operator=(const Value& o) noexcept
+    {
+        if (o.isHeap()) o.mU.p->refs++;
+        release();
+        mU = o.mU;
+        mKind = o.mKind;
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept
+    {
+        if (this != &o) {
+            release();
+            mU = o.mU;
+            mKind = o.mKind;
+            o.mKind = ValueKind::Empty;
+        }
+        return *this;
+    }
+    ~Value() { release(); }
+
+    ValueKind kind() const { return mKind; }
+    bool isEmpty() const { return mKind == ValueKind::Empty; }
+    bool isNull() const { return mKind == ValueKind::Null; }
+    bool isString() const { return mKind == ValueKind::String; }
+    bool isArray() const { return mKind == ValueKind::Array; }
+    bool isObject() const { return mKind == ValueKind::Object; }
+    bool isInteger() const { return mKind == ValueKind::Integer; }
+    bool isDouble() const { return mKind == ValueKind::Double; }
+    // Integer, Int64, Double or Date.
+    bool isNumber() const { return mKind >= ValueKind::Integer && mKind <= ValueKind::Double || mKind == ValueKind::Date; }
+    bool isHeap() const { return (mKind == ValueKind::String || mKind == ValueKind::Array || mKind == ValueKind::Object) && mU.p; }
+
+    // Raw payload access; the caller has checked kind().
+    bool rawBool() const { return mU.b; }
+    int32_t rawInt() const { return mU.i; }
+    int64_t rawInt64() const { return mU.l; }
+    double rawDouble() const { return mU.d; }
+    const QString& rawString() const { return static_cast<StringPart*>(mU.p)->text; }
+    ArrayPart* rawArray() const { return static_cast<ArrayPart*>(mU.p); }
+    ScriptObject* rawObject() const { return reinterpret_cast<ScriptObject*>(mU.p); }
+
+    // In-place setters used by the VM's fast paths (no heap part involved).
+    void setInt(int32_t i) { release(); mKind = ValueKind::Integer; mU.l = 0; mU.i = i; }
+    void setDouble(double d) { release(); mKind = ValueKind::Double; mU.d = d; }
+    void setBool(bool b) { release(); mKind = ValueKind::Boolean; mU.l = 0; mU.b = b; }
+
+    // Conversions with the common variant rules. They throw ScriptError with the
+    // runtime's conversion message when a value cannot be read ("Could not convert
+    // variant of type (String) into type (Double)").
+    QString toString() const;          // Null and Empty give ""
+    double toDouble() const;           // Empty gives 0; text read with "." or the locale
+    int64_t toInt64() const;           // reals round half to even
+    int32_t toInt() const;             // as toInt64, range-checked to 32 bits
+    bool toBool() const;               // numbers: non-zero; text "True"/"False" or a number
+    bool toDoubleOk(double& out) const; // false instead of throwing
+    // Name of the kind as the runtime spells it in messages and TypeName ("String").
+    static QString kindName(ValueKind k);
+
+    // Identity of heap parts, for the Is operator and object comparison.
+    const void* heapIdentity() const { return isHeap() ? mU.p : nullptr; }
+
+private:
+    void retain() const { if (isHeap()) mU.p->refs++; }
+    void release() noexcept
+    {
+        if (isHeap() && --mU.p->refs == 0) destroy();
+    }
+    void destroy() noexcept;
+
+    union {
+        bool b;
+        int32_t i;
+        int64_t l;
+        double d;
+        HeapPart* p;
+    } mU;
+    ValueKind mKind;
+};
+
+static_assert(sizeof(Value) == 16, "a script value is meant to fit in 16 bytes");
+
+// A run-time error raised inside the engine or by a native routine. Script code can
+// catch it (try/except, On Error); uncaught it ends the run with [message].
+struct ScriptError {
+    QString message;
+    QString className = QStringLiteral("Exception");
+    int number = 0;  // the Basic Err.Number, 0 when not set
+};
+
+} // namespace tw::script
