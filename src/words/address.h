@@ -1,0 +1,56 @@
+// Address words in an NC line: finding an address and reading the value written
+// after it. Pure functions: text in, value out.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
+
+namespace tw {
+
+// The result of a value reader when the address, or the value text after it, is
+// missing. Scripts compare against this number to tell an absent word apart.
+inline constexpr double NoValue = -9999.9999;
+
+// The value of the first [address] word in [s], outside the first comment, with the
+// spaces of the line removed. The address is upper-cased by the user's locale, the
+// line is not: only upper-case letters in the line are found. The value text is
+// evaluated as an expression; one that does not evaluate reads as 0.
+double GetValue_S(const QString& address, const QString& s);
+
+// True when [line] holds [address] (upper-cased by the user's locale) outside its
+// first comment, as a plain case-sensitive substring. Spaces are not removed.
+bool HasAddress_S(const QString& address, const QString& line);
+
+// {===== Building blocks shared by the value rewriting operations
+
+// The first position at or after [from] that does not hold a value character: the
+// end of the value text that starts at [from].
+qsizetype ValueTextEnd(QStringView line, qsizetype from);
+
+// [text] evaluated as an expression, whatever the status: an empty or invalid text
+// reads as 0.
+double EvaluateValueText(QStringView text);
+
+// A line without its first comment, with every space removed, as the value readers
+// search it. [commentFree] is the line after StripComment_S. Lines that still hold a
+// "(" go through StripSpaces_S, which puts that comment last; every other line is
+// copied without its spaces into a buffer on the stack, so reading the values of
+// several words of one line costs no allocation.
+class SpacelessLine {
+public:
+    explicit SpacelessLine(const QString& commentFree);
+    SpacelessLine(const SpacelessLine&) = delete;  // the view points into this object
+    SpacelessLine& operator=(const SpacelessLine&) = delete;
+    QStringView view() const { return mView; }
+
+private:
+    QVarLengthArray<char16_t, 256> mBuffer;
+    QString mStripped;
+    QStringView mView;
+};
+
+// The value of the first [upperAddress] word in a spaceless line, or NoValue.
+double ReadValue(QStringView spaceless, QStringView upperAddress);
+
+} // namespace tw

@@ -1,0 +1,127 @@
+#include "words/scaleoffset.h"
+
+#include "nc/linetext.h"
+#include "words/address.h"
+#include "words/numfmt.h"
+#include "words/operror.h"
+
+#include <QVarLengthArray>
+
+#include <charconv>
+
+namespace tw {
+
+namespace {
+
+[[noreturn]] void ThrowNotAFloat(QStringView text)
+{
+    throw OpError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+enum class Adjust { Offset, Scale };
+
+QString AdjustValue(Adjust adjust, const QString& address, double value, const QString& line)
+{
+    if (address.isEmpty())
+        return line;
+
+    QString rest = line;
+    QString comment;
+    if (line.contains(u'(')) {
+        comment = GetComment_S(line);
+        rest = StripComment_S(line);
+        if (rest.contains(u'('))
+            return line;  // a line with a second comment is never rewritten
+    }
+
+    const qsizetype at = rest.indexOf(address);
+    if (at < 0 || value == 0)
+        return line;
+
+    // Only the first character of the address counts; the value text follows it.
+    const qsizetype from = at + 1;
+    const qsizetype end = ValueTextEnd(rest, from);
+    // The process-wide decimal separator, the one the number forms write.
+    const QChar separator = DecimalSeparator();
+    const double old = ReadDecimal(QStringView(rest).sliced(from, end - from), separator);
+
+    double result = 0;
+    if (adjust == Adjust::Offset) {
+        result = old + value;
+    } else {
+        if (old == 0)
+            return line;
+        // Rounded to four decimals through the fixed text, read back the same way.
+        result = ReadDecimal(FormatFixed(old * value, 4), separator);
+    }
+
+    rest.replace(from, end - from, FormatGeneral(result));
+    rest += comment;
+    return rest;
+}
+
+} // namespace
+
+double ReadDecimal(QStringView text, QChar decimalSeparator)
+{
+    QStringView t = text;
+    while (!t.isEmpty() && t.front() == u' ')
+        t = t.sliced(1);
+    while (!t.isEmpty() && t.back() == u' ')
+        t.chop(1);
+
+    // The number is copied as ASCII with "." for the separator, then converted by
+    // from_chars, which rounds correctly and ignores the C library's locale.
+    QVarLengthArray<char, 64> ascii;
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    bool separatorSeen = false;
+    bool wholeDigitsNonZero = false;
+    int digits = 0;
+    while (i < t.size()) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            ascii.append(char(c));
+            ++digits;
+            if (!separatorSeen && c != u'0')
+                wholeDigitsNonZero = true;
+            ++i;
+        } else if (!separatorSeen && c == decimalSeparator.unicode()) {
+            ascii.append('.');
+            separatorSeen = true;
+            ++i;
+        } else {
+            ThrowNotAFloat(text);
+        }
+    }
+    if (digits == 0)
+        ThrowNotAFloat(text);
+
+    double magnitude = 0;
+    const auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), magnitude);
+    if (ec == std::errc::result_out_of_range) {
+        // Too small a fraction reads as 0; too many whole digits do not fit a double.
+        if (wholeDigitsNonZero)
+            ThrowNotAFloat(text);
+        magnitude = 0;
+    } else if (ec != std::errc() || ptr != ascii.data() + ascii.size()) {
+        ThrowNotAFloat(text);
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+QString Offset_S(const QString& address, double value, const QString& line)
+{
+    return AdjustValue(Adjust::Offset, address, value, line);
+}
+
+QString Scale_S(const QString& address, double value, const QString& line)
+{
+    return AdjustValue(Adjust::Scale, address, value, line);
+}
+
+} // namespace tw

@@ -1,0 +1,80 @@
+// Rotation of X-Y and I-J about the origin.
+#include "words/rotate.h"
+
+#include "print_qstring.h"
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+TEST(Rotate_S, TurnsAndRebuildsTheLine)
+{
+    struct Case {
+        double angle;
+        const char* line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {90, "G01 X10 Y0", "G01 X0.0 Y10.0"},
+        {45, "G01 X10 Y10", "G01 X0.0 Y14.1421"},
+        {180, "X1 Y2", "X-1.0 Y-2.0"},
+        {-90, "X10 Y0", "X0.0 Y-10.0"},
+        {30, "X3 Y4", "X0.5981 Y4.9641"},
+        {90, "G01 X10", "G01 X0.0Y10.0"},             // a missing Y is appended
+        {90, "G00 Y5", "G00 Y0.0X-5.0"},              // a missing X too, before any Y
+        {90, "G02 X10 Y0 I5 J0", "G02 X0.0 Y10.0 I0.0 J5.0"},
+        {90, "G02 X10 Y0 J5", "G02 X0.0 Y10.0 J0.0"}, // the turned I is dropped
+        {90, "G01 (PASS 1) X10 Y5", "G01  X-5.0 Y10.0(PASS 1)"},
+        {90, "G01 X10 Y5 (PASS 1)", "G01 X-5.0 Y10.0 (PASS 1)"},
+        {90, "G01 X1 Y0 (TIP)", "G01 X0.0 Y1.0 (TIP)"}, // the I in the comment is not seen
+        {0, "X10 Y5", "X10.0 Y5.0"},                  // rewritten, not moved
+        {0, "X1.23456 Y0", "X1.2346 Y0.0"},
+        {90, "X200000 Y0", "X-0.0001 Y200000.0"},     // at the range limit: turned
+        {90, "X300000 Y1", "X0.0 Y0.0"},              // beyond it: distance 0
+        {90, "X0 Y0", "X0.0 Y0.0"},
+        {90, "X 10 Y0", "X0.0 10 Y10.0"},             // read through the space, written badly
+        {90, "G01 X Y5", "G01 X-5.0 Y-9999.9999"},    // a word without value reads NoValue
+        {90, "X5*2 Y0", "X0.0 Y10.0"},                // values are expressions
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.angle) + " on '" + c.line + "'");
+        EXPECT_EQ(Rotate_S(c.angle, c.line), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(Rotate_S, LinesLeftExactlyAsTheyCame)
+{
+    for (const char* line : {"", "M06 T2 (TOOL)", "(A) X1 Y1 (B)", "g01 x10 y0", "N10 G00"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Rotate_S(90, QString::fromUtf8(line)), QString::fromUtf8(line));
+    }
+}
+
+TEST(Rotate_S, LinesBeyond65535Characters)
+{
+    const QString head = "G01 " + QString(70000, u'A') + " ";
+    EXPECT_EQ(Rotate_S(90, head + "X10 (C) Y0"), head + "X0.0  Y10.0(C)");
+}
+
+TEST(RotatePoint, PointsOnTheAxesAndInEveryQuadrant)
+{
+    struct Case {
+        double x, y, angle, ex, ey;
+    };
+    const Case cases[] = {
+        {10, 0, 90, 0, 10},  {0, 10, 90, -10, 0}, {-10, 0, 90, 0, -10}, {0, -10, 90, 10, 0},
+        {3, 4, 90, -4, 3},   {-3, 4, 90, -4, -3}, {-3, -4, 90, 4, -3},  {3, -4, 90, 4, 3},
+        {3, 4, 720, 3, 4},   {3, 4, -450, 4, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        double x = c.x, y = c.y;
+        RotatePoint(x, y, 0, 0, c.angle);
+        EXPECT_NEAR(x, c.ex, 1e-5);
+        EXPECT_NEAR(y, c.ey, 1e-5);
+    }
+}
+
+} // namespace
+} // namespace tw
