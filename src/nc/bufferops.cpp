@@ -1,0 +1,236 @@
+#include "nc/bufferops.h"
+
+#include "words/operror.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace tw {
+
+namespace {
+
+// The 0-based index of a script's 1-based line number, checked against the lines.
+int CheckedIndex(const NcBuffer& buffer, int number)
+{
+    const qint64 index = qint64(number) - 1;
+    if (index < 0 || index >= buffer.lineCount())
+        ThrowIndexError(index);
+    return static_cast<int>(index);
+}
+
+QStringList ExpandedPieces(QStringList pieces)
+{
+    for (QString& piece : pieces)
+        piece = ExpandTabs(piece);
+    return pieces;
+}
+
+int LineLength(const NcBuffer& buffer, int index)
+{
+    return static_cast<int>(buffer.lineText(index).size());
+}
+
+} // namespace
+
+void ThrowIndexError(qint64 index)
+{
+    throw OpError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+QString ExpandTabs(const QString& text)
+{
+    if (!text.contains(u'\t'))
+        return text;
+    QString result = text;
+    result.replace(u'\t', QLatin1String("    "));
+    return result;
+}
+
+int LineCount(const NcBuffer& buffer)
+{
+    return buffer.lineCount();
+}
+
+int CurrentLineNum(const NcBuffer& buffer)
+{
+    return buffer.caret().line + 1;
+}
+
+QString CurrentLine(const NcBuffer& buffer)
+{
+    if (buffer.lineCount() == 0)
+        return QString();
+    return buffer.lineText(buffer.caret().line);
+}
+
+void SetCurrentLine(NcBuffer& buffer, const QString& s)
+{
+    SetLine(buffer, CurrentLineNum(buffer), s);
+}
+
+QString GetIOLine(const NcBuffer& buffer)
+{
+    return CurrentLine(buffer);
+}
+
+void SetIOLine(NcBuffer& buffer, const QString& line)
+{
+    SetLine(buffer, CurrentLineNum(buffer), line);
+}
+
+QString GetLine(const NcBuffer& buffer, int index)
+{
+    return buffer.lineText(CheckedIndex(buffer, index));
+}
+
+void SetLine(NcBuffer& buffer, int index, const QString& line)
+{
+    buffer.replaceLine(CheckedIndex(buffer, index), ExpandTabs(line));
+}
+
+void GotoLine(NcBuffer& buffer, int index)
+{
+    const int count = buffer.lineCount();
+    if (count == 0)
+        return;
+    if (index > count)
+        index = count;
+    const int target = CheckedIndex(buffer, index);
+    const TextPoint start{target, 0};
+    buffer.setCaret(start);
+    buffer.setSelection(start, start);
+}
+
+bool IsFirstLine(const NcBuffer& buffer)
+{
+    return buffer.caret().line == 0;
+}
+
+bool IsLastLine(const NcBuffer& buffer)
+{
+    return buffer.lineCount() - 1 == buffer.caret().line;
+}
+
+void InsertLine(NcBuffer& buffer, const QString& s)
+{
+    const TextPoint caret = buffer.caret();
+    // An insertion point past the lines would be the line list's index error.
+    if (caret.line < 0 || caret.line > buffer.lineCount())
+        ThrowIndexError(caret.line);
+    buffer.insertLines(caret.line, ExpandedPieces(s.split(QStringLiteral("\r\n"))));
+    // The caret keeps its line number, which now holds the first inserted line.
+    const TextPoint at{caret.line, std::min(caret.column, LineLength(buffer, caret.line))};
+    buffer.setCaret(at);
+    buffer.setSelection(at, at);
+}
+
+void AddLine(NcBuffer& buffer, const QString& line)
+{
+    QString text = line;
+    text.remove(u'\n');
+    buffer.appendLines(ExpandedPieces(text.split(u'\r')));
+}
+
+int SelectStart(const NcBuffer& buffer)
+{
+    return buffer.selectionStart().line + 1;
+}
+
+int SelectEnd(const NcBuffer& buffer)
+{
+    return buffer.selectionEnd().line + 1;
+}
+
+void SelectLines(NcBuffer& buffer, int startLine, int endLine)
+{
+    // Both numbers are checked before the selection changes, so a failing call
+    // leaves the selection as it was.
+    if (startLine < 1)
+        ThrowIndexError(qint64(startLine) - 1);
+    const int last = CheckedIndex(buffer, endLine);
+    TextPoint start{startLine - 1, 0};
+    if (start.line >= buffer.lineCount()) {
+        // A start beyond the last line lands at the end of the text.
+        const int lastLine = buffer.lineCount() - 1;
+        start = {lastLine, LineLength(buffer, lastLine)};
+    }
+    buffer.setSelection(start, TextPoint{last, LineLength(buffer, last)});
+}
+
+void SelectAll(NcBuffer& buffer)
+{
+    const int count = buffer.lineCount();
+    TextPoint end;
+    if (count > 0)
+        end = {count - 1, LineLength(buffer, count - 1)};
+    buffer.setSelection(TextPoint{0, 0}, end);
+}
+
+QStringList SplitFileText(QStringView text)
+{
+    QStringList lines;
+    qsizetype count = 1;
+    for (const QChar c : text)
+        count += c.unicode() == u'\n' || c.unicode() == u'\r';
+    lines.reserve(count);
+    qsizetype begin = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines.append(ExpandTabs(text.sliced(begin, i - begin).toString()));
+        if (c == u'\r' && i + 1 < size && text[i + 1].unicode() == u'\n')
+            ++i;
+        begin = i + 1;
+    }
+    // The text after the last line break is a line of its own unless it is empty
+    // and some line came before it.
+    if (begin < size || lines.isEmpty())
+        lines.append(ExpandTabs(text.sliced(begin).toString()));
+    return lines;
+}
+
+QStringList ReadNcFileLines(const QString& fileName)
+{
+    QFile file(fileName);
+    const auto fail = [&] {
+        throw OpError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        fail();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail();
+
+    QStringConverter::Encoding encoding = QStringConverter::System;
+    qsizetype bomSize = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        encoding = QStringConverter::Utf8;
+        bomSize = 3;
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        encoding = QStringConverter::Utf16LE;
+        bomSize = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        encoding = QStringConverter::Utf16BE;
+        bomSize = 2;
+    }
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(bytes).sliced(bomSize));
+    return SplitFileText(text);
+}
+
+void LoadFile(NcBuffer& buffer, const QString& fileName)
+{
+    const TextPoint caret = buffer.caret();
+    buffer.setSelection(caret, caret);
+    buffer.clearUndo();
+    buffer.setCaret(TextPoint{0, 0});
+    buffer.replaceAllLines(ReadNcFileLines(fileName));
+    buffer.setCaret(TextPoint{0, 0});
+    buffer.setNcTestFileName(fileName);
+}
+
+} // namespace tw

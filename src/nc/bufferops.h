@@ -1,0 +1,57 @@
+// The operations of the NC program buffer, as scripts call them: lines numbered from
+// 1, the current line (the caret's), the selection, appending, inserting, loading a
+// file. They hold every rule of the buffer and reach it only through NcBuffer, so the
+// same code runs on the workbench's editor and on a LineStore.
+//
+// Errors are thrown as OpError: a line number outside the lines raises
+// "List index out of bounds (%d)" with the 0-based index; a file that cannot be read
+// raises "Cannot open file "%s". %s" with the file name and the system's reason.
+#pragma once
+
+#include "nc/ncbuffer.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tw {
+
+int LineCount(const NcBuffer& buffer);
+int CurrentLineNum(const NcBuffer& buffer);
+// The current line's text; empty when the buffer has no lines.
+QString CurrentLine(const NcBuffer& buffer);
+void SetCurrentLine(NcBuffer& buffer, const QString& s);
+QString GetIOLine(const NcBuffer& buffer);
+void SetIOLine(NcBuffer& buffer, const QString& line);
+QString GetLine(const NcBuffer& buffer, int index);
+void SetLine(NcBuffer& buffer, int index, const QString& line);
+void GotoLine(NcBuffer& buffer, int index);
+bool IsFirstLine(const NcBuffer& buffer);
+bool IsLastLine(const NcBuffer& buffer);
+// Inserts one line for each piece of [s] between CR LF pairs, in front of the
+// current line.
+void InsertLine(NcBuffer& buffer, const QString& s);
+// Drops every LF of [line] and appends one line for each piece between CRs.
+void AddLine(NcBuffer& buffer, const QString& line);
+int SelectStart(const NcBuffer& buffer);
+int SelectEnd(const NcBuffer& buffer);
+void SelectLines(NcBuffer& buffer, int startLine, int endLine);
+void SelectAll(NcBuffer& buffer);
+// Loads a file into the buffer and makes [fileName], exactly as passed, the NC test
+// file name. A file that cannot be read leaves the lines and the name as they were.
+void LoadFile(NcBuffer& buffer, const QString& fileName);
+
+// The pieces the operations above are made of, for the NC file commands.
+
+// [text] with each tab replaced by four spaces (the editor's tab size).
+QString ExpandTabs(const QString& text);
+// The lines of an NC file's text: split at CR LF, CR or LF, tabs expanded; a line
+// break at the very end ends the last line rather than starting another; an empty
+// text gives one empty line.
+QStringList SplitFileText(QStringView text);
+// Reads and decodes an NC file: a byte-order mark selects UTF-8 or UTF-16, any other
+// file is in the system code page. Throws OpError when the file cannot be read.
+QStringList ReadNcFileLines(const QString& fileName);
+// Throws the line list's index error for the 0-based [index].
+[[noreturn]] void ThrowIndexError(qint64 index);
+
+} // namespace tw

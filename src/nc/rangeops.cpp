@@ -1,0 +1,98 @@
+#include "nc/rangeops.h"
+
+#include "nc/bufferops.h"
+#include "nc/linetext.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace tw {
+
+namespace {
+
+// A line function as the driver calls it: the record's fields and the line in, the
+// new text of the line out.
+using LineFunction = QString (*)(const param_rec& rec, const QString& line);
+
+QString ApplyFront(const param_rec& rec, const QString& line) { return Front_S(rec.s1, line); }
+QString ApplyRemove(const param_rec& rec, const QString& line) { return Remove_S(rec.s1, line); }
+QString ApplyRear(const param_rec& rec, const QString& line) { return Rear_S(rec.s1, line); }
+QString ApplyStripSpaces(const param_rec&, const QString& line) { return StripSpaces_S(line); }
+QString ApplyAddSpaces(const param_rec&, const QString& line) { return AddSpaces_S(line); }
+QString ApplyStripComment(const param_rec&, const QString& line) { return StripComment_S(line); }
+
+// The line function of each code, indexed by the code (ORDER OpCode). A null entry
+// writes the line back unchanged.
+constexpr LineFunction kLineFunctions[] = {
+    nullptr,            // OpNone
+    ApplyFront,         // OpFront
+    ApplyRemove,        // OpRemove
+    ApplyRear,          // OpRear
+    ApplyStripSpaces,   // OpStripSpaces
+    ApplyAddSpaces,     // OpAddSpaces
+    ApplyStripComment,  // OpStripComment
+    // The value-rewriting functions of the words layer take these places as they
+    // land: ChangeV_S(s1, f1, f2, i1, line), Offset_S(s1, f1, line),
+    // Scale_S(s1, f1, line), ReplaceValue_S(s1, f1, line) and Rotate_S(f1, line).
+    // Until then their codes write the line back unchanged.
+    nullptr,            // OpChangeV
+    nullptr,            // OpOffset
+    nullptr,            // OpScale
+    nullptr,            // OpReplaceValue
+    nullptr,            // OpRotate
+};
+static_assert(std::size(kLineFunctions) == OpRotate + 1, "one entry per operation code");
+
+LineFunction LineFunctionOf(int32_t proc)
+{
+    if (proc < 0 || proc >= static_cast<int32_t>(std::size(kLineFunctions)))
+        return nullptr;
+    return kLineFunctions[proc];
+}
+
+void Run(NcBuffer& buffer, param_rec& rec, OpCode code)
+{
+    rec.proc = code;
+    ApplyToSelection(buffer, rec);
+}
+
+void Run(NcBuffer& buffer, param_rec& rec, OpCode code, const QString& text)
+{
+    rec.s1 = text;
+    Run(buffer, rec, code);
+}
+
+} // namespace
+
+// The selection's two points come in the order they were made, so after an upward
+// selection SelectStart is greater than SelectEnd. Such a range is processed like the
+// same range selected downward: from its smaller to its greater line number, each
+// line once. It is then selected again with SelectLines(first, last) in the order the
+// user made it, so SelectStart and SelectEnd read the same numbers after the pass as
+// before it, and a second range operation covers the same lines.
+void ApplyToSelection(NcBuffer& buffer, param_rec& rec)
+{
+    const int first = SelectStart(buffer);
+    const int last = SelectEnd(buffer);
+    const LineFunction function = LineFunctionOf(rec.proc);
+    const int low = std::min(first, last);
+    const int high = std::max(first, last);
+    for (int n = low; n <= high; ++n) {
+        QString text = GetLine(buffer, n);
+        if (function)
+            text = function(rec, text);
+        SetLine(buffer, n, text);
+    }
+    if (first != last)
+        SelectLines(buffer, first, last);
+    rec = param_rec{};
+}
+
+void Front(NcBuffer& buffer, param_rec& rec, const QString& f) { Run(buffer, rec, OpFront, f); }
+void Remove(NcBuffer& buffer, param_rec& rec, const QString& address) { Run(buffer, rec, OpRemove, address); }
+void Rear(NcBuffer& buffer, param_rec& rec, const QString& r) { Run(buffer, rec, OpRear, r); }
+void StripSpaces(NcBuffer& buffer, param_rec& rec) { Run(buffer, rec, OpStripSpaces); }
+void AddSpaces(NcBuffer& buffer, param_rec& rec) { Run(buffer, rec, OpAddSpaces); }
+void StripComment(NcBuffer& buffer, param_rec& rec) { Run(buffer, rec, OpStripComment); }
+
+} // namespace tw
