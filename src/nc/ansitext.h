@@ -1,0 +1,23 @@
+// Text files written for scripts: the system ANSI code page (the process's locale
+// encoding), every line followed by CR LF, no byte-order mark.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tw {
+
+// [text] in the system ANSI code page. Characters the code page cannot hold are
+// replaced by the encoder's substitute character.
+QByteArray ToAnsi(const QString& text);
+
+// Every line of [lines] in the system ANSI code page, each followed by CR LF.
+QByteArray ToAnsiLines(const QStringList& lines);
+
+// Writes [lines] as ToAnsiLines to [path] through a temporary file that replaces the
+// target only when it is complete, so a failure never leaves a half-written file.
+// Throws OpError "Cannot create file "PATH". REASON" when the file cannot be written.
+void SaveAnsiLines(const QString& path, const QStringList& lines);
+
+} // namespace tw

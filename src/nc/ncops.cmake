@@ -1,0 +1,13 @@
+# tw_ncops: the output, print buffer, script text file, program start, folder list and
+# spreadsheet operations, and the host interface through which they reach the window.
+add_library(tw_ncops STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ansitext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/execfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/folderlist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/opshost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/outputops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/printbuffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scriptfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spreadsheet.cpp)
+target_include_directories(tw_ncops PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(tw_ncops PUBLIC Qt6::Core)

@@ -1,0 +1,233 @@
+// The print buffer, SavePrint, the status reports, Stop, ScriptReset, Wait and the
+// machine-link operations.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "nc/opshost.h"
+#include "nc/outputops.h"
+#include "nc/scriptfile.h"
+
+using namespace tw;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+// A host whose status and stop reports are kept instead of printed.
+struct QuietHost : HeadlessHost {
+    QStringList statusLog;
+    QStringList stopLog;
+    int debugResets = 0;
+    QuietHost()
+    {
+        setStatusSink([this](const QString& s) { statusLog << s; });
+        setStopSink([this](const QString& s) { stopLog << s; });
+        setDebugResetHandler([this] { ++debugResets; });
+    }
+};
+
+} // namespace
+
+TEST(PrintBuffer, PrintAddsOneLinePerPieceBetweenCrLfPairs)
+{
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"A", {"A"}},
+        {"", {""}},
+        {"A\r\nB", {"A", "B"}},
+        {"A\r\n", {"A", ""}},
+        {"\r\n\r\n", {"", "", ""}},
+        // A lone LF or CR is not a line end of the buffer.
+        {"A\nB", {"A\nB"}},
+        {"A\rB\r\nC", {"A\rB", "C"}},
+    };
+    for (const Case& c : cases) {
+        QuietHost host;
+        Print(host, "first");
+        Print(host, c.text);
+        EXPECT_EQ(host.printBuffer().lines(), QStringList{"first"} + c.lines) << c.text.toStdString();
+    }
+}
+
+TEST(PrintBuffer, ClearPrintEmptiesIt)
+{
+    QuietHost host;
+    Print(host, "A\r\nB");
+    ClearPrint(host);
+    EXPECT_EQ(host.printBuffer().lineCount(), 0);
+    Print(host, "C");
+    EXPECT_EQ(host.printBuffer().lines(), QStringList{"C"});
+}
+
+TEST(SavePrint, BareNameGoesToUserFilesFolderAsCrLfLinesWithoutBom)
+{
+    QTemporaryDir dir;
+    QuietHost host;
+    host.setUserFilesFolder(dir.path()); // no trailing separator: the host adds one
+    Print(host, "A");
+    Print(host, "B");
+    SavePrint(host, "out.txt");
+    EXPECT_EQ(ReadBytes(dir.filePath("out.txt")), QByteArray("A\r\nB\r\n"));
+    EXPECT_EQ(host.printBuffer().lines(), (QStringList{"A", "B"}));
+}
+
+TEST(SavePrint, OnlyABareNameIsPutIntoTheUserFilesFolder)
+{
+    const QString uf = "/users/files/";
+    struct Case {
+        QString name;
+        QString path;
+    };
+    const Case cases[] = {
+        {"out.txt", "/users/files/out.txt"},
+        {"", "/users/files/"},
+        {"C:\\temp\\out.txt", "C:\\temp\\out.txt"},
+        {"sub\\out.txt", "sub\\out.txt"},
+        {"sub/out.txt", "sub/out.txt"},
+        {"C:out.txt", "C:out.txt"},
+        {"/tmp/out.txt", "/tmp/out.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SavePrintPath(c.name, uf), c.path) << c.name.toStdString();
+}
+
+TEST(SavePrint, NameWithFolderPartIsUsedAsGiven)
+{
+    QTemporaryDir users, other;
+    QuietHost host;
+    host.setUserFilesFolder(users.path());
+    Print(host, "G01 X1");
+    const QString target = other.filePath("out.txt");
+    SavePrint(host, target);
+    EXPECT_EQ(ReadBytes(target), QByteArray("G01 X1\r\n"));
+    EXPECT_FALSE(QFile::exists(users.filePath("out.txt")));
+}
+
+TEST(SavePrint, EmptyBufferWritesEmptyFileAndReplacesOldContent)
+{
+    QTemporaryDir dir;
+    QuietHost host;
+    host.setUserFilesFolder(dir.path());
+    {
+        QFile old(dir.filePath("out.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content that is longer\r\n");
+    }
+    SavePrint(host, "out.txt");
+    EXPECT_TRUE(QFile::exists(dir.filePath("out.txt")));
+    EXPECT_EQ(ReadBytes(dir.filePath("out.txt")), QByteArray());
+}
+
+TEST(SavePrint, FileThatCannotBeCreatedRaisesCannotCreateFile)
+{
+    QTemporaryDir dir;
+    QuietHost host;
+    host.setUserFilesFolder(dir.path());
+    Print(host, "A");
+    const QString targets[] = {dir.filePath("missing/out.txt"), dir.path()};
+    for (const QString& target : targets) {
+        try {
+            SavePrint(host, target);
+            ADD_FAILURE() << "no error for " << target.toStdString();
+        } catch (const OpError& e) {
+            const QString prefix = QString("Cannot create file \"%1\". ").arg(target);
+            EXPECT_TRUE(e.message().startsWith(prefix)) << e.message().toStdString();
+            EXPECT_GT(e.message().size(), prefix.size()) << "no reason given";
+        }
+    }
+    EXPECT_EQ(host.printBuffer().lines(), QStringList{"A"});
+}
+
+TEST(StatusReports, EachReplacesTheStatusText)
+{
+    QuietHost host;
+    Note(host, "Checking");
+    EXPECT_EQ(host.statusText(), "Checking");
+    TriggerAutoSave(host, "job.nc");
+    EXPECT_EQ(host.statusText(), "AutoSave:job.nc");
+    EXPECT_TRUE(SendFile(host, "job.nc"));
+    EXPECT_EQ(host.statusText(), "Sent file: job.nc");
+    Note(host, "");
+    EXPECT_EQ(host.statusText(), "");
+    EXPECT_EQ(host.statusLog, (QStringList{"Checking", "AutoSave:job.nc", "Sent file: job.nc", ""}));
+}
+
+TEST(Stop, AbortRequestsDebugResetIgnoreDoesNot)
+{
+    QuietHost host;
+    host.setStopAnswer(StopAnswer::Ignore);
+    Stop(host, "Check tool");
+    EXPECT_EQ(host.debugResets, 0);
+    host.setStopAnswer(StopAnswer::Abort);
+    Stop(host, "Check tool again");
+    EXPECT_EQ(host.debugResets, 1);
+    EXPECT_EQ(host.stopLog, (QStringList{"Check tool", "Check tool again"}));
+}
+
+TEST(ScriptReset, HaltsThenClosesTheScriptFileWritingItOut)
+{
+    QTemporaryDir dir;
+    QuietHost host;
+    ScriptTextFile file;
+    CreateFile(file, dir.filePath("log.txt"));
+    WriteToFile(file, "M30");
+    ScriptReset(host, file);
+    EXPECT_EQ(host.debugResets, 1);
+    EXPECT_EQ(file.state(), ScriptTextFile::State::Closed);
+    EXPECT_EQ(ReadBytes(dir.filePath("log.txt")), QByteArray("M30\r\n"));
+}
+
+TEST(ScriptReset, WithNoFileOpenHaltsAndRaisesIoError103)
+{
+    QuietHost host;
+    ScriptTextFile file;
+    try {
+        ScriptReset(host, file);
+        ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.code(), 103);
+        EXPECT_EQ(e.message(), "I/O error 103");
+    }
+    EXPECT_EQ(host.debugResets, 1);
+}
+
+TEST(Wait, ZeroOrNegativeCountReturnsAtOnce)
+{
+    // A negative count handed on as unsigned would block for weeks.
+    QElapsedTimer timer;
+    timer.start();
+    Wait(0);
+    Wait(-1);
+    Wait(std::numeric_limits<int>::min());
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST(LinkOperations, ChangeNothing)
+{
+    QuietHost host;
+    Print(host, "kept");
+    Note(host, "status kept");
+    Output("x");
+    Cancel();
+    Punch();
+    PunchLeader(12);
+    PunchManRead("x");
+    SendXon();
+    SendXoff();
+    EXPECT_EQ(host.printBuffer().lines(), QStringList{"kept"});
+    EXPECT_EQ(host.statusText(), "status kept");
+    EXPECT_EQ(host.statusLog.size(), 1);
+    EXPECT_EQ(GetMachineName(), "Default");
+}

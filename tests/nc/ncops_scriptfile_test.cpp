@@ -1,0 +1,164 @@
+// The script text file: its closed, writing and reading states and its I/O errors.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "nc/scriptfile.h"
+
+using namespace tw;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The code of the IoError that [op] throws, or -1 when it throws none.
+int IoErrorCode(const std::function<void()>& op, QString* message = nullptr)
+{
+    try {
+        op();
+    } catch (const IoError& e) {
+        if (message)
+            *message = e.message();
+        return e.code();
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(ScriptTextFile, WritesCrLfLinesWithoutBom)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prog.nc");
+    ScriptTextFile file;
+    CreateFile(file, path);
+    WriteToFile(file, "G01 X1");
+    WriteToFile(file, "");
+    WriteToFile(file, "M30");
+    CloseFile(file);
+    EXPECT_EQ(ReadBytes(path), QByteArray("G01 X1\r\n\r\nM30\r\n"));
+    EXPECT_EQ(file.state(), ScriptTextFile::State::Closed);
+}
+
+TEST(ScriptTextFile, CreateEmptiesAnExistingFileAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prog.nc");
+    WriteBytes(path, "old text\r\n");
+    ScriptTextFile file;
+    CreateFile(file, path);
+    EXPECT_EQ(QFile(path).size(), 0);
+    CloseFile(file);
+    EXPECT_EQ(ReadBytes(path), QByteArray());
+}
+
+TEST(ScriptTextFile, StateErrorsAre103And105)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("in.nc");
+    WriteBytes(path, "G00\r\n");
+
+    ScriptTextFile file;
+    QString message;
+    EXPECT_EQ(IoErrorCode([&] { WriteToFile(file, "x"); }, &message), 103);
+    EXPECT_EQ(message, "I/O error 103");
+    EXPECT_EQ(IoErrorCode([&] { CloseFile(file); }), 103);
+
+    CreateFile(file, dir.filePath("out.nc"));
+    CloseFile(file);
+    EXPECT_EQ(IoErrorCode([&] { CloseFile(file); }), 103) << "second CloseFile";
+
+    OpenFile(file, path);
+    EXPECT_EQ(file.state(), ScriptTextFile::State::Reading);
+    EXPECT_EQ(IoErrorCode([&] { WriteToFile(file, "x"); }, &message), 105);
+    EXPECT_EQ(message, "I/O error 105");
+    CloseFile(file);
+    EXPECT_EQ(ReadBytes(path), QByteArray("G00\r\n")) << "opening for reading changes nothing";
+}
+
+TEST(ScriptTextFile, FileSystemRefusalNamesTheFileAndLeavesTheHandleClosed)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        std::function<void(ScriptTextFile&)> op;
+        QString prefix;
+    };
+    const QString missingFile = dir.filePath("missing.nc");
+    const QString missingFolder = dir.filePath("no/such/folder/out.nc");
+    const Case cases[] = {
+        {"OpenFile of a missing file", [&](ScriptTextFile& f) { OpenFile(f, missingFile); },
+         QString("Cannot open file \"%1\". ").arg(missingFile)},
+        {"CreateFile in a missing folder", [&](ScriptTextFile& f) { CreateFile(f, missingFolder); },
+         QString("Cannot create file \"%1\". ").arg(missingFolder)},
+        {"CreateFile on a folder", [&](ScriptTextFile& f) { CreateFile(f, dir.path()); },
+         QString("Cannot create file \"%1\". ").arg(dir.path())},
+    };
+    for (const Case& c : cases) {
+        ScriptTextFile file;
+        QString message;
+        EXPECT_GE(IoErrorCode([&] { c.op(file); }, &message), 0) << c.what;
+        EXPECT_TRUE(message.startsWith(c.prefix)) << c.what << ": " << message.toStdString();
+        EXPECT_EQ(file.state(), ScriptTextFile::State::Closed) << c.what;
+        EXPECT_EQ(IoErrorCode([&] { WriteToFile(file, "x"); }), 103) << c.what;
+    }
+}
+
+TEST(ScriptTextFile, ReadOnlyFileCannotBeCreated)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("locked.nc");
+    WriteBytes(path, "keep\r\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    if (QFile probe(path); probe.open(QIODevice::WriteOnly | QIODevice::Append))
+        GTEST_SKIP() << "running with rights that ignore file permissions";
+    ScriptTextFile file;
+    EXPECT_GE(IoErrorCode([&] { CreateFile(file, path); }), 0);
+    EXPECT_EQ(file.state(), ScriptTextFile::State::Closed);
+    EXPECT_EQ(ReadBytes(path), QByteArray("keep\r\n"));
+}
+
+TEST(ScriptTextFile, RebindingWritesOutAndClosesTheOpenFileFirst)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.nc");
+    const QString second = dir.filePath("second.nc");
+    ScriptTextFile file;
+    CreateFile(file, first);
+    WriteToFile(file, "N10 G00");
+    CreateFile(file, second); // no CloseFile in between
+    EXPECT_EQ(ReadBytes(first), QByteArray("N10 G00\r\n"));
+    WriteToFile(file, "N20 G01");
+    OpenFile(file, first); // again without CloseFile
+    EXPECT_EQ(ReadBytes(second), QByteArray("N20 G01\r\n"));
+    EXPECT_EQ(file.state(), ScriptTextFile::State::Reading);
+    EXPECT_EQ(file.fileName(), first);
+    CloseFile(file);
+}
+
+TEST(ScriptTextFile, DestroyingTheHandleWritesOutTheOpenFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("left-open.nc");
+    {
+        ScriptTextFile file;
+        CreateFile(file, path);
+        WriteToFile(file, "M30");
+    }
+    EXPECT_EQ(ReadBytes(path), QByteArray("M30\r\n"));
+}
