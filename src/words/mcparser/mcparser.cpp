@@ -11,7 +11,6 @@
 // make_parse_table.py; the enums below must keep the order that script uses.
 #include "words/mcparser/mcparser.h"
 
-#include <array>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -63,22 +62,23 @@ constexpr ProductionShape kProductions[] = {
     {Symbol::Primary, 1},    {Symbol::Primary, 3},    {Symbol::Primary, 4},
 };
 
-enum class Act : uint8_t { Error, Shift, Reduce, Accept };
+// One action in one byte: 0 is a syntax error, 1 to 63 shift and enter that state,
+// kReduce + p reduces by production p, kAccept accepts. A row of the table is then
+// 16 bytes, which keeps the whole table in a few cache lines.
+using Action = uint8_t;
+constexpr Action kReduce = 64;
+constexpr Action kAccept = 255;
 
-struct Action {
-    Act kind;
-    uint8_t arg; // the state to enter (Shift) or the production (Reduce)
-};
+constexpr Action S(int state) { return static_cast<Action>(state); }
+constexpr Action R(int production) { return static_cast<Action>(kReduce + production); }
+constexpr Action ACC = kAccept;
+constexpr Action ERR = 0;
 
 struct StateRow {
     Action action[kTokenCount];
     uint8_t next[kSymbolCount]; // the state after a reduction to each nonterminal
 };
-
-constexpr Action S(int state) { return {Act::Shift, static_cast<uint8_t>(state)}; }
-constexpr Action R(int production) { return {Act::Reduce, static_cast<uint8_t>(production)}; }
-constexpr Action ACC{Act::Accept, 0};
-constexpr Action ERR{Act::Error, 0};
+static_assert(sizeof(StateRow) == 16);
 
 #include "parse_table.inc"
 
@@ -109,11 +109,13 @@ constexpr long double kDegreesPerRadian = 57.2957795131L;
 // legal and ten not.
 constexpr int kStackSize = 20;
 
-// One stack entry, and the token the tokenizer fills.
+// One stack entry, and the token the tokenizer fills. The stack's entries are left
+// uninitialised until pushed: clearing all 20 on every call would cost more than
+// evaluating a typical word.
 struct TokenRec {
-    uint8_t State = 0;                  // the parser state this entry stands for
-    double VALUE = 0.0;                 // a number, or the value of a reduced phrase
-    Function FuncName = Function::None; // the function a function token names
+    uint8_t State;     // the parser state this entry stands for
+    Function FuncName; // the function a function token names
+    double VALUE;      // a number, or the value of a reduced phrase
 };
 
 // Number texts are short; longer ones (any count of digits is allowed) go to the heap.
@@ -166,8 +168,7 @@ public:
 private:
     void nextToken();
     void readNumber();
-    void push(const TokenRec& rec);
-    void reduce(Production production);
+    uint8_t reduce(Production production);
     double applyFunction(Function function, double x);
     double power(double base, double exponent);
     double arithmeticError();
@@ -175,9 +176,9 @@ private:
     double checked(long double value);
 
     std::u16string_view mInput; // the remaining input; tokens are taken from its front
-    std::array<TokenRec, kStackSize> mStack;
+    TokenRec mStack[kStackSize];
     int mDepth = 0;
-    TokenRec mToken;
+    TokenRec mToken{0, Function::None, 0.0};
     Token mLookahead = Token::End;
     bool mSyntaxError = false;
     bool mArithmeticError = false;
@@ -185,24 +186,21 @@ private:
 
 double Evaluator::run(int16_t& status)
 {
-    push(TokenRec{});
+    mStack[0] = TokenRec{0, Function::None, 0.0};
+    mDepth = 1;
+    uint8_t state = 0; // the State of the top entry, kept at hand
     nextToken();
     for (;;) {
-        const Action action = kParseTable[mStack[mDepth - 1].State].action[static_cast<int>(mLookahead)];
-        switch (action.kind) {
-        case Act::Error:
-            mSyntaxError = true;
-            break;
-        case Act::Shift:
-            mToken.State = action.arg;
-            push(mToken);
-            if (!mSyntaxError)
-                nextToken();
-            break;
-        case Act::Reduce:
-            reduce(static_cast<Production>(action.arg));
-            break;
-        case Act::Accept:
+        const Action action = kParseTable[state].action[static_cast<int>(mLookahead)];
+        if (action >= kReduce && action != kAccept) {
+            state = reduce(static_cast<Production>(action - kReduce));
+            continue;
+        }
+        if (action == ERR) {
+            status = 0;
+            return 0.0;
+        }
+        if (action == kAccept) {
             if (mArithmeticError) {
                 status = 5;
                 return 0.0;
@@ -210,25 +208,20 @@ double Evaluator::run(int16_t& status)
             status = 1;
             return mStack[mDepth - 1].VALUE;
         }
-        if (mSyntaxError) {
+        // A shift. A push onto a full stack is dropped and is a syntax error.
+        if (mDepth == kStackSize) {
+            mSyntaxError = true;
             status = 0;
             return 0.0;
         }
+        mStack[mDepth++] = TokenRec{action, mToken.FuncName, mToken.VALUE};
+        state = action;
+        nextToken();
     }
-}
-
-void Evaluator::push(const TokenRec& rec)
-{
-    if (mDepth == kStackSize) {
-        mSyntaxError = true;
-        return;
-    }
-    mStack[mDepth++] = rec;
 }
 
 void Evaluator::nextToken()
 {
-    mToken = TokenRec{};
     if (mInput.empty()) {
         mLookahead = Token::End;
         return;
@@ -243,6 +236,7 @@ void Evaluator::nextToken()
             if (mInput.starts_with(f.name)) {
                 mInput.remove_prefix(f.name.size());
                 mToken.FuncName = f.function;
+                mToken.VALUE = 0.0;
                 mLookahead = Token::Function;
                 return;
             }
@@ -266,16 +260,30 @@ void Evaluator::nextToken()
     }
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // A number: the longest run of digits with at most one ".", then, after an
 // upper-case E, an optional sign and at most three digits. A text that begins with
 // "." reads as if a "0" stood in front of it.
 void Evaluator::readNumber()
 {
+    mToken.FuncName = Function::None;
+    mLookahead = Token::Number;
+
     size_t n = 0;
     bool point = false;
+    uint64_t mantissa = 0; // the digits as an integer, while they fit the fast path
+    int digits = 0;
+    int decimals = 0;
     while (n < mInput.size()) {
         const char16_t c = mInput[n];
         if (isDigit(c)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(c - u'0');
+            ++digits;
+            decimals += point;
             ++n;
         } else if (c == u'.' && !point) {
             point = true;
@@ -284,11 +292,23 @@ void Evaluator::readNumber()
             break;
         }
     }
-    if (n < mInput.size() && mInput[n] == u'E') {
+    const bool exponent = n < mInput.size() && mInput[n] == u'E';
+
+    // Most word values are short plain numbers: with at most 15 digits and no
+    // exponent, the mantissa and the power of ten are both exact doubles, so one
+    // division gives the correctly rounded value, the same that the general
+    // conversion below gives.
+    if (!exponent && digits <= 15) {
+        mToken.VALUE = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+        mInput.remove_prefix(n);
+        return;
+    }
+
+    if (exponent) {
         ++n;
         if (n < mInput.size() && (mInput[n] == u'+' || mInput[n] == u'-'))
             ++n;
-        for (int digits = 0; digits < 3 && n < mInput.size() && isDigit(mInput[n]); ++digits)
+        for (int k = 0; k < 3 && n < mInput.size() && isDigit(mInput[n]); ++k)
             ++n;
     }
 
@@ -309,13 +329,13 @@ void Evaluator::readNumber()
     for (size_t i = 0; i < n; ++i)
         text[k++] = static_cast<char>(mInput[i]);
     mInput.remove_prefix(n);
-    mLookahead = Token::Number;
 
     double value = 0.0;
     const auto [end, ec] = std::from_chars(text, text + length, value, std::chars_format::general);
     if (end != text + length) {
         // An exponent without digits (1E, 1E+): the token is still a number.
         mArithmeticError = true;
+        value = 0.0;
     } else if (ec == std::errc::result_out_of_range) {
         // Beyond the double range (1E999) is an arithmetic error; below it
         // (1E-999) the number is 0.
@@ -326,7 +346,7 @@ void Evaluator::readNumber()
         mArithmeticError = true;
         value = 0.0;
     }
-    mToken.VALUE = mArithmeticError ? 0.0 : value;
+    mToken.VALUE = value;
 }
 
 // Sets the arithmetic-error flag and gives the value that stands in for the failed
@@ -426,9 +446,18 @@ double Evaluator::applyFunction(Function function, double x)
     return arithmeticError(); // unreachable: every function token names a function
 }
 
-void Evaluator::reduce(Production production)
+// Reduces by [production] and returns the state of the entry it pushes. A reduction
+// pops before it pushes, so it never overflows the stack.
+uint8_t Evaluator::reduce(Production production)
 {
     const ProductionShape shape = kProductions[static_cast<int>(production)];
+    if (shape.length == 1) {
+        // A single-symbol production keeps its value and only changes the state;
+        // the entry stays where it is, as popping and pushing it would leave it.
+        const uint8_t state = kParseTable[mStack[mDepth - 2].State].next[static_cast<int>(shape.lhs)];
+        mStack[mDepth - 1].State = state;
+        return state;
+    }
     mDepth -= shape.length;
     const TokenRec* rhs = &mStack[mDepth]; // the popped entries, still in place
 
@@ -463,14 +492,12 @@ void Evaluator::reduce(Production production)
     case Production::SignedOnly:
     case Production::PrimaryOnly:
     case Production::Number:
-        value = rhs[0].VALUE;
-        break;
+        break; // handled above
     }
 
-    TokenRec result;
-    result.State = kParseTable[mStack[mDepth - 1].State].next[static_cast<int>(shape.lhs)];
-    result.VALUE = value;
-    push(result);
+    const uint8_t state = kParseTable[mStack[mDepth - 1].State].next[static_cast<int>(shape.lhs)];
+    mStack[mDepth++] = TokenRec{state, Function::None, value};
+    return state;
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 // keeps the fuzzer on the ASCII alphabet of the grammar; the byte 0xFF followed by two
 // bytes stands for one arbitrary unit (big-endian), so the rest of UTF-16 is reached
 // as well. Besides crashes, sanitizer reports and hangs, it checks what every result
-// must satisfy.
+// must satisfy, and that plain numbers convert exactly.
 #include "words/mcparser/mcparser.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +44,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     } else {
         std::abort();
+    }
+
+    // A plain number text (digits with at most one ".") must come out as the
+    // nearest double, as the general decimal conversion gives it.
+    const std::u16string plain = [&] {
+        std::u16string out;
+        for (char16_t c : text)
+            if (c != u' ')
+                out.push_back(c);
+        return out;
+    }();
+    if (!plain.empty() && plain.size() < 400
+        && plain.find_first_not_of(u"0123456789.") == std::u16string::npos
+        && plain.find(u'.') == plain.rfind(u'.') && plain != u".") {
+        std::string bytes = "0";
+        bytes.append(plain.begin(), plain.end());
+        double expected = 0.0;
+        const auto [end, ec] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), expected);
+        if (ec == std::errc{} && end == bytes.data() + bytes.size()) {
+            if (status != 1 || value != expected)
+                std::abort();
+        }
     }
 
     // Evaluation keeps no state between calls: the same text gives the same result.

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace tw {
@@ -98,6 +99,28 @@ TEST(EvaluateExpression, Numbers)
         {u"1 E 3", 1, 1000.0},
         {u"- . 5", 1, -0.5},
     });
+}
+
+// Number texts convert to the nearest double, short or long, as the C library's
+// strtod reads them in the C locale.
+TEST(EvaluateExpression, NumbersConvertToTheNearestDouble)
+{
+    const char* texts[] = {
+        "0.1", "0.2", "0.3", "2.675", "1.005", "4.35", "25.4", "0.0001", "99999.9999",
+        "123456789012345", "999999999999999", "0.123456789012345", "0.000000000000001",
+        "1234567890123456", "12345678901234567", "9007199254740993", "0.1234567890123456789",
+        "3.141592653589793238462643383279", "1.7976931348623157E308", "4.9E-324",
+        "2.2250738585072011E-308", "000000000000000000000.5", "100000000000000000000000",
+        "7.038531E-26", "1.00000000000000011102230246251565404236316680908203125",
+    };
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        const std::u16string text(t, t + std::char_traits<char>::length(t));
+        int16_t status = kUnset;
+        const double value = EvaluateExpression(text, status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(value, std::strtod(t, nullptr));
+    }
 }
 
 TEST(EvaluateExpression, BadNumberTexts)
@@ -329,7 +352,8 @@ TEST(EvaluateExpression, FunctionNames)
 }
 
 // Values computed in extended precision with the degree constant 57.2957795131,
-// compared as text and as the exact double.
+// compared as text and as the exact double. The expected digits were checked
+// against a 300-bit computation that rounds every step to a 64-bit mantissa.
 TEST(EvaluateExpression, ExtendedPrecisionResults)
 {
     struct Text {
