@@ -7,9 +7,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <limits>
+
 #include "nc/opshost.h"
 #include "nc/outputops.h"
 #include "nc/scriptfile.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace tw;
 
@@ -231,3 +238,27 @@ TEST(LinkOperations, ChangeNothing)
     EXPECT_EQ(host.statusLog.size(), 1);
     EXPECT_EQ(GetMachineName(), "Default");
 }
+
+#ifdef Q_OS_UNIX
+TEST(HeadlessHost, ReportsStatusAndStopOnStandardErrorByDefault)
+{
+    QTemporaryDir dir;
+    const QString capture = dir.filePath("stderr.txt");
+    std::fflush(stderr);
+    const int saved = dup(2);
+    FILE* to = std::fopen(QFile::encodeName(capture).constData(), "wb");
+    ASSERT_NE(to, nullptr);
+    dup2(fileno(to), 2);
+    {
+        HeadlessHost host;
+        host.setStopAnswer(StopAnswer::Ignore);
+        Note(host, "Sent 3 lines");
+        Stop(host, "Check tool");
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(to);
+    EXPECT_EQ(ReadBytes(capture), QByteArray("status: Sent 3 lines\nstop: Check tool\n"));
+}
+#endif

@@ -162,3 +162,21 @@ TEST(ScriptTextFile, DestroyingTheHandleWritesOutTheOpenFile)
     }
     EXPECT_EQ(ReadBytes(path), QByteArray("M30\r\n"));
 }
+
+TEST(ScriptTextFile, TextThatCannotBeWrittenOutRaisesAndClosesTheFile)
+{
+    // Writing to /dev/full fails for want of space when the buffered text goes out.
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    ScriptTextFile file;
+    CreateFile(file, "/dev/full");
+    QString message;
+    int code = IoErrorCode([&] {
+        WriteToFile(file, "G01 X1");
+        CloseFile(file);
+    }, &message);
+    EXPECT_GE(code, 0) << "a lost write was reported as success";
+    EXPECT_TRUE(message.startsWith("Cannot write file \"/dev/full\". ")) << message.toStdString();
+    EXPECT_EQ(file.state(), ScriptTextFile::State::Closed);
+    EXPECT_EQ(IoErrorCode([&] { CloseFile(file); }), 103);
+}
