@@ -42,8 +42,9 @@ public:
 
     // Creates [fileName], or empties it when it exists, and opens it for writing.
     // A file that is still open is written out and closed first, so nothing written
-    // to it is lost. Throws IoError when the file cannot be created; the file then
-    // stays closed.
+    // to it is lost; when that fails, its error is thrown and [fileName] is not
+    // touched. Throws IoError when the file cannot be created; the file then stays
+    // closed.
     void create(const QString& fileName);
 
     // Opens the existing [fileName] for reading, at its start. A file that is still
