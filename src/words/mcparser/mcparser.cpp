@@ -197,27 +197,32 @@ double Evaluator::run(int16_t& status)
             continue;
         }
         if (action == ERR) {
-            status = 0;
-            return 0.0;
+            mSyntaxError = true;
+            break;
         }
-        if (action == kAccept) {
-            if (mArithmeticError) {
-                status = 5;
-                return 0.0;
-            }
-            status = 1;
-            return mStack[mDepth - 1].VALUE;
-        }
+        if (action == kAccept)
+            break;
         // A shift. A push onto a full stack is dropped and is a syntax error.
         if (mDepth == kStackSize) {
             mSyntaxError = true;
-            status = 0;
-            return 0.0;
+            break;
         }
         mStack[mDepth++] = TokenRec{action, mToken.FuncName, mToken.VALUE};
         state = action;
         nextToken();
     }
+
+    // A syntax error takes precedence over an arithmetic error.
+    if (mSyntaxError) {
+        status = 0;
+        return 0.0;
+    }
+    if (mArithmeticError) {
+        status = 5; // success (1) with the arithmetic-error bit (4)
+        return 0.0;
+    }
+    status = 1;
+    return mStack[mDepth - 1].VALUE;
 }
 
 void Evaluator::nextToken()
@@ -248,6 +253,8 @@ void Evaluator::nextToken()
         return;
     }
     mInput.remove_prefix(1);
+    mToken.FuncName = Function::None;
+    mToken.VALUE = 0.0;
     switch (c) {
     case u'+': mLookahead = Token::Plus; break;
     case u'-': mLookahead = Token::Minus; break;

@@ -11,6 +11,12 @@ namespace tw {
 // the expression parsed but hit an arithmetic error (result 0.0), and 0 on a syntax
 // error (result 0.0). An empty text (after removing spaces) returns 0.0 and leaves
 // [status] as it was.
+//
+// Arithmetic errors include every result beyond the double range: a number text
+// such as 1E999, a sum or product that overflows, the cotangent of 0. A number text
+// below the range (1E-999) reads as 0. So a result with status 1 is always finite.
+//
+// Re-entrant: all state lives in the call.
 double EvaluateExpression(std::u16string_view text, int16_t& status);
 
 } // namespace tw
