@@ -5,6 +5,9 @@ Run it after changing the grammar and replace parse_table.inc with its output:
 
     python3 make_parse_table.py > parse_table.inc
 
+With --check FILE it only compares FILE with what it would print (the test suite
+runs that, so the table cannot drift from the grammar).
+
 The table is built the textbook way: the canonical LR(1) collection, then states
 with the same core merged. A state whose only action is one reduction gets that
 reduction for every lookahead (a default reduction), so it reduces without looking
@@ -118,6 +121,21 @@ def build():
 
 
 def main():
+    import contextlib
+    import io
+    import sys
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            print_table()
+        with open(sys.argv[2], encoding="utf-8") as f:
+            if f.read() != out.getvalue():
+                sys.exit(f"{sys.argv[2]} is not what make_parse_table.py prints; regenerate it")
+        return
+    print_table()
+
+
+def print_table():
     states, edges = build()
     actions, gotos = [], []
     for n, s in enumerate(states):
