@@ -1,0 +1,824 @@
+// Numbers as text and back, and the checked maths of the Pascal dialect.
+#include "decimaldigits.h"
+#include "pascal.h"
+#include "rterror.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace tw::rt {
+
+using detail::DecimalDigits;
+using detail::digitAt;
+using detail::roundHalfUp;
+using detail::roundToDecimals;
+using detail::toDecimalDigits;
+
+const FormatSettings& FormatSettings::defaults()
+{
+    static const FormatSettings settings;
+    return settings;
+}
+
+namespace {
+
+// Free Pascal keeps 17 significant digits of a Double before it rounds for
+// FloatToStr and FormatFloat, and 18 (its Extended precision) for Format's
+// fixed notations. Rounding that string half away from zero reproduces its
+// results, including 2.5 -> "3" in FormatFloat('0', ...).
+constexpr int kShortDigits = 17;
+constexpr int kFixedDigits = 18;
+// Format prints at most this many decimals in %f, %n and %m.
+constexpr int kMaxFixedDecimals = 18;
+
+QString specialText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("Nan");
+    return value > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
+}
+
+QString digitsText(const std::string& s)
+{
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString generalText(double value, int precision, const FormatSettings& fs)
+{
+    if (!std::isfinite(value))
+        return specialText(value);
+    DecimalDigits d = toDecimalDigits(value, kShortDigits);
+    roundHalfUp(d, precision);
+    if (d.isZero())
+        return QStringLiteral("0");
+    QString out;
+    if (d.negative)
+        out += u'-';
+    const int e = d.exponent;
+    const int n = static_cast<int>(d.digits.size());
+    if (e >= -5 && e < precision) {
+        if (e < 0) {
+            out += u'0';
+            out += fs.decimalSeparator;
+            out += QString(-e - 1, u'0');
+            out += digitsText(d.digits);
+        } else {
+            for (int p = e; p >= 0; --p)
+                out += QLatin1Char(digitAt(d, p));
+            if (n > e + 1) {
+                out += fs.decimalSeparator;
+                out += digitsText(d.digits.substr(e + 1));
+            }
+        }
+    } else {
+        out += QLatin1Char(d.digits[0]);
+        if (n > 1) {
+            out += fs.decimalSeparator;
+            out += digitsText(d.digits.substr(1));
+        }
+        out += u'E';
+        out += QString::number(e);
+    }
+    return out;
+}
+
+QString exponentText(double value, int precision, int expDigits, const FormatSettings& fs)
+{
+    if (!std::isfinite(value))
+        return specialText(value);
+    precision = std::clamp(precision, 2, kShortDigits);
+    DecimalDigits d = toDecimalDigits(value, kShortDigits);
+    roundHalfUp(d, precision);
+    QString out;
+    if (d.negative && !d.isZero())
+        out += u'-';
+    const int e = d.isZero() ? 0 : d.exponent;
+    out += QLatin1Char(d.isZero() ? '0' : d.digits[0]);
+    out += fs.decimalSeparator;
+    for (int k = 1; k < precision; ++k)
+        out += QLatin1Char(k < static_cast<int>(d.digits.size()) ? d.digits[k] : '0');
+    out += u'E';
+    out += e < 0 ? u'-' : u'+';
+    out += QString::number(std::abs(e)).rightJustified(expDigits, u'0');
+    return out;
+}
+
+// The integer digits of [d] (at least one) with optional grouping.
+QString integerDigits(const DecimalDigits& d, bool grouped, const FormatSettings& fs)
+{
+    QString out;
+    const int top = d.isZero() ? 0 : std::max(d.exponent, 0);
+    for (int p = top; p >= 0; --p) {
+        out += QLatin1Char(digitAt(d, p));
+        if (grouped && p > 0 && p % 3 == 0)
+            out += fs.thousandSeparator;
+    }
+    return out;
+}
+
+// Fixed notation with [decimals] digits; the sign is reported apart so the
+// currency patterns can place it. A value that rounds to zero has no sign.
+QString unsignedFixed(double value, int decimals, bool grouped, const FormatSettings& fs,
+                      bool& negative)
+{
+    decimals = std::clamp(decimals, 0, kMaxFixedDecimals);
+    DecimalDigits d = toDecimalDigits(value, kFixedDigits);
+    roundToDecimals(d, decimals);
+    negative = d.negative && !d.isZero();
+    QString out = integerDigits(d, grouped, fs);
+    if (decimals > 0) {
+        out += fs.decimalSeparator;
+        for (int p = -1; p >= -decimals; --p)
+            out += QLatin1Char(digitAt(d, p));
+    }
+    return out;
+}
+
+QString fixedText(double value, int decimals, bool grouped, const FormatSettings& fs)
+{
+    if (!std::isfinite(value))
+        return specialText(value);
+    bool negative = false;
+    const QString digits = unsignedFixed(value, decimals, grouped, fs, negative);
+    return negative ? u'-' + digits : digits;
+}
+
+QString currencyText(double value, int decimals, const FormatSettings& fs)
+{
+    if (!std::isfinite(value))
+        return specialText(value);
+    bool negative = false;
+    const QString n = unsignedFixed(value, decimals, true, fs, negative);
+    const QString& c = fs.currencyString;
+    if (!negative) {
+        switch (fs.currencyFormat) {
+        case 0: return c + n;
+        case 2: return c + u' ' + n;
+        case 3: return n + u' ' + c;
+        default: return n + c;
+        }
+    }
+    switch (fs.negCurrFormat) {
+    case 0: return u'(' + c + n + u')';
+    case 1: return u'-' + c + n;
+    case 2: return c + u'-' + n;
+    case 3: return c + n + u'-';
+    case 4: return u'(' + n + c + u')';
+    case 6: return n + u'-' + c;
+    case 7: return n + c + u'-';
+    case 8: return u'-' + n + u' ' + c;
+    case 9: return u'-' + c + u' ' + n;
+    case 10: return n + u' ' + c + u'-';
+    case 11: return c + u' ' + n + u'-';
+    case 12: return c + u' ' + u'-' + n;
+    case 13: return n + u'-' + u' ' + c;
+    case 14: return u'(' + c + u' ' + n + u')';
+    case 15: return u'(' + n + u' ' + c + u')';
+    default: return u'-' + n + c;
+    }
+}
+
+[[noreturn]] void invalidInteger(const QString& text)
+{
+    throwConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+int digitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'z')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'Z')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// Reads an integer the way Delphi's Val does. [bits] is 32 or 64. Returns
+// false on any malformed or out-of-range text.
+bool parseInteger(const QString& text, int bits, qint64& result)
+{
+    int i = 0;
+    const int n = static_cast<int>(text.size());
+    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < n && text[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i < n && (text[i] == u'x' || text[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    } else if (i < n && text[i] == u'&') {
+        base = 8;
+        ++i;
+    } else if (i < n && text[i] == u'%') {
+        base = 2;
+        ++i;
+    }
+    if (i >= n)
+        return false;
+    // Decimal text must fit the signed range; other bases may use every bit
+    // of the unsigned range and then stand for the two's complement pattern.
+    const quint64 unsignedMax = bits == 32 ? 0xFFFFFFFFull : ~0ull;
+    const quint64 signedMax = bits == 32 ? 0x7FFFFFFFull : 0x7FFFFFFFFFFFFFFFull;
+    const quint64 limit = base == 10 ? signedMax + (negative ? 1 : 0) : unsignedMax;
+    quint64 magnitude = 0;
+    for (; i < n; ++i) {
+        const int digit = digitValue(text[i]);
+        if (digit < 0 || digit >= base)
+            return false;
+        if (magnitude > (limit - digit) / base)
+            return false;
+        magnitude = magnitude * base + digit;
+    }
+    if (negative && magnitude == signedMax + 1) {
+        result = bits == 32 ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint64>::min();
+        return true;
+    }
+    qint64 value = static_cast<qint64>(magnitude);
+    if (magnitude > signedMax)
+        value = bits == 32 ? static_cast<qint32>(static_cast<quint32>(magnitude))
+                           : static_cast<qint64>(magnitude);
+    result = negative ? -value : value;
+    return true;
+}
+
+bool isBlank(QChar c)
+{
+    return c.unicode() <= u' ';
+}
+
+} // namespace
+
+// ---- integers
+
+QString IntToStr(qint64 value)
+{
+    return QString::number(value);
+}
+
+qint32 StrToInt(const QString& text)
+{
+    qint64 v = 0;
+    if (!parseInteger(text, 32, v))
+        invalidInteger(text);
+    return static_cast<qint32>(v);
+}
+
+qint64 StrToInt64(const QString& text)
+{
+    qint64 v = 0;
+    if (!parseInteger(text, 64, v))
+        invalidInteger(text);
+    return v;
+}
+
+qint32 StrToIntDef(const QString& text, qint32 defaultValue)
+{
+    qint64 v = 0;
+    return parseInteger(text, 32, v) ? static_cast<qint32>(v) : defaultValue;
+}
+
+// ---- floats
+
+QString FloatToStr(double value, const FormatSettings& fs)
+{
+    return generalText(value, 15, fs);
+}
+
+QString FloatToStrF(double value, FloatFormat format, int precision, int digits,
+                    const FormatSettings& fs)
+{
+    switch (format) {
+    case FloatFormat::General: return generalText(value, std::clamp(precision, 1, kShortDigits), fs);
+    case FloatFormat::Exponent: return exponentText(value, precision, digits, fs);
+    case FloatFormat::Fixed: return fixedText(value, digits, false, fs);
+    case FloatFormat::Number: return fixedText(value, digits, true, fs);
+    case FloatFormat::Currency: return currencyText(value, digits, fs);
+    }
+    return {};
+}
+
+bool TryStrToFloat(const QString& text, double& value, const FormatSettings& fs)
+{
+    int b = 0;
+    int e = static_cast<int>(text.size());
+    while (b < e && isBlank(text[b]))
+        ++b;
+    while (e > b && isBlank(text[e - 1]))
+        --e;
+    const QString t = text.mid(b, e - b);
+    const QString lower = t.toLower();
+    if (lower == u"inf" || lower == u"+inf") {
+        value = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (lower == u"-inf") {
+        value = -std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (lower == u"nan") {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    // Checked by hand so that only Pascal's number form passes; strtod then
+    // reads the same characters in the C locale.
+    std::string c;
+    int i = 0;
+    const int n = static_cast<int>(t.size());
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        c.push_back(static_cast<char>(t[i++].unicode()));
+    int mantissaDigits = 0;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+        c.push_back(static_cast<char>(t[i++].unicode()));
+        ++mantissaDigits;
+    }
+    if (i < n && t[i] == fs.decimalSeparator) {
+        c.push_back('.');
+        ++i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+            c.push_back(static_cast<char>(t[i++].unicode()));
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        c.push_back('e');
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            c.push_back(static_cast<char>(t[i++].unicode()));
+        int expDigits = 0;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+            c.push_back(static_cast<char>(t[i++].unicode()));
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    const double v = std::strtod(c.c_str(), nullptr);
+    // A Double cannot hold the number: report it instead of returning infinity.
+    if (std::isinf(v))
+        return false;
+    value = v;
+    return true;
+}
+
+double StrToFloat(const QString& text, const FormatSettings& fs)
+{
+    double v = 0;
+    if (!TryStrToFloat(text, v, fs))
+        throwConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return v;
+}
+
+double StrToFloatDef(const QString& text, double defaultValue, const FormatSettings& fs)
+{
+    double v = 0;
+    return TryStrToFloat(text, v, fs) ? v : defaultValue;
+}
+
+// ---- FormatFloat
+
+namespace {
+
+struct FloatSection {
+    enum class Kind { Literal, IntDigit, Point, FracDigit, Exponent };
+    struct Token {
+        Kind kind;
+        QString text;      // Literal; for Exponent the letter
+        int index = 0;     // IntDigit / FracDigit position from the left
+        bool plus = false; // Exponent: '+' shows the sign of positive exponents
+        int digits = 0;    // Exponent: minimum digits
+    };
+    QList<Token> tokens;
+    int intCount = 0;
+    int firstIntZero = -1;
+    int fracCount = 0;
+    int lastFracZero = 0;   // number of decimals always shown
+    bool grouped = false;
+    bool exponent = false;
+};
+
+QStringList splitSections(const QString& format)
+{
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u';') {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+    return sections;
+}
+
+FloatSection parseSection(const QString& s)
+{
+    FloatSection sec;
+    bool point = false;
+    const int n = static_cast<int>(s.size());
+    auto literal = [&](const QString& text) {
+        if (!sec.tokens.isEmpty() && sec.tokens.back().kind == FloatSection::Kind::Literal)
+            sec.tokens.back().text += text;
+        else
+            sec.tokens.push_back({FloatSection::Kind::Literal, text});
+    };
+    for (int i = 0; i < n; ++i) {
+        const QChar c = s[i];
+        if (c == u'"' || c == u'\'') {
+            const int end = static_cast<int>(s.indexOf(c, i + 1));
+            const int stop = end < 0 ? n : end;
+            literal(s.mid(i + 1, stop - i - 1));
+            i = stop;
+        } else if ((c == u'0' || c == u'#') && !sec.exponent) {
+            if (!point) {
+                if (c == u'0' && sec.firstIntZero < 0)
+                    sec.firstIntZero = sec.intCount;
+                sec.tokens.push_back({FloatSection::Kind::IntDigit, {}, sec.intCount++});
+            } else {
+                sec.tokens.push_back({FloatSection::Kind::FracDigit, {}, sec.fracCount++});
+                if (c == u'0')
+                    sec.lastFracZero = sec.fracCount;
+            }
+        } else if (c == u'.' && !point && !sec.exponent) {
+            point = true;
+            sec.tokens.push_back({FloatSection::Kind::Point, {}});
+        } else if (c == u',' && !sec.exponent) {
+            if (!point)
+                sec.grouped = true;
+        } else if ((c == u'E' || c == u'e') && i + 1 < n && (s[i + 1] == u'+' || s[i + 1] == u'-')
+                   && !sec.exponent) {
+            FloatSection::Token t{FloatSection::Kind::Exponent, QString(c)};
+            t.plus = s[i + 1] == u'+';
+            i += 2;
+            while (i < n && s[i] == u'0') {
+                ++t.digits;
+                ++i;
+            }
+            --i;
+            sec.exponent = true;
+            sec.tokens.push_back(t);
+        } else {
+            literal(QString(c));
+        }
+    }
+    return sec;
+}
+
+QString renderSection(const FloatSection& sec, double value, const FormatSettings& fs)
+{
+    DecimalDigits d = toDecimalDigits(std::fabs(value), kShortDigits);
+    QString intDigits;
+    QString fracDigits;
+    int exponent = 0;
+    if (sec.exponent) {
+        const int intPlaces = std::max(sec.intCount, 1);
+        roundHalfUp(d, intPlaces + sec.fracCount);
+        exponent = d.isZero() ? 0 : d.exponent - (intPlaces - 1);
+        for (int k = 0; k < intPlaces; ++k)
+            intDigits += QLatin1Char(k < static_cast<int>(d.digits.size()) ? d.digits[k] : '0');
+        for (int k = 0; k < sec.fracCount; ++k) {
+            const int at = intPlaces + k;
+            fracDigits += QLatin1Char(at < static_cast<int>(d.digits.size()) ? d.digits[at] : '0');
+        }
+    } else {
+        roundToDecimals(d, sec.fracCount);
+        if (!d.isZero() && d.exponent >= 0)
+            for (int p = d.exponent; p >= 0; --p)
+                intDigits += QLatin1Char(digitAt(d, p));
+        const int minInt = sec.firstIntZero < 0 ? 0 : sec.intCount - sec.firstIntZero;
+        if (intDigits.size() < minInt)
+            intDigits = QString(minInt - intDigits.size(), u'0') + intDigits;
+        for (int p = -1; p >= -sec.fracCount; --p)
+            fracDigits += QLatin1Char(digitAt(d, p));
+    }
+    while (fracDigits.size() > sec.lastFracZero && fracDigits.endsWith(u'0'))
+        fracDigits.chop(1);
+
+    QString out;
+    const int len = static_cast<int>(intDigits.size());
+    auto emitDigit = [&](int j) {
+        out += intDigits[j];
+        const int remaining = len - 1 - j;
+        if (sec.grouped && !sec.exponent && remaining > 0 && remaining % 3 == 0)
+            out += fs.thousandSeparator;
+    };
+    for (const auto& t : sec.tokens) {
+        switch (t.kind) {
+        case FloatSection::Kind::Literal:
+            out += t.text;
+            break;
+        case FloatSection::Kind::IntDigit: {
+            if (t.index == 0)
+                for (int j = 0; j < len - sec.intCount; ++j)
+                    emitDigit(j);
+            const int j = len - sec.intCount + t.index;
+            if (j >= 0)
+                emitDigit(j);
+            break;
+        }
+        case FloatSection::Kind::Point:
+            if (!fracDigits.isEmpty())
+                out += fs.decimalSeparator;
+            break;
+        case FloatSection::Kind::FracDigit:
+            if (t.index < fracDigits.size())
+                out += fracDigits[t.index];
+            break;
+        case FloatSection::Kind::Exponent:
+            out += t.text;
+            if (exponent < 0)
+                out += u'-';
+            else if (t.plus)
+                out += u'+';
+            out += QString::number(std::abs(exponent)).rightJustified(t.digits, u'0');
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString FormatFloat(const QString& format, double value, const FormatSettings& fs)
+{
+    if (!std::isfinite(value))
+        return specialText(value);
+    const QStringList sections = splitSections(format);
+    int chosen = 0;
+    if (value < 0 && sections.size() >= 2)
+        chosen = 1;
+    else if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty())
+        chosen = 2;
+    const QString& section = sections[chosen];
+    if (section.isEmpty())
+        return generalText(value, 15, fs);
+    const FloatSection sec = parseSection(section);
+    // Past 17 integer digits the placeholders give up and the general form
+    // with 15 digits is used instead.
+    if (!sec.exponent && value != 0 && std::floor(std::log10(std::fabs(value))) >= 17)
+        return generalText(value, 15, fs);
+    const QString body = renderSection(sec, value, fs);
+    return value < 0 && chosen == 0 ? u'-' + body : body;
+}
+
+// ---- Format
+
+namespace {
+
+[[noreturn]] void badFormat(const QString& format)
+{
+    throwConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+}
+
+} // namespace
+
+QString Format(const QString& format, const QList<FormatArg>& args, const FormatSettings& fs)
+{
+    QString out;
+    const int n = static_cast<int>(format.size());
+    int argPos = 0;
+    auto nextArg = [&]() -> const FormatArg& {
+        if (argPos >= args.size())
+            badFormat(format);
+        return args[argPos++];
+    };
+    // A number in the format, '*' for the next argument, or -1 when absent.
+    auto readNumber = [&](int& i) -> int {
+        if (i < n && format[i] == u'*') {
+            ++i;
+            const FormatArg& a = nextArg();
+            if (a.kind != FormatArg::Kind::Integer && a.kind != FormatArg::Kind::Int64)
+                badFormat(format);
+            return static_cast<int>(std::clamp<qint64>(a.integer, -1, 1 << 20));
+        }
+        if (i >= n || format[i] < u'0' || format[i] > u'9')
+            return -1;
+        qint64 v = 0;
+        while (i < n && format[i] >= u'0' && format[i] <= u'9') {
+            v = std::min<qint64>(v * 10 + format[i].digitValue(), 1 << 20);
+            ++i;
+        }
+        return static_cast<int>(v);
+    };
+
+    for (int i = 0; i < n; ++i) {
+        if (format[i] != u'%') {
+            out += format[i];
+            continue;
+        }
+        ++i;
+        if (i < n && format[i] == u'%') {
+            out += u'%';
+            continue;
+        }
+        int number = readNumber(i);
+        if (i < n && format[i] == u':') {
+            if (number < 0)
+                badFormat(format);
+            argPos = number;
+            ++i;
+            number = -1;
+        }
+        bool left = false;
+        if (i < n && format[i] == u'-') {
+            left = true;
+            ++i;
+        }
+        const int width = number >= 0 ? number : readNumber(i);
+        int precision = -1;
+        if (i < n && format[i] == u'.') {
+            ++i;
+            precision = std::max(readNumber(i), 0);
+        }
+        if (i >= n)
+            badFormat(format);
+        const QChar type = format[i].toUpper();
+        const FormatArg& arg = nextArg();
+        const bool isInt = arg.kind == FormatArg::Kind::Integer || arg.kind == FormatArg::Kind::Int64;
+        QString text;
+        switch (type.unicode()) {
+        case u'D': {
+            if (!isInt)
+                badFormat(format);
+            const quint64 magnitude = arg.integer < 0 ? 0 - static_cast<quint64>(arg.integer)
+                                                      : static_cast<quint64>(arg.integer);
+            text = QString::number(magnitude);
+            if (precision > text.size())
+                text = QString(precision - text.size(), u'0') + text;
+            if (arg.integer < 0)
+                text.prepend(u'-');
+            break;
+        }
+        case u'U':
+        case u'X': {
+            if (!isInt)
+                badFormat(format);
+            const quint64 bits = arg.kind == FormatArg::Kind::Integer
+                                     ? static_cast<quint32>(static_cast<qint32>(arg.integer))
+                                     : static_cast<quint64>(arg.integer);
+            text = type == u'U' ? QString::number(bits) : QString::number(bits, 16).toUpper();
+            if (precision > text.size())
+                text = QString(precision - text.size(), u'0') + text;
+            break;
+        }
+        case u'S':
+            if (arg.kind != FormatArg::Kind::String)
+                badFormat(format);
+            text = precision >= 0 ? arg.text.left(precision) : arg.text;
+            break;
+        case u'E':
+        case u'F':
+        case u'G':
+        case u'N':
+        case u'M':
+            if (arg.kind != FormatArg::Kind::Float)
+                badFormat(format);
+            if (type == u'E')
+                text = exponentText(arg.real, precision < 0 ? kShortDigits : precision, 3, fs);
+            else if (type == u'F')
+                text = fixedText(arg.real, precision < 0 ? 2 : precision, false, fs);
+            else if (type == u'N')
+                text = fixedText(arg.real, precision < 0 ? 2 : precision, true, fs);
+            else if (type == u'M')
+                text = currencyText(arg.real, precision < 0 ? fs.currencyDecimals : precision, fs);
+            else
+                text = generalText(arg.real, precision < 0 ? kShortDigits : std::clamp(precision, 1, kShortDigits), fs);
+            break;
+        default:
+            badFormat(format);
+        }
+        if (width > text.size())
+            text = left ? text.leftJustified(width) : text.rightJustified(width);
+        out += text;
+    }
+    return out;
+}
+
+// ---- rounding and maths
+
+namespace {
+
+// The Int64 range as doubles: -2^63 is representable, 2^63 is the first
+// value past the top.
+constexpr double kInt64Low = -9223372036854775808.0;
+constexpr double kInt64End = 9223372036854775808.0;
+
+// Maps a result that is not a finite number to the exception Free Pascal's
+// FPU raises for it.
+double checked(double argument, double result)
+{
+    if (std::isnan(result) && !std::isnan(argument))
+        throwInvalidOp();
+    if (std::isinf(result) && std::isfinite(argument))
+        throwOverflow();
+    return result;
+}
+
+} // namespace
+
+qint64 Round(double value)
+{
+    // nearbyint under the default rounding mode sends halves to the even neighbour.
+    const double r = std::nearbyint(value);
+    if (!(r >= kInt64Low && r < kInt64End))
+        throwInvalidOp();
+    return static_cast<qint64>(r);
+}
+
+qint64 Trunc(double value)
+{
+    const double r = std::trunc(value);
+    if (!(r >= kInt64Low && r < kInt64End))
+        throwInvalidOp();
+    return static_cast<qint64>(r);
+}
+
+double Int(double value)
+{
+    return std::trunc(value);
+}
+
+double Frac(double value)
+{
+    return value - std::trunc(value);
+}
+
+double Sqrt(double value)
+{
+    if (value < 0)
+        throwInvalidOp();
+    return std::sqrt(value);
+}
+
+double Sqr(double value)
+{
+    return checked(value, value * value);
+}
+
+double ArcTan(double value)
+{
+    return std::atan(value);
+}
+
+double Sin(double value)
+{
+    return checked(value, std::sin(value));
+}
+
+double Cos(double value)
+{
+    return checked(value, std::cos(value));
+}
+
+double Exp(double value)
+{
+    return checked(value, std::exp(value));
+}
+
+double Ln(double value)
+{
+    if (value == 0)
+        throwZeroDivide();
+    if (value < 0)
+        throwInvalidOp();
+    return std::log(value);
+}
+
+double Power(double base, double exponent)
+{
+    if (base == 0 && exponent < 0)
+        throwZeroDivide();
+    if (base < 0 && exponent != std::trunc(exponent))
+        throwInvalidOp();
+    const double r = std::pow(base, exponent);
+    if (std::isinf(r) && std::isfinite(base) && std::isfinite(exponent))
+        throwOverflow();
+    return r;
+}
+
+} // namespace tw::rt

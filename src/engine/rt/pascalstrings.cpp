@@ -1,0 +1,214 @@
+// String and file-name routines of the Pascal dialect.
+#include "pascal.h"
+#include "rterror.h"
+
+#include <QFileInfo>
+
+namespace tw::rt {
+
+QString Copy(const QString& s, qint64 index, qint64 count)
+{
+    const qint64 len = s.size();
+    if (index < 1)
+        index = 1;
+    if (count <= 0 || index > len)
+        return {};
+    return s.mid(index - 1, std::min(count, len - index + 1));
+}
+
+int Pos(const QString& sub, const QString& s)
+{
+    if (sub.isEmpty())
+        return 0;
+    return static_cast<int>(s.indexOf(sub)) + 1;
+}
+
+void Delete(QString& s, qint64 index, qint64 count)
+{
+    const qint64 len = s.size();
+    if (index < 1 || index > len || count <= 0)
+        return;
+    s.remove(index - 1, std::min(count, len - index + 1));
+}
+
+void Insert(const QString& sub, QString& s, qint64 index)
+{
+    const qint64 len = s.size();
+    index = std::clamp<qint64>(index, 1, len + 1);
+    s.insert(index - 1, sub);
+}
+
+QString UpperCase(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+QString LowerCase(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+namespace {
+bool isTrimmed(QChar c)
+{
+    return c.unicode() <= u' ';
+}
+} // namespace
+
+QString Trim(const QString& s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isTrimmed(s[b]))
+        ++b;
+    while (e > b && isTrimmed(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString TrimLeft(const QString& s)
+{
+    qsizetype b = 0;
+    while (b < s.size() && isTrimmed(s[b]))
+        ++b;
+    return s.mid(b);
+}
+
+QString TrimRight(const QString& s)
+{
+    qsizetype e = s.size();
+    while (e > 0 && isTrimmed(s[e - 1]))
+        --e;
+    return s.left(e);
+}
+
+QString StringReplace(const QString& s, const QString& oldPattern, const QString& newPattern,
+                      int flags)
+{
+    if (oldPattern.isEmpty())
+        return s;
+    const Qt::CaseSensitivity cs = (flags & rfIgnoreCase) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QString out;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = s.indexOf(oldPattern, from, cs);
+        if (at < 0)
+            break;
+        out += QStringView(s).mid(from, at - from);
+        out += newPattern;
+        from = at + oldPattern.size();
+        if (!(flags & rfReplaceAll))
+            break;
+    }
+    out += QStringView(s).mid(from);
+    return out;
+}
+
+QString QuotedStr(const QString& s)
+{
+    QString out = s;
+    out.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + out + u'\'';
+}
+
+QString Chr(qint64 code)
+{
+    if (code < 0 || code > 0xFFFF)
+        throwRangeError();
+    return QString(QChar(static_cast<char16_t>(code)));
+}
+
+int Ord(QChar c)
+{
+    return c.unicode();
+}
+
+// ---- file names
+
+namespace {
+
+bool isPathDelimiter(QChar c)
+{
+#ifdef Q_OS_WIN
+    if (c == u':')
+        return true;
+#endif
+    return c == u'/' || c == u'\\';
+}
+
+constexpr QChar kPathDelim =
+#ifdef Q_OS_WIN
+    u'\\';
+#else
+    u'/';
+#endif
+
+qsizetype nameStart(const QString& path)
+{
+    qsizetype i = path.size();
+    while (i > 0 && !isPathDelimiter(path[i - 1]))
+        --i;
+    return i;
+}
+
+// The index of the extension's dot, or -1. A dot that opens the file name
+// ("/home/u/.profile") marks a hidden file, not an extension.
+qsizetype extensionDot(const QString& path)
+{
+    const qsizetype start = nameStart(path);
+    for (qsizetype i = path.size() - 1; i >= start; --i)
+        if (path[i] == u'.')
+            return i > start ? i : -1;
+    return -1;
+}
+
+} // namespace
+
+QString ExtractFileName(const QString& path)
+{
+    return path.mid(nameStart(path));
+}
+
+QString ExtractFilePath(const QString& path)
+{
+    return path.left(nameStart(path));
+}
+
+QString ExtractFileExt(const QString& path)
+{
+    const qsizetype dot = extensionDot(path);
+    return dot < 0 ? QString() : path.mid(dot);
+}
+
+QString ChangeFileExt(const QString& path, const QString& ext)
+{
+    const qsizetype dot = extensionDot(path);
+    return (dot < 0 ? path : path.left(dot)) + ext;
+}
+
+QString IncludeTrailingPathDelimiter(const QString& path)
+{
+    if (!path.isEmpty() && (path.back() == u'/' || path.back() == u'\\'))
+        return path;
+    return path + kPathDelim;
+}
+
+bool FileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool DirectoryExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+} // namespace tw::rt

@@ -1,0 +1,50 @@
+#include "rterror.h"
+
+namespace tw::rt {
+
+void throwConvertError(const QString& message)
+{
+    throw RtError(QStringLiteral("EConvertError"), message);
+}
+
+void throwInvalidOp()
+{
+    throw RtError(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
+}
+
+void throwZeroDivide()
+{
+    throw RtError(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
+}
+
+void throwOverflow()
+{
+    throw RtError(QStringLiteral("EOverflow"), QStringLiteral("Floating point overflow"));
+}
+
+void throwRangeError()
+{
+    throw RtError(QStringLiteral("ERangeError"), QStringLiteral("Range check error"));
+}
+
+namespace vb {
+
+QString errorText(int number)
+{
+    switch (number) {
+    case InvalidProcedureCall: return QStringLiteral("Invalid procedure call or argument");
+    case Overflow: return QStringLiteral("Overflow");
+    case SubscriptOutOfRange: return QStringLiteral("Subscript out of range");
+    case DivisionByZero: return QStringLiteral("Division by zero");
+    case TypeMismatch: return QStringLiteral("Type mismatch");
+    }
+    return QStringLiteral("Unknown runtime error");
+}
+
+void throwError(int number)
+{
+    throw RtError(QStringLiteral("EVBScriptError"), errorText(number), number);
+}
+
+} // namespace vb
+} // namespace tw::rt
