@@ -2,6 +2,9 @@
 
 #include "nc/bufferops.h"
 #include "nc/linetext.h"
+#include "words/replace.h"
+#include "words/rotate.h"
+#include "words/scaleoffset.h"
 
 #include <algorithm>
 #include <iterator>
@@ -20,6 +23,11 @@ QString ApplyRear(const param_rec& rec, const QString& line) { return Rear_S(rec
 QString ApplyStripSpaces(const param_rec&, const QString& line) { return StripSpaces_S(line); }
 QString ApplyAddSpaces(const param_rec&, const QString& line) { return AddSpaces_S(line); }
 QString ApplyStripComment(const param_rec&, const QString& line) { return StripComment_S(line); }
+QString ApplyChangeV(const param_rec& rec, const QString& line) { return ChangeV_S(rec.s1, rec.f1, rec.f2, rec.i1, line); }
+QString ApplyOffset(const param_rec& rec, const QString& line) { return Offset_S(rec.s1, rec.f1, line); }
+QString ApplyScale(const param_rec& rec, const QString& line) { return Scale_S(rec.s1, rec.f1, line); }
+QString ApplyReplaceValue(const param_rec& rec, const QString& line) { return ReplaceValue_S(rec.s1, rec.f1, line); }
+QString ApplyRotate(const param_rec& rec, const QString& line) { return Rotate_S(rec.f1, line); }
 
 // The line function of each code, indexed by the code (ORDER OpCode). A null entry
 // writes the line back unchanged.
@@ -31,15 +39,11 @@ constexpr LineFunction kLineFunctions[] = {
     ApplyStripSpaces,   // OpStripSpaces
     ApplyAddSpaces,     // OpAddSpaces
     ApplyStripComment,  // OpStripComment
-    // The value-rewriting functions of the words layer take these places as they
-    // land: ChangeV_S(s1, f1, f2, i1, line), Offset_S(s1, f1, line),
-    // Scale_S(s1, f1, line), ReplaceValue_S(s1, f1, line) and Rotate_S(f1, line).
-    // Until then their codes write the line back unchanged.
-    nullptr,            // OpChangeV
-    nullptr,            // OpOffset
-    nullptr,            // OpScale
-    nullptr,            // OpReplaceValue
-    nullptr,            // OpRotate
+    ApplyChangeV,       // OpChangeV
+    ApplyOffset,        // OpOffset
+    ApplyScale,         // OpScale
+    ApplyReplaceValue,  // OpReplaceValue
+    ApplyRotate,        // OpRotate
 };
 static_assert(std::size(kLineFunctions) == OpRotate + 1, "one entry per operation code");
 
@@ -81,7 +85,7 @@ void ApplyToSelection(NcBuffer& buffer, param_rec& rec)
         QString text = GetLine(buffer, n);
         if (function)
             text = function(rec, text);
-        SetLine(buffer, n, text);
+        SetLine(buffer, n, std::move(text));
     }
     if (first != last)
         SelectLines(buffer, first, last);

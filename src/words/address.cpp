@@ -40,6 +40,18 @@ double EvaluateValueText(QStringView text)
     return EvaluateExpression(std::u16string_view(text.utf16(), size_t(text.size())), status);
 }
 
+QString Spliced(QStringView line, qsizetype from, qsizetype end, QStringView text,
+                QStringView tail)
+{
+    QString result;
+    result.reserve(line.size() - (end - from) + text.size() + tail.size());
+    result.append(line.first(from));
+    result.append(text);
+    result.append(line.sliced(end));
+    result.append(tail);
+    return result;
+}
+
 SpacelessLine::SpacelessLine(const QString& commentFree)
 {
     if (commentFree.contains(u'(')) {

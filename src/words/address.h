@@ -32,6 +32,12 @@ qsizetype ValueTextEnd(QStringView line, qsizetype from);
 // reads as 0.
 double EvaluateValueText(QStringView text);
 
+// [line] with its characters from [from] up to [end] replaced by [text], then [tail]
+// appended, built in one allocation: the rewriting operations produce a new line for
+// every line of a program, so the copies they make matter.
+QString Spliced(QStringView line, qsizetype from, qsizetype end, QStringView text,
+                QStringView tail = {});
+
 // A line without its first comment, with every space removed, as the value readers
 // search it. [commentFree] is the line after StripComment_S. Lines that still hold a
 // "(" go through StripSpaces_S, which puts that comment last; every other line is

@@ -25,9 +25,13 @@ bool ReplaceValueIn(QString& line, QStringView address, double value)
 
 QString ReplaceValue_S(const QString& address, double value, const QString& line)
 {
-    QString result = line;
-    ReplaceValueIn(result, address, value);
-    return result;
+    if (address.isEmpty())
+        return line;
+    const qsizetype at = line.indexOf(address);
+    if (at < 0)
+        return line;
+    const qsizetype from = at + 1;
+    return Spliced(line, from, ValueTextEnd(line, from), FormatNumber(value));
 }
 
 FormatCode DecodeFormatCode(int numFormat)
@@ -93,11 +97,12 @@ QString ChangeV_S(const QString& address, double oldValue, double newValue, int 
         const double read = EvaluateValueText(QStringView(work).sliced(from, end - from));
         double written = 0;
         if (ChangeTest(code.mode, read, oldValue, newValue, written))
-            work.replace(from, end - from, FormatIn(code, written));
+            return Spliced(work, from, end, FormatIn(code, written), comment);
     }
 
     // The comment set aside goes to the end in every case, changed line or not.
-    work += comment;
+    if (!comment.isEmpty())
+        work += comment;
     return work;
 }
 

@@ -105,6 +105,8 @@ QString Rotate_S(double angle, const QString& line)
 
     // The rebuild order matters: each word is found by its first occurrence in the
     // line as rewritten so far, and the appended words go after the last character.
+    // Room for the new texts is made once, so the rewrites below work in place.
+    rest.reserve(rest.size() + comment.size() + 64);
     if (hasX) ReplaceValueIn(rest, u"X", x);
     if (hasY) ReplaceValueIn(rest, u"Y", y);
     if (!hasX) rest += u'X' + FormatNumber(x);

@@ -55,9 +55,7 @@ QString AdjustValue(Adjust adjust, const QString& address, double value, const Q
         result = ReadDecimal(FormatFixed(old * value, 4), separator);
     }
 
-    rest.replace(from, end - from, FormatGeneral(result));
-    rest += comment;
-    return rest;
+    return Spliced(rest, from, end, FormatGeneral(result), comment);
 }
 
 } // namespace
