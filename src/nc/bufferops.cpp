@@ -85,9 +85,12 @@ QString GetLine(const NcBuffer& buffer, int index)
     return buffer.lineText(CheckedIndex(buffer, index));
 }
 
-void SetLine(NcBuffer& buffer, int index, const QString& line)
+void SetLine(NcBuffer& buffer, int index, QString line)
 {
-    buffer.replaceLine(CheckedIndex(buffer, index), ExpandTabs(line));
+    const int at = CheckedIndex(buffer, index);
+    if (line.contains(u'\t'))
+        line = ExpandTabs(line);
+    buffer.replaceLine(at, std::move(line));
 }
 
 void GotoLine(NcBuffer& buffer, int index)

@@ -23,7 +23,7 @@ void SetCurrentLine(NcBuffer& buffer, const QString& s);
 QString GetIOLine(const NcBuffer& buffer);
 void SetIOLine(NcBuffer& buffer, const QString& line);
 QString GetLine(const NcBuffer& buffer, int index);
-void SetLine(NcBuffer& buffer, int index, const QString& line);
+void SetLine(NcBuffer& buffer, int index, QString line);
 void GotoLine(NcBuffer& buffer, int index);
 bool IsFirstLine(const NcBuffer& buffer);
 bool IsLastLine(const NcBuffer& buffer);

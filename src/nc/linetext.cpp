@@ -8,6 +8,8 @@
 // character-by-character edits that describe them; the reasoning is beside each one.
 #include "nc/linetext.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace tw {
@@ -26,6 +28,8 @@ struct CommentSpan {
     bool valid = false;
 };
 
+// The first "(" and the first ")", each found by the library's vectorised search;
+// most NC blocks have no "(" and cost one search.
 CommentSpan FindComment(QStringView line)
 {
     CommentSpan span;
@@ -45,27 +49,38 @@ CommentSpan FindComment(QStringView line)
 
 inline bool IsCapital(char16_t c) { return c >= u'A' && c <= u'Z'; }
 
-// Writes into a QString sized for the worst case and cuts it to what was written.
+// A line cut into the body before the comment, the comment, and the body after it.
+struct LineParts {
+    const char16_t* text;
+    qsizetype size;
+    qsizetype headEnd;    // the head is [0, headEnd)
+    qsizetype tailBegin;  // the tail is [tailBegin, size)
+    bool hasComment;
+};
+
+LineParts SplitLine(const QString& line)
+{
+    const char16_t* text = reinterpret_cast<const char16_t*>(line.utf16());
+    const qsizetype size = line.size();
+    const CommentSpan span = FindComment(QStringView(line));
+    if (!span.valid)
+        return {text, size, size, size, false};
+    return {text, size, span.open, span.end, true};
+}
+
+// Builds a result line in a buffer on the stack (on the heap for a rare long line)
+// and makes it a QString of exactly its length: one allocation, no resizing.
 class LineWriter {
 public:
-    explicit LineWriter(qsizetype capacity) : mText(capacity, Qt::Uninitialized), mOut(mText.data()) {}
-    void put(char16_t c) { *mOut++ = QChar(c); }
-    void put(QStringView s)
+    explicit LineWriter(qsizetype capacity) : mBuffer(capacity) {}
+    char16_t* out() { return mBuffer.data(); }
+    QString take(const char16_t* end) const
     {
-        std::copy(s.begin(), s.end(), mOut);
-        mOut += s.size();
-    }
-    QChar last() const { return mOut[-1]; }
-    bool empty() const { return mOut == mText.constData(); }
-    QString take()
-    {
-        mText.truncate(mOut - mText.constData());
-        return std::move(mText);
+        return QString(reinterpret_cast<const QChar*>(mBuffer.data()), end - mBuffer.data());
     }
 
 private:
-    QString mText;
-    QChar* mOut;
+    QVarLengthArray<char16_t, 512> mBuffer;
 };
 
 } // namespace
@@ -88,8 +103,11 @@ QString StripComment_S(const QString& line)
     const CommentSpan span = FindComment(line);
     if (!span.valid)
         return line;
-    QString result = line;
-    result.remove(span.open, span.end - span.open);
+    QString result(line.size() - (span.end - span.open), Qt::Uninitialized);
+    QChar* out = result.data();
+    const QChar* in = line.constData();
+    std::copy(in, in + span.open, out);
+    std::copy(in + span.end, in + line.size(), out + span.open);
     return result;
 }
 
@@ -99,22 +117,31 @@ QString StripSpaces_S(const QString& line)
 {
     if (line.isEmpty())
         return QString();
-    const QStringView text(line);
-    const CommentSpan span = FindComment(text);
-    const QStringView head = span.valid ? text.first(span.open) : text;
-    const QStringView tail = span.valid ? text.sliced(span.end) : QStringView();
-    const QStringView comment = span.valid ? text.sliced(span.open, span.end - span.open) : QStringView();
-    if (tail.isEmpty() && !head.contains(u' '))
-        return line;
-    LineWriter out(line.size());
-    for (const QChar c : head)
-        if (c.unicode() != u' ')
-            out.put(c.unicode());
-    for (const QChar c : tail)
-        if (c.unicode() != u' ')
-            out.put(c.unicode());
-    out.put(comment);
-    return out.take();
+    const LineParts p = SplitLine(line);
+    const bool tailEmpty = p.tailBegin == p.size;
+    if (tailEmpty) {
+        // A line whose comment already ends it and whose body has no space stays.
+        qsizetype i = 0;
+        while (i < p.headEnd && p.text[i] != u' ')
+            ++i;
+        if (i == p.headEnd)
+            return line;
+    }
+    LineWriter writer(p.size);
+    char16_t* o = writer.out();
+    for (qsizetype i = 0; i < p.headEnd; ++i) {
+        const char16_t c = p.text[i];
+        *o = c;
+        o += c != u' ';
+    }
+    for (qsizetype i = p.tailBegin; i < p.size; ++i) {
+        const char16_t c = p.text[i];
+        *o = c;
+        o += c != u' ';
+    }
+    for (qsizetype i = p.headEnd; i < p.tailBegin; ++i)
+        *o++ = p.text[i];
+    return writer.take(o);
 }
 
 // The backward scan inserts a space in front of each capital at position 1 or later
@@ -123,34 +150,53 @@ QString StripSpaces_S(const QString& line)
 // copy that puts a space in front of such capitals gives the same text. An inserted
 // space always stands between a non-space and a capital, so it never joins a run of
 // spaces; collapsing the runs therefore only concerns the body's own spaces, and is
-// done in the same pass by skipping a space that follows a written space.
+// done in the same pass by dropping a space that follows a space of the body.
 QString AddSpaces_S(const QString& line)
 {
     if (line.isEmpty())
         return QString();
-    const QStringView text(line);
-    const CommentSpan span = FindComment(text);
-    const QStringView head = span.valid ? text.first(span.open) : text;
-    const QStringView tail = span.valid ? text.sliced(span.end) : QStringView();
-    const QStringView comment = span.valid ? text.sliced(span.open, span.end - span.open) : QStringView();
+    const LineParts p = SplitLine(line);
 
-    LineWriter out(2 * line.size());
-    bool first = true;
+    // Most blocks of a spaced program need nothing: no capital to separate, no run
+    // of spaces, no comment to move to the end. Those come back as they are.
+    if (p.tailBegin == p.size) {
+        bool change = false;
+        char16_t previous = p.text[0];
+        for (qsizetype i = 1; i < p.headEnd && !change; ++i) {
+            const char16_t c = p.text[i];
+            change = previous != u' ' ? IsCapital(c) : c == u' ';
+            previous = c;
+        }
+        if (!change)
+            return line;
+    }
+
+    LineWriter writer(2 * p.size);
+    char16_t* o = writer.out();
+    // previous is the body's character before the current one; the body's first
+    // character gets no space in front. A space never follows a space of the body.
+    bool started = false;
     char16_t previous = 0;
-    const auto put = [&](char16_t c) {
-        if (!first && IsCapital(c) && previous != u' ')
-            out.put(u' ');
-        if (!(c == u' ' && !out.empty() && out.last().unicode() == u' '))
-            out.put(c);
-        previous = c;
-        first = false;
+    const auto copy = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = p.text[i];
+            if (c == u' ') {
+                if (!started || previous != u' ')
+                    *o++ = c;
+            } else {
+                if (started && previous != u' ' && IsCapital(c))
+                    *o++ = u' ';
+                *o++ = c;
+            }
+            previous = c;
+            started = true;
+        }
     };
-    for (const QChar c : head)
-        put(c.unicode());
-    for (const QChar c : tail)
-        put(c.unicode());
-    out.put(comment);
-    return out.take();
+    copy(0, p.headEnd);
+    copy(p.tailBegin, p.size);
+    for (qsizetype i = p.headEnd; i < p.tailBegin; ++i)
+        *o++ = p.text[i];
+    return writer.take(o);
 }
 
 QString Front_S(const QString& s, const QString& line)

@@ -26,7 +26,7 @@ public:
     // The text of line [index]; 0 <= index < lineCount().
     virtual QString lineText(int index) const = 0;
     // Replaces line [index] (0 <= index < lineCount()) and shows the change at once.
-    virtual void replaceLine(int index, const QString& text) = 0;
+    virtual void replaceLine(int index, QString text) = 0;
     // Inserts [lines] in front of line [index] (0 <= index <= lineCount()).
     virtual void insertLines(int index, const QStringList& lines) = 0;
     // Appends [lines] after the last line.

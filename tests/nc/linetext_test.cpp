@@ -181,7 +181,7 @@ QString ReferenceStripSpaces(const QString& line)
 
 TEST(LineText, OnePassMatchesBackwardEdits)
 {
-    const char16_t alphabet[] = u"GXY aZ(()) 1.-\t";
+    const char16_t alphabet[] = u"GXY aZ(()) 1.-\t\0";
     const int letters = static_cast<int>(std::size(alphabet)) - 1;
     uint32_t seed = 12345;
     for (int n = 0; n < 20000; ++n) {

@@ -17,12 +17,12 @@ namespace {
 class RecordingStore : public LineStore {
 public:
     using LineStore::LineStore;
-    void replaceLine(int index, const QString& text) override
+    void replaceLine(int index, QString text) override
     {
         if (index == failOn)
             throw OpError(QStringLiteral("write failed on %1").arg(index));
         writes.append(index);
-        LineStore::replaceLine(index, text);
+        LineStore::replaceLine(index, std::move(text));
     }
     QList<int> writes;
     int failOn = -1;
