@@ -39,6 +39,7 @@ namespace vb {
 enum ErrorNumber {
     InvalidProcedureCall = 5,   // "Invalid procedure call or argument"
     Overflow = 6,               // "Overflow"
+    OutOfMemory = 7,            // "Out of memory"
     SubscriptOutOfRange = 9,    // "Subscript out of range"
     DivisionByZero = 11,        // "Division by zero"
     TypeMismatch = 13,          // "Type mismatch"

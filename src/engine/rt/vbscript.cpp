@@ -202,18 +202,32 @@ QString Join(const QStringList& list, const QString& delimiter)
     return list.join(delimiter);
 }
 
+namespace {
+
+// The longest string Space and String build. A script asking for more gets
+// "Out of memory" as a run-time error it can trap, not a failed allocation
+// that ends the program.
+constexpr qint64 kMaxRepeat = qint64(1) << 28;
+
+QString repeated(qint64 count, QChar c)
+{
+    if (count < 0)
+        invalidCall();
+    if (count > kMaxRepeat)
+        throwError(OutOfMemory);
+    return QString(static_cast<qsizetype>(count), c);
+}
+
+} // namespace
+
 QString Space(qint64 count)
 {
-    if (count < 0 || count > std::numeric_limits<int>::max())
-        invalidCall();
-    return QString(static_cast<qsizetype>(count), u' ');
+    return repeated(count, u' ');
 }
 
 QString String(qint64 count, QChar c)
 {
-    if (count < 0 || count > std::numeric_limits<int>::max())
-        invalidCall();
-    return QString(static_cast<qsizetype>(count), c);
+    return repeated(count, c);
 }
 
 int StrComp(const QString& a, const QString& b, int compare)
