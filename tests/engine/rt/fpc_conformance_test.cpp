@@ -191,6 +191,11 @@ const Departure kDepartures[] = {
     {"StrToInt\ts:2147483648", "!EConvertError", "FPC wraps past the Integer range; Delphi reports it"},
     {"StrToInt\ts:$100000000", "!EConvertError", "FPC drops the bits past 32; Delphi reports it"},
     {"StrToFloat\ts:1e400", "!EConvertError", "a Double cannot hold it; FPC reads it into Extended"},
+    {"StrToFloat\ts:1e-400", "=0", "below the smallest Double; FPC reads it into Extended"},
+    {"StrToFloat\ts:.", "!EConvertError", "no digits: FPC reads 0, Delphi reports it"},
+    {"StrToFloat\ts:-.", "!EConvertError", "no digits: FPC reads 0, Delphi reports it"},
+    {"StrToFloat\ts:e5", "!EConvertError", "no mantissa: FPC reads 0, Delphi reports it"},
+    {"StrToFloat\ts:1.5E+", "!EConvertError", "no exponent digits: FPC reads 1.5, Delphi reports it"},
     {"Power\td:4024000000000000\td:4073500000000000", "!EOverflow",
      "1E309 overflows a Double; FPC keeps it in Extended"},
     {"Format\ts:%q\ti:1", "!EConvertError", "FPC returns an empty string for an unknown type; Delphi reports it"},
@@ -207,6 +212,14 @@ QString run(const QString& name, const Args& args)
     } catch (const RtError& e) {
         return u'!' + e.errorClass();
     }
+}
+
+QStringList readLines(const char* fileName)
+{
+    QFile file(QStringLiteral(TW_RT_FPC_DIR "/") + QLatin1String(fileName));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n');
 }
 
 void checkFile(const char* fileName)
@@ -245,3 +258,15 @@ void checkFile(const char* fileName)
 TEST(FpcConformance, Numbers) { checkFile("numbers.out"); }
 TEST(FpcConformance, Strings) { checkFile("strings.out"); }
 TEST(FpcConformance, Dates) { checkFile("dates.out"); }
+
+// A departure whose case is gone from the programs would hide nothing and
+// mislead the reader; each must still name a printed case.
+TEST(FpcConformance, EveryDepartureNamesAPrintedCase)
+{
+    QStringList calls;
+    for (const char* name : {"numbers.out", "strings.out", "dates.out"})
+        for (const QString& line : readLines(name))
+            calls << line.left(line.lastIndexOf(u'\t'));
+    for (const Departure& d : kDepartures)
+        EXPECT_TRUE(calls.contains(QLatin1String(d.line))) << d.line << " (" << d.reason << ")";
+}

@@ -106,7 +106,9 @@ begin
   FloatToStrCase(100); FloatToStrCase(123.456); FloatToStrCase(0.1); FloatToStrCase(3.14159265358979);
   FloatToStrCase(9.99999999999999e14); FloatToStrCase(9.999999999999999e14);
   FloatToStrCase(0.99999999999999999); FloatToStrCase(1234567890123465.0); FloatToStrCase(1234567890123455.0);
-  FloatToStrCase(0.7999999999999999); FloatToStrCase(2.675); FloatToStrCase(12345.678901234567);
+  FloatToStrCase(0.7999999999999999); FloatToStrCase(2.675);
+  FloatToStrCase(0.000099999999999999999); FloatToStrCase(0.0000099999999999999999); FloatToStrCase(999999999999999.5);
+  FloatToStrCase(-123.456e-20); FloatToStrCase(65536.0 * 65536.0 * 65536.0); FloatToStrCase(12345.678901234567);
   x := 1.1; y := 2.2; FloatToStrCase(x * y); FloatToStrCase(x + y);
   for k := -7 to 21 do FloatToStrCase(Power(10, k) * 1.25);
 
@@ -118,6 +120,8 @@ begin
   StrToFloatCase('  '); StrToFloatCase('-0'); StrToFloatCase('1.7976931348623157e308');
   StrToFloatCase('12345678901234567890'); StrToFloatCase('Inf'); StrToFloatCase('NaN');
   StrToFloatCase('1.5x'); StrToFloatCase('- 1');
+  StrToFloatCase('1E+5'); StrToFloatCase('+.5e1'); StrToFloatCase('.'); StrToFloatCase('-.');
+  StrToFloatCase('e5'); StrToFloatCase('1.5E+'); StrToFloatCase('1_000'); StrToFloatCase('1e-400');
   StrToFloatDefCase('2.25', 7); StrToFloatDefCase('x', 7); StrToFloatDefCase('', -1.5);
 
   StrToIntCase('42'); StrToIntCase('-42'); StrToIntCase('+42'); StrToIntCase(' 42');
@@ -125,6 +129,8 @@ begin
   StrToIntCase('12x'); StrToIntCase(''); StrToIntCase('1.0'); StrToIntCase('2147483647');
   StrToIntCase('-2147483648'); StrToIntCase('-'); StrToIntCase('007'); StrToIntCase('-$10');
   StrToIntCase('1e3'); StrToIntCase('$FFFFFFFF'); StrToIntCase('$100000000'); StrToIntCase('2147483648'); StrToIntCase('x1A'); StrToIntCase('0X1a'); StrToIntCase('#10'); StrToIntCase('&17'); StrToIntCase('%101');
+  StrToIntCase('+-1'); StrToIntCase('$'); StrToIntCase('0x'); StrToIntCase('%'); StrToIntCase('&8');
+  StrToIntCase('%102'); StrToIntCase('$G'); StrToIntCase('&777'); StrToIntCase(#9'5');
   StrToIntDefCase('17', 3); StrToIntDefCase('x17', 3); StrToIntDefCase('', -9);
   IntToStrCase(0); IntToStrCase(-1); IntToStrCase(2147483647); IntToStrCase(-2147483648);
   big := High(Int64); IntToStrCase(big); big := Low(Int64); IntToStrCase(big);
@@ -165,6 +171,14 @@ begin
   FormatFloatCase('0', 1e16); FormatFloatCase('0', 1e17); FormatFloatCase('0', 9.99e17); FormatFloatCase('0.0', 123456789012345678.0); FormatFloatCase('x', 5); FormatFloatCase('0.0', 99.96);
   FormatFloatCase('#,##0.00', 999.999); FormatFloatCase('0,0', 1234); FormatFloatCase('#,#', 0);
   FormatFloatCase('0.00', -0.001); FormatFloatCase('00.00', -1.5); FormatFloatCase('0 0', 123);
+  FormatFloatCase('#.##', 0.5); FormatFloatCase('0.##', 2); FormatFloatCase('"Total: "0.00', -3.5);
+  FormatFloatCase('0.00E+00', -12345); FormatFloatCase('#E+0', 12345); FormatFloatCase('0.###E-0', 0.000123456);
+  FormatFloatCase('#,##0.00;-#,##0.00', -0.001); FormatFloatCase('0.00;(0.00);"zero"', -0.001);
+  FormatFloatCase('000', -5); FormatFloatCase('#,##0', 999.5); FormatFloatCase('0.0', 1e-10);
+  FormatFloatCase('#.000', 0.0005); FormatFloatCase('0.00E+00', 9.999e99); FormatFloatCase('0.00E+00', 1e100);
+  FormatFloatCase('00.0E+0', 0); FormatFloatCase('#', 5.5); FormatFloatCase('#', -0.4);
+  FormatFloatCase('0.0', -1e-20); FormatFloatCase('#,##0.###', 1234567.0005); FormatFloatCase('0.00', 123456789012.345);
+  FormatFloatCase('#,##0.00 "mm";-#,##0.00 "mm"', -12.345);
   FormatFloatCase('0.0;-0.0', -0.01); FormatFloatCase('0.00', 0.125); FormatFloatCase('0.00', 0.375);
 
   { Format: conversions, width, precision, justification, index and '*'. }
@@ -195,5 +209,8 @@ begin
   FormatCase('%.20e|%.16e|%.1e|%.0e', [dv(0.1), z, dv(0.15), dv(7.5)]);
   FormatCase('%.1f|%.1f|%.2f|%.3f|%.2f', [dv(0.15), dv(0.45), dv(0.285), dv(1.0005), dv(0.125)]);
   FormatCase('%10.4s|%-6.2s|%06d|%0.3d', ['abcdef', 'abc', 42, 5]);
+  FormatCase('%8.2n|%-12m|%.0n|%.0m|%e', [dv(1234567), dv(-5.5), dv(0.5), dv(2.5), dv(1e100)]);
+  FormatCase('%.3e|%g|%5.1f|%x|%.0d|%d', [dv(9.9995), dv(123456789), dv(-0.04), 0, 0, -2147483647 - 1]);
+  FormatCase('%3:s|%-*s|%s', ['a', 5, 'b', 'c', 'd']); FormatCase('%m|%m', [dv(-1234567.891), dv(1e-10)]);
   FormatCase('%.3n|%n|%m|%m|%.3m', [dv(0.0005), dv(1e20), dv(0.0), dv(-0.001), dv(12.34567)]);
 end.
