@@ -26,6 +26,7 @@
 #include "value.h"
 
 #include <QString>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -134,6 +135,8 @@ private:
     std::vector<std::unique_ptr<MethodDef>> mMethods;
     std::vector<std::unique_ptr<PropDef>> mProps;
     std::vector<EventDef> mEvents;
+    QHash<QString, const MethodDef*> mMethodIndex;   // by lower-case name
+    QHash<QString, const PropDef*> mPropIndex;
 };
 
 // Any object a script can hold a reference to. Native classes derive from it.

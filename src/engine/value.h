@@ -112,6 +112,9 @@ public:
     ArrayPart* rawArray() const { return static_cast<ArrayPart*>(mU.p); }
     ScriptObject* rawObject() const { return reinterpret_cast<ScriptObject*>(mU.p); }
 
+    // The text for in-place change when this value holds its only reference (s := s + t).
+    QString* uniqueString() { return isString() && mU.p && mU.p->refs == 1 ? &static_cast<StringPart*>(mU.p)->text : nullptr; }
+
     // In-place setters used by the VM's fast paths (no heap part involved).
     void setInt(int32_t i) { release(); mKind = ValueKind::Integer; mU.l = 0; mU.i = i; }
     void setDouble(double d) { release(); mKind = ValueKind::Double; mU.d = d; }

@@ -1,0 +1,59 @@
+// Runs a script file: engine_run [--compile-only] [--repeat N] FILE.psc|FILE.bsc
+// Writes the script's output to standard output; with --time, the compile and
+// run times to standard error.
+#include "engine/engine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace tw::script;
+
+int main(int argc, char** argv)
+{
+    bool compileOnly = false, timing = false;
+    int repeat = 1;
+    QString path;
+    for (int i = 1; i < argc; ++i) {
+        QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == u"--compile-only") compileOnly = true;
+        else if (a == u"--time") timing = true;
+        else if (a == u"--repeat" && i + 1 < argc) repeat = atoi(argv[++i]);
+        else path = a;
+    }
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "usage: engine_run [--compile-only] [--time] [--repeat N] FILE\n");
+        return 64;
+    }
+    QString text = QString::fromUtf8(f.readAll());
+    QFileInfo fi(path);
+    Engine engine;
+    SourceUnit unit{fi.completeBaseName(), text,
+                    fi.suffix().compare(u"bsc", Qt::CaseInsensitive) == 0 ? Language::Basic : Language::Pascal};
+    QElapsedTimer t;
+    t.start();
+    bool ok = true;
+    for (int r = 0; r < repeat && ok; ++r) ok = engine.compile({unit});
+    double compileMs = t.nsecsElapsed() / 1e6 / repeat;
+    if (!ok) {
+        const auto& e = *engine.lastError();
+        std::fprintf(stderr, "%s(%d,%d): %s\n", e.unitName.toUtf8().constData(), e.line, e.column,
+                     e.message.toUtf8().constData());
+        return 1;
+    }
+    if (timing) std::fprintf(stderr, "compile: %.3f ms\n", compileMs);
+    if (compileOnly) return 0;
+    t.restart();
+    ok = engine.run();
+    std::fflush(stdout);
+    if (timing) std::fprintf(stderr, "run: %.3f s\n", t.nsecsElapsed() / 1e9);
+    if (!ok) {
+        const auto& e = *engine.lastError();
+        std::fprintf(stderr, "%s(%d): %s\n", e.unitName.toUtf8().constData(), e.line, e.message.toUtf8().constData());
+        return 2;
+    }
+    return 0;
+}

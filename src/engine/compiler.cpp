@@ -1,0 +1,1684 @@
+// The compiler: resolves names to registers, globals, routines and native members,
+// and emits register-VM code with typed conversions where Pascal declares types.
+#include "compiler.h"
+#include "engine.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace tw::script {
+namespace {
+
+struct CompileFailure {
+    Diagnostic diag;
+};
+
+struct RoutineInfo {
+    Routine* decl = nullptr;
+    int func = -1;
+    int depth = 0;
+    uint16_t unit = 0;
+};
+
+struct Symbol {
+    enum class Kind { Local, Global, Const, Routine, Native } kind = Kind::Local;
+    int index = 0;                  // register, global index, routine info index
+    int depth = 0;                  // Local: depth of the function owning the register
+    StoreType type = StoreType::Variant;
+    const TypeRef* typeRef = nullptr;
+    Value constValue;
+    Engine::GlobalMember native;
+};
+
+struct LoopCtx {
+    std::vector<int> breaks;
+    std::vector<int> continues;
+    size_t finallyDepth = 0;
+    Stmt::BreakOf kind = Stmt::BreakOf::Any;
+};
+
+struct FuncState {
+    Function* fn = nullptr;
+    FuncState* parent = nullptr;
+    Routine* routine = nullptr;
+    int depth = 0;
+    QHash<QString, Symbol> names;
+    int freeReg = 0;
+    int firstTemp = 0;
+    std::vector<LoopCtx> loops;
+    std::vector<Stmt*> finallies;       // finally bodies of enclosing try/finally
+    std::vector<int> exitJumps;
+    std::vector<int> excRegs;           // handlers' exception registers (for bare raise)
+    QHash<QString, int> constIndex;
+};
+
+StoreType storeTypeOf(TypeRef::Kind k)
+{
+    using K = TypeRef::Kind;
+    switch (k) {
+    case K::Integer: return StoreType::Integer;
+    case K::Int64: return StoreType::Int64;
+    case K::Double: return StoreType::Double;
+    case K::String: return StoreType::String;
+    case K::Char: return StoreType::Char;
+    case K::Boolean: return StoreType::Boolean;
+    case K::Date: return StoreType::Date;
+    case K::Object: return StoreType::Object;
+    case K::Array: return StoreType::Array;
+    default: return StoreType::Variant;
+    }
+}
+
+class Compiler {
+public:
+    Compiler(Engine& engine, std::vector<std::unique_ptr<Unit>>& units, bool explicitDefault, Program& out)
+        : mEngine(engine), mUnits(units), mExplicitDefault(explicitDefault), mProg(out)
+    {
+    }
+
+    void compile(int mainIndex);
+
+private:
+    // {===== Errors and emission
+    [[noreturn]] void fail(SourcePos p, const QString& msg)
+    {
+        QString unit = p.unit < mUnits.size() ? mUnits[p.unit]->name : QString();
+        throw CompileFailure{Diagnostic{unit, p.line, p.column, msg}};
+    }
+    int put(Instr i)
+    {
+        Function& f = *mFs->fn;
+        f.code.push_back(i);
+        f.lines.push_back(mLine);
+        f.stmtStart.push_back(mStmtStart ? 1 : 0);
+        mStmtStart = false;
+        if (f.code.size() > 0x3fffffff) fail(mPos, QStringLiteral("Routine too large"));
+        return int(f.code.size()) - 1;
+    }
+    int emitJump(Op op = Op::Jmp, int a = 0, int c = 0)
+    {
+        Instr i = Instr::withSbx(op, uint16_t(a), 0);
+        if (op == Op::JmpTrue || op == Op::JmpFalse) {
+            // These carry the flag "only a Boolean decides" in the low half of c;
+            // keep the offset 16-bit wide in b and the flag in c.
+            i.c = uint16_t(c);
+        }
+        return put(i);
+    }
+    int here() const { return int(mFs->fn->code.size()); }
+    void patch(int at, int target)
+    {
+        Instr& i = mFs->fn->code[size_t(at)];
+        int32_t off = target - (at + 1);
+        if (i.op == Op::JmpTrue || i.op == Op::JmpFalse) {
+            if (off < -32768 || off > 32767) fail(mPos, QStringLiteral("Routine too large"));
+            i.b = uint16_t(int16_t(off));
+        } else {
+            i = Instr::withSbx(i.op, i.a, off);
+        }
+    }
+    int allocReg()
+    {
+        int r = mFs->freeReg++;
+        if (r >= kMaxRegisters) fail(mPos, QStringLiteral("Expression too complex"));
+        if (mFs->freeReg > mFs->fn->numRegs) mFs->fn->numRegs = mFs->freeReg;
+        return r;
+    }
+    int constant(const Value& v);
+    int rk(Expr& e);
+    bool isTemp(int reg) const { return reg >= mFs->firstTemp; }
+
+    // {===== Declarations
+    void declareUnit(uint16_t u);
+    int declareRoutine(Routine& r, uint16_t unit, int depth);
+    void compileRoutine(RoutineInfo& info, FuncState* parent);
+    void compileUnitMain(uint16_t u);
+    void declareLocals(std::vector<ConstDecl>& consts, std::vector<VarDecl>& vars, std::vector<TypeDecl>& types);
+    void initVar(int reg, const TypeRef& t, SourcePos p);
+    TypeRef resolveType(const TypeRef& t);
+
+    // {===== Names
+    std::optional<Symbol> lookup(const QString& name, SourcePos p);
+    Symbol resolve(const QString& name, SourcePos p, bool forWrite);
+    bool explicitOn() const { return mUnits[mUnit]->optionExplicit || mExplicitDefault; }
+    Language lang() const { return mUnits[mUnit]->language; }
+
+    // {===== Expressions
+    int expr(Expr& e, int dest = -1);
+    int exprImpl(Expr& e, int dest);
+    int exprTo(Expr& e, int dest);
+    int nameValue(Expr& e, int dest);
+    int callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int dest, SourcePos p);
+    int callRoutine(int routine, std::vector<ExprPtr>& args, int dest, SourcePos p);
+    int callNative(const Engine::GlobalMember& m, const QString& name, std::vector<ExprPtr>& args, int dest,
+                   SourcePos p);
+    int indexValue(Expr& e, int dest);
+    int binary(Expr& e, int dest);
+    int setLiteral(Expr& e, int dest);
+    void convertIn(int reg, StoreType t)
+    {
+        if (t != StoreType::Variant && t != StoreType::Array && t != StoreType::Object && mLastType != t)
+            put(Instr{Op::Conv, uint16_t(reg), uint16_t(t), 0});
+        mLastType = t;
+    }
+    int condJumpFalse(Expr& cond);
+
+    // {===== Statements
+    void stmt(Stmt& s);
+    void block(Stmt* s)
+    {
+        if (s) stmt(*s);
+    }
+    void assign(Expr& target, Expr& value);
+    void storeReg(Expr& target, int reg);
+    void forStmt(Stmt& s);
+    void forEachStmt(Stmt& s);
+    void caseStmt(Stmt& s);
+    void tryExcept(Stmt& s);
+    void tryFinally(Stmt& s);
+    void leaveFinallies(size_t downTo);
+    void loopStmt(Stmt& s);
+
+    Engine& mEngine;
+    std::vector<std::unique_ptr<Unit>>& mUnits;
+    bool mExplicitDefault;
+    Program& mProg;
+    std::vector<QHash<QString, Symbol>> mUnitNames;
+    std::vector<RoutineInfo> mRoutines;
+    FuncState* mFs = nullptr;
+    uint16_t mUnit = 0;
+    int mLine = 0;
+    SourcePos mPos;
+    bool mStmtStart = false;
+    StoreType mLastType = StoreType::Variant;
+    int mNesting = 0;
+};
+
+int Compiler::constant(const Value& v)
+{
+    QString key;
+    switch (v.kind()) {
+    case ValueKind::String: key = QStringLiteral("s") + v.rawString(); break;
+    case ValueKind::Double: key = QStringLiteral("d") + QString::number(v.rawDouble(), 'g', 17); break;
+    case ValueKind::Integer: key = QStringLiteral("i") + QString::number(v.rawInt()); break;
+    case ValueKind::Int64: key = QStringLiteral("l") + QString::number(v.rawInt64()); break;
+    case ValueKind::Boolean: key = v.rawBool() ? QStringLiteral("bt") : QStringLiteral("bf"); break;
+    default: key.clear(); break;
+    }
+    if (!key.isEmpty()) {
+        auto it = mFs->constIndex.find(key);
+        if (it != mFs->constIndex.end()) return *it;
+    }
+    mFs->fn->constants.push_back(v);
+    int idx = int(mFs->fn->constants.size()) - 1;
+    if (!key.isEmpty()) mFs->constIndex.insert(key, idx);
+    return idx;
+}
+
+static StoreType typeOfValue(const Value& v)
+{
+    switch (v.kind()) {
+    case ValueKind::Integer: return StoreType::Integer;
+    case ValueKind::Int64: return StoreType::Int64;
+    case ValueKind::Double: return StoreType::Double;
+    case ValueKind::String: return StoreType::String;
+    case ValueKind::Boolean: return StoreType::Boolean;
+    default: return StoreType::Variant;
+    }
+}
+
+// An operand for an RK slot: a constant when the expression is a literal (or a named
+// constant) and the constant table still has direct slots, else a register.
+int Compiler::rk(Expr& e)
+{
+    const Value* lit = nullptr;
+    std::optional<Symbol> sym;
+    if (e.kind == ExprKind::Literal) lit = &e.value;
+    else if (e.kind == ExprKind::Name) {
+        sym = lookup(e.name, e.pos);
+        if (sym && sym->kind == Symbol::Kind::Const) lit = &sym->constValue;
+    }
+    if (lit) {
+        int k = constant(*lit);
+        if (k < 0x7fff) {
+            mLastType = typeOfValue(*lit);
+            return kConstBit | k;
+        }
+    }
+    return expr(e);
+}
+
+// {===== Declarations
+
+TypeRef Compiler::resolveType(const TypeRef& t)
+{
+    if (t.kind != TypeRef::Kind::Named) return t;
+    // A declared type alias (unit or routine level), else a class name.
+    QString key = t.name.toLower();
+    for (FuncState* fs = mFs; fs; fs = fs->parent) {
+        (void)fs;
+    }
+    for (auto& unit : mUnits) {
+        for (auto& td : unit->types)
+            if (td.name.compare(t.name, Qt::CaseInsensitive) == 0) return resolveType(td.type);
+    }
+    if (mFs && mFs->routine) {
+        for (auto& td : mFs->routine->types)
+            if (td.name.compare(t.name, Qt::CaseInsensitive) == 0) return resolveType(td.type);
+    }
+    if (mEngine.findClass(t.name) || key.startsWith(u't') || key.startsWith(u'e')) {
+        TypeRef o;
+        o.kind = TypeRef::Kind::Object;
+        o.name = t.name;
+        return o;
+    }
+    fail(t.pos, QStringLiteral("Undeclared identifier: '%1'").arg(t.name));
+}
+
+int Compiler::declareRoutine(Routine& r, uint16_t unit, int depth)
+{
+    RoutineInfo info;
+    info.decl = &r;
+    info.depth = depth;
+    info.unit = unit;
+    info.func = int(mProg.functions.size());
+    mProg.functions.emplace_back();
+    Function& f = mProg.functions.back();
+    f.name = r.name;
+    f.unit = unit;
+    f.depth = depth;
+    f.isFunction = r.isFunction;
+    f.numParams = int(r.params.size());
+    for (auto& p : r.params) f.paramByRef.push_back(p.mode == ParamMode::Var || p.mode == ParamMode::Out);
+    mRoutines.push_back(info);
+    return int(mRoutines.size()) - 1;
+}
+
+static Value foldConst(Expr& e, bool& ok);
+
+void Compiler::declareUnit(uint16_t u)
+{
+    Unit& unit = *mUnits[u];
+    auto& names = mUnitNames[u];
+    mUnit = u;
+    for (auto& c : unit.consts) {
+        bool ok = false;
+        Value v = foldConst(*c.value, ok);
+        if (!ok) {
+            // A constant built from other constants: fold through the names known so far.
+            if (c.value->kind == ExprKind::Name) {
+                auto it = names.find(c.value->name.toLower());
+                if (it != names.end() && it->kind == Symbol::Kind::Const) {
+                    v = it->constValue;
+                    ok = true;
+                }
+            }
+        }
+        if (!ok) {
+            // Not a literal: keep it as a read-only global initialised at start.
+            Symbol s;
+            s.kind = Symbol::Kind::Global;
+            s.index = int(mProg.globals.size());
+            mProg.globals.push_back(GlobalInfo{c.name, u, StoreType::Variant});
+            names.insert(c.name.toLower(), s);
+            continue;
+        }
+        Symbol s;
+        s.kind = Symbol::Kind::Const;
+        s.constValue = v;
+        names.insert(c.name.toLower(), s);
+    }
+    for (auto& v : unit.vars) {
+        QString key = v.name.toLower();
+        if (names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(v.name));
+        Symbol s;
+        s.kind = Symbol::Kind::Global;
+        s.index = int(mProg.globals.size());
+        s.typeRef = &v.type;
+        s.type = storeTypeOf(resolveType(v.type).kind);
+        mProg.globals.push_back(GlobalInfo{v.name, u, s.type});
+        names.insert(key, s);
+    }
+    for (auto& r : unit.routines) {
+        QString key = r->name.toLower();
+        auto it = names.find(key);
+        if (it != names.end()) {
+            // The body of a forward declaration replaces it.
+            if (it->kind == Symbol::Kind::Routine && mRoutines[size_t(it->index)].decl->isForward && !r->isForward) {
+                RoutineInfo& info = mRoutines[size_t(it->index)];
+                info.decl = r.get();
+                continue;
+            }
+            fail(r->pos, QStringLiteral("Identifier redeclared: '%1'").arg(r->name));
+        }
+        Symbol s;
+        s.kind = Symbol::Kind::Routine;
+        s.index = declareRoutine(*r, u, 0);
+        names.insert(key, s);
+    }
+}
+
+static Value foldConst(Expr& e, bool& ok)
+{
+    ok = false;
+    if (e.kind == ExprKind::Literal) {
+        ok = true;
+        return e.value;
+    }
+    if (e.kind == ExprKind::Unary && e.unOp == UnaryOp::Neg && e.object) {
+        Value v = foldConst(*e.object, ok);
+        if (!ok) return Value();
+        if (v.kind() == ValueKind::Integer && v.rawInt() != INT32_MIN) return Value(int32_t(-v.rawInt()));
+        if (v.kind() == ValueKind::Double) return Value(-v.rawDouble());
+        ok = false;
+    }
+    if (e.kind == ExprKind::Name) {
+        QString n = e.name.toLower();
+        if (n == u"true") { ok = true; return Value(true); }
+        if (n == u"false") { ok = true; return Value(false); }
+    }
+    return Value();
+}
+
+void Compiler::initVar(int reg, const TypeRef& tIn, SourcePos p)
+{
+    TypeRef t = resolveType(tIn);
+    using K = TypeRef::Kind;
+    switch (t.kind) {
+    case K::Integer: put(Instr::withSbx(Op::LoadInt, uint16_t(reg), 0)); break;
+    case K::Int64: put(Instr::withSbx(Op::LoadK, uint16_t(reg), constant(Value(int64_t(0))))); break;
+    case K::Double: put(Instr::withSbx(Op::LoadK, uint16_t(reg), constant(Value(0.0)))); break;
+    case K::Date: put(Instr::withSbx(Op::LoadK, uint16_t(reg), constant(Value::date(0)))); break;
+    case K::String:
+    case K::Char: put(Instr::withSbx(Op::LoadK, uint16_t(reg), constant(Value(QString())))); break;
+    case K::Boolean: put(Instr{Op::LoadBool, uint16_t(reg), 0, 0}); break;
+    case K::Object: put(Instr{Op::LoadNil, uint16_t(reg), 0, 0}); break;
+    case K::Array:
+        if (!t.bounds.empty()) {
+            // Static arrays: nested arrays, one level per dimension, filled with the
+            // element type's default value.
+            const auto& b = t.bounds.front();
+            put(Instr{Op::NewArray, uint16_t(reg), uint16_t(kConstBit | constant(Value(int64_t(b.low)))),
+                       uint16_t(kConstBit | constant(Value(int64_t(b.high))))});
+            if (t.bounds.size() > 1 || t.element) {
+                // Encode the remaining shape as constants the FillArray instruction reads:
+                // K[c] is an array [elemType, low2, high2, low3, high3, ...].
+                Value shape = Value::newArray(0);
+                TypeRef elem = t.element ? resolveType(*t.element) : TypeRef{};
+                shape.rawArray()->items.push_back(Value(int32_t(storeTypeOf(elem.kind))));
+                for (size_t i = 1; i < t.bounds.size(); ++i) {
+                    shape.rawArray()->items.push_back(Value(int64_t(t.bounds[i].low)));
+                    shape.rawArray()->items.push_back(Value(int64_t(t.bounds[i].high)));
+                }
+                // Element arrays with their own static bounds (array of array[..]).
+                if (elem.kind == K::Array && !elem.bounds.empty() && t.bounds.size() == 1) {
+                    TypeRef inner = elem;
+                    shape.rawArray()->items[0] = Value(int32_t(inner.element ? storeTypeOf(resolveType(*inner.element).kind)
+                                                                             : StoreType::Variant));
+                    for (auto& bb : inner.bounds) {
+                        shape.rawArray()->items.push_back(Value(int64_t(bb.low)));
+                        shape.rawArray()->items.push_back(Value(int64_t(bb.high)));
+                    }
+                }
+                put(Instr{Op::FillArray, uint16_t(reg), 0, uint16_t(constant(shape))});
+            }
+        } else {
+            put(Instr::withSbx(Op::LoadK, uint16_t(reg), constant(Value::newArray(0))));
+            // A shared empty constant would be mutated by SetLength; give each variable its own.
+            put(Instr{Op::CopyArray, uint16_t(reg), uint16_t(reg), 0});
+        }
+        break;
+    default: put(Instr{Op::LoadEmpty, uint16_t(reg), 0, 0}); break;
+    }
+    (void)p;
+}
+
+void Compiler::declareLocals(std::vector<ConstDecl>& consts, std::vector<VarDecl>& vars, std::vector<TypeDecl>& types)
+{
+    (void)types;
+    for (auto& c : consts) {
+        bool ok = false;
+        Value v = foldConst(*c.value, ok);
+        Symbol s;
+        if (ok) {
+            s.kind = Symbol::Kind::Const;
+            s.constValue = v;
+        } else {
+            s.kind = Symbol::Kind::Local;
+            s.index = allocReg();
+            s.depth = mFs->depth;
+            mFs->firstTemp = mFs->freeReg;
+            exprTo(*c.value, s.index);
+        }
+        mFs->names.insert(c.name.toLower(), s);
+    }
+    for (auto& v : vars) {
+        QString key = v.name.toLower();
+        if (mFs->names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(v.name));
+        Symbol s;
+        s.kind = Symbol::Kind::Local;
+        s.index = allocReg();
+        s.depth = mFs->depth;
+        s.typeRef = &v.type;
+        s.type = storeTypeOf(resolveType(v.type).kind);
+        mFs->firstTemp = mFs->freeReg;
+        mFs->names.insert(key, s);
+        mFs->fn->locals.push_back(LocalInfo{v.name, uint16_t(s.index), s.type, false});
+        mLine = v.pos.line;
+        initVar(s.index, v.type, v.pos);
+        if (v.init) {
+            exprTo(*v.init, s.index);
+            convertIn(s.index, s.type);
+        }
+        if (!v.dims.empty() || v.dimmedArray) {
+            int base = mFs->freeReg;
+            for (auto& d : v.dims) exprTo(*d, allocReg());
+            put(Instr{Op::ReDim, uint16_t(s.index), uint16_t(base), uint16_t(v.dims.size())});
+            mFs->freeReg = base;
+        }
+    }
+}
+
+void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
+{
+    Routine& r = *info.decl;
+    if (!r.body) fail(r.pos, QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(r.name));
+    FuncState fs;
+    fs.fn = &mProg.functions[size_t(info.func)];
+    fs.parent = parent;
+    fs.routine = &r;
+    fs.depth = info.depth;
+    FuncState* saved = mFs;
+    mFs = &fs;
+    mLine = r.pos.line;
+    mPos = r.pos;
+    Function& f = *fs.fn;
+    f.name = r.name;
+    f.numParams = int(r.params.size());
+    f.paramByRef.clear();
+    for (auto& p : r.params) {
+        QString key = p.name.toLower();
+        if (fs.names.contains(key)) fail(p.pos, QStringLiteral("Identifier redeclared: '%1'").arg(p.name));
+        Symbol s;
+        s.kind = Symbol::Kind::Local;
+        s.index = allocReg();
+        s.depth = fs.depth;
+        s.typeRef = &p.type;
+        s.type = storeTypeOf(resolveType(p.type).kind);
+        fs.names.insert(key, s);
+        f.paramByRef.push_back(p.mode == ParamMode::Var || p.mode == ParamMode::Out);
+        f.locals.push_back(LocalInfo{p.name, uint16_t(s.index), s.type, bool(f.paramByRef.back())});
+    }
+    fs.firstTemp = fs.freeReg;
+    if (r.isFunction) {
+        Symbol s;
+        s.kind = Symbol::Kind::Local;
+        s.index = allocReg();
+        s.depth = fs.depth;
+        s.typeRef = &r.resultType;
+        s.type = storeTypeOf(resolveType(r.resultType).kind);
+        f.resultReg = s.index;
+        fs.names.insert(QStringLiteral("result"), s);
+        f.locals.push_back(LocalInfo{QStringLiteral("Result"), uint16_t(s.index), s.type, false});
+        fs.firstTemp = fs.freeReg;
+        mStmtStart = false;
+        initVar(s.index, r.resultType, r.pos);
+    }
+    // Nested routines see this routine's names; declare them before the body.
+    for (auto& n : r.nested) {
+        Symbol s;
+        s.kind = Symbol::Kind::Routine;
+        s.index = declareRoutine(*n, info.unit, info.depth + 1);
+        fs.names.insert(n->name.toLower(), s);
+    }
+    // Re-fetch: declareRoutine may have grown the function list.
+    fs.fn = &mProg.functions[size_t(info.func)];
+    declareLocals(r.consts, r.vars, r.types);
+    fs.firstTemp = fs.freeReg;
+    block(r.body.get());
+    for (int j : fs.exitJumps) patch(j, here());
+    mLine = r.endPos.line ? r.endPos.line : mLine;
+    put(Instr{Op::Return, 0, 0, 0});
+    fs.fn->endLine = mLine;
+    // Nested routines compile after their parent so their outer registers are known.
+    for (auto& n : r.nested) {
+        Symbol s = fs.names.value(n->name.toLower());
+        RoutineInfo copy = mRoutines[size_t(s.index)];
+        compileRoutine(copy, &fs);
+    }
+    mFs = saved;
+}
+
+void Compiler::compileUnitMain(uint16_t u)
+{
+    Unit& unit = *mUnits[u];
+    mUnit = u;
+    mProg.functions.emplace_back();
+    int fi = int(mProg.functions.size()) - 1;
+    mProg.unitMain[u] = fi;
+    Function& f = mProg.functions.back();
+    f.name = unit.name;
+    f.unit = u;
+    FuncState fs;
+    fs.fn = &f;
+    mFs = &fs;
+    mLine = unit.pos.line;
+    mPos = unit.pos;
+    // Unit-level variables start with their type's default, and their initial value.
+    for (auto& v : unit.vars) {
+        Symbol s = mUnitNames[u].value(v.name.toLower());
+        int t = allocReg();
+        mLine = v.pos.line;
+        initVar(t, v.type, v.pos);
+        if (v.init) {
+            exprTo(*v.init, t);
+            convertIn(t, s.type);
+        }
+        if (!v.dims.empty() || v.dimmedArray) {
+            int base = mFs->freeReg;
+            for (auto& d : v.dims) exprTo(*d, allocReg());
+            put(Instr{Op::ReDim, uint16_t(t), uint16_t(base), uint16_t(v.dims.size())});
+            mFs->freeReg = base;
+        }
+        put(Instr::withSbx(Op::SetGlobal, uint16_t(t), s.index));
+        mFs->freeReg = 0;
+    }
+    for (auto& c : unit.consts) {
+        Symbol s = mUnitNames[u].value(c.name.toLower());
+        if (s.kind != Symbol::Kind::Global) continue;
+        int t = allocReg();
+        exprTo(*c.value, t);
+        put(Instr::withSbx(Op::SetGlobal, uint16_t(t), s.index));
+        mFs->freeReg = 0;
+    }
+    fs.firstTemp = 0;
+    block(unit.main.get());
+    put(Instr{Op::Return, 0, 0, 0});
+    mFs = nullptr;
+}
+
+void Compiler::compile(int mainIndex)
+{
+    mUnitNames.resize(mUnits.size());
+    mProg.unitMain.assign(mUnits.size(), -1);
+    mProg.mainUnit = mainIndex;
+    for (auto& u : mUnits) mProg.unitNames.push_back(u->name);
+    // Uses clauses: a registered library, a unit of the project, or a standard name.
+    static const char* const kStandard[] = {
+        "classes", "sysutils", "forms", "dialogs", "controls", "stdctrls", "windows", "messages", "graphics",
+        "extctrls", "comctrls", "menus", "buttons", "imglist", "system", "variants", "math", "strutils",
+        "dateutils",
+    };
+    for (auto& u : mUnits) {
+        for (auto& use : u->uses) {
+            QString n = use.name.toLower();
+            bool ok = false;
+            for (const char* s : kStandard) ok = ok || n == QLatin1String(s);
+            for (auto& other : mUnits) ok = ok || other->name.compare(use.name, Qt::CaseInsensitive) == 0;
+            ok = ok || mEngine.library(use.name) != nullptr;
+            if (!ok) {
+                QString unitName = u->name;
+                throw CompileFailure{Diagnostic{unitName, use.pos.line, use.pos.column,
+                                                QStringLiteral("Unit not found: '%1'").arg(use.name)}};
+            }
+        }
+    }
+    for (uint16_t u = 0; u < mUnits.size(); ++u) declareUnit(u);
+    for (size_t i = 0; i < mRoutines.size(); ++i) {
+        if (mRoutines[i].depth != 0) continue;
+        mUnit = mRoutines[i].unit;
+        RoutineInfo copy = mRoutines[i];
+        compileRoutine(copy, nullptr);
+    }
+    for (uint16_t u = 0; u < mUnits.size(); ++u) compileUnitMain(u);
+}
+
+// {===== Names
+
+std::optional<Symbol> Compiler::lookup(const QString& name, SourcePos p)
+{
+    (void)p;
+    QString key = name.toLower();
+    for (FuncState* fs = mFs; fs; fs = fs->parent) {
+        auto it = fs->names.find(key);
+        if (it != fs->names.end()) return *it;
+        // Inside a function, its own name stands for its result.
+        if (fs->routine && fs->routine->isFunction && fs->routine->name.compare(name, Qt::CaseInsensitive) == 0
+            && fs == mFs) {
+            auto r = fs->names.find(QStringLiteral("result"));
+            if (r != fs->names.end()) {
+                Symbol s = *r;
+                s.kind = Symbol::Kind::Local;
+                s.constValue = Value(true);   // marks "the function's own name"
+                return s;
+            }
+        }
+    }
+    auto it = mUnitNames[mUnit].find(key);
+    if (it != mUnitNames[mUnit].end()) return *it;
+    for (size_t u = 0; u < mUnitNames.size(); ++u) {
+        if (u == mUnit) continue;
+        auto jt = mUnitNames[u].find(key);
+        if (jt != mUnitNames[u].end()) return *jt;
+    }
+    if (auto m = mEngine.findGlobalMember(name, lang())) {
+        Symbol s;
+        s.kind = Symbol::Kind::Native;
+        s.native = *m;
+        return s;
+    }
+    if (key == u"true" || key == u"false") {
+        Symbol s;
+        s.kind = Symbol::Kind::Const;
+        s.constValue = Value(key == u"true");
+        return s;
+    }
+    if (lang() == Language::Basic && (key == u"empty" || key == u"null" || key == u"nothing")) {
+        Symbol s;
+        s.kind = Symbol::Kind::Const;
+        s.constValue = key == u"empty" ? Value() : key == u"null" ? Value::null() : Value::nil();
+        return s;
+    }
+    return std::nullopt;
+}
+
+Symbol Compiler::resolve(const QString& name, SourcePos p, bool forWrite)
+{
+    (void)forWrite;
+    if (auto s = lookup(name, p)) return *s;
+    if (explicitOn() || lang() == Language::Pascal && explicitOn())
+        fail(p, QStringLiteral("Undeclared identifier: '%1'").arg(name));
+    // Option Explicit off: the name becomes a variant variable of the routine (or a
+    // global at unit level) from here on.
+    Symbol s;
+    if (mFs->routine) {
+        s.kind = Symbol::Kind::Local;
+        s.depth = mFs->depth;
+        // Implicit locals take a register below the temporaries: shift is not possible
+        // mid-routine, so give them a fresh register and reserve it for the routine.
+        s.index = allocReg();
+        mFs->firstTemp = mFs->freeReg;
+        mFs->fn->locals.push_back(LocalInfo{name, uint16_t(s.index), StoreType::Variant, false});
+        mFs->names.insert(name.toLower(), s);
+    } else {
+        s.kind = Symbol::Kind::Global;
+        s.index = int(mProg.globals.size());
+        mProg.globals.push_back(GlobalInfo{name, mUnit, StoreType::Variant});
+        mUnitNames[mUnit].insert(name.toLower(), s);
+    }
+    return s;
+}
+
+// {===== Expressions
+
+int Compiler::exprTo(Expr& e, int dest)
+{
+    int r = expr(e, dest);
+    if (r != dest) put(Instr{Op::Move, uint16_t(dest), uint16_t(r), 0});
+    return dest;
+}
+
+// Every expression leaves the temporaries it used free again: only its result
+// register (when it is a fresh temporary) stays allocated.
+int Compiler::expr(Expr& e, int dest)
+{
+    int mark = mFs->freeReg;
+    int r = exprImpl(e, dest);
+    if (dest >= 0 && r != dest) {
+        put(Instr{Op::Move, uint16_t(dest), uint16_t(r), 0});
+        r = dest;
+    }
+    if (dest >= 0 || r < mark) mFs->freeReg = mark;
+    else mFs->freeReg = std::max(mark, r + 1);
+    return r;
+}
+
+int Compiler::exprImpl(Expr& e, int dest)
+{
+    if (++mNesting > 1000) fail(e.pos, QStringLiteral("Expression too complex"));
+    struct Guard {
+        int& n;
+        ~Guard() { --n; }
+    } guard{mNesting};
+    mPos = e.pos;
+    switch (e.kind) {
+    case ExprKind::Literal: {
+        int r = dest >= 0 ? dest : allocReg();
+        const Value& v = e.value;
+        if (v.kind() == ValueKind::Integer) put(Instr::withSbx(Op::LoadInt, uint16_t(r), v.rawInt()));
+        else if (v.kind() == ValueKind::Boolean) put(Instr{Op::LoadBool, uint16_t(r), uint16_t(v.rawBool()), 0});
+        else put(Instr::withSbx(Op::LoadK, uint16_t(r), constant(v)));
+        mLastType = typeOfValue(v);
+        return r;
+    }
+    case ExprKind::Nil: {
+        int r = dest >= 0 ? dest : allocReg();
+        put(Instr{Op::LoadNil, uint16_t(r), 0, 0});
+        mLastType = StoreType::Object;
+        return r;
+    }
+    case ExprKind::Name: return nameValue(e, dest);
+    case ExprKind::Member: {
+        // Class.Member (TStringList.Create) goes to the class's native method.
+        if (e.object->kind == ExprKind::Name && !lookup(e.object->name, e.pos)) {
+            if (ClassRecord* cls = mEngine.findClass(e.object->name)) {
+                std::vector<ExprPtr> none;
+                Engine::GlobalMember m;
+                m.method = cls->findMethod(e.name);
+                m.prop = m.method ? nullptr : cls->findProp(e.name);
+                m.owner = cls->name();
+                m.self = mEngine.classReference(cls);
+                if (!m.method && !m.prop)
+                    fail(e.pos, QStringLiteral("Undeclared identifier: '%1'").arg(e.name));
+                return callNative(m, e.name, none, dest, e.pos);
+            }
+        }
+        int base = allocReg();
+        exprTo(*e.object, base);
+        int r = dest >= 0 ? dest : base;
+        put(Instr{Op::GetProp, uint16_t(r), uint16_t(base), uint16_t(constant(Value(e.name)))});
+        mLastType = StoreType::Variant;
+        return r;
+    }
+    case ExprKind::Index: return indexValue(e, dest);
+    case ExprKind::Call: return callExpr(e, *e.object, e.args, dest, e.pos);
+    case ExprKind::Unary: {
+        if (e.unOp == UnaryOp::Plus) return expr(*e.object, dest);
+        int mark = mFs->freeReg;
+        int b = rk(*e.object);
+        StoreType t = mLastType;
+        mFs->freeReg = mark;
+        int r = dest >= 0 ? dest : allocReg();
+        put(Instr{e.unOp == UnaryOp::Neg ? Op::Neg : Op::Not, uint16_t(r), uint16_t(b), 0});
+        mLastType = e.unOp == UnaryOp::Not && t == StoreType::Boolean ? StoreType::Boolean
+                    : e.unOp == UnaryOp::Neg && t == StoreType::Double ? StoreType::Double
+                                                                        : StoreType::Variant;
+        return r;
+    }
+    case ExprKind::Binary: return binary(e, dest);
+    case ExprKind::SetLiteral: return setLiteral(e, dest);
+    }
+    fail(e.pos, QStringLiteral("Expression expected"));
+}
+
+int Compiler::setLiteral(Expr& e, int dest)
+{
+    // Outside `in`, a bracket list is an open array (Format's arguments).
+    int r = dest >= 0 && isTemp(dest) ? dest : allocReg();
+    put(Instr{Op::NewArray, uint16_t(r), uint16_t(kConstBit | constant(Value(int32_t(0)))),
+               uint16_t(kConstBit | constant(Value(int32_t(int(e.args.size()) - 1))))});
+    for (size_t i = 0; i < e.args.size(); ++i) {
+        int mark = mFs->freeReg;
+        int v = rk(*e.args[i]);
+        put(Instr{Op::SetIndex, uint16_t(r), uint16_t(kConstBit | constant(Value(int32_t(i)))), uint16_t(v)});
+        mFs->freeReg = mark;
+    }
+    mLastType = StoreType::Array;
+    if (dest >= 0 && r != dest) put(Instr{Op::Move, uint16_t(dest), uint16_t(r), 0});
+    return dest >= 0 ? dest : r;
+}
+
+int Compiler::nameValue(Expr& e, int dest)
+{
+    Symbol s = resolve(e.name, e.pos, false);
+    switch (s.kind) {
+    case Symbol::Kind::Local:
+        if (s.constValue.kind() == ValueKind::Boolean && lang() == Language::Pascal && mFs->routine
+            && !mFs->routine->params.empty()) {
+            // Pascal: a function's own name in an expression calls it again.
+            std::vector<ExprPtr> none;
+            for (size_t i = 0; i < mRoutines.size(); ++i)
+                if (mRoutines[i].decl == mFs->routine) return callRoutine(int(i), none, dest, e.pos);
+        }
+        mLastType = s.type;
+        if (s.depth != mFs->depth) {
+            int r = dest >= 0 ? dest : allocReg();
+            put(Instr{Op::GetOuter, uint16_t(r), uint16_t(mFs->depth - s.depth), uint16_t(s.index)});
+            return r;
+        }
+        if (dest >= 0 && dest != s.index) put(Instr{Op::Move, uint16_t(dest), uint16_t(s.index), 0});
+        return dest >= 0 ? dest : s.index;
+    case Symbol::Kind::Global: {
+        int r = dest >= 0 ? dest : allocReg();
+        put(Instr::withSbx(Op::GetGlobal, uint16_t(r), s.index));
+        mLastType = mProg.globals[size_t(s.index)].type;
+        return r;
+    }
+    case Symbol::Kind::Const: {
+        Expr lit(ExprKind::Literal, e.pos);
+        lit.value = s.constValue;
+        return expr(lit, dest);
+    }
+    case Symbol::Kind::Routine: {
+        std::vector<ExprPtr> none;
+        return callRoutine(s.index, none, dest, e.pos);
+    }
+    case Symbol::Kind::Native: {
+        std::vector<ExprPtr> none;
+        return callNative(s.native, e.name, none, dest, e.pos);
+    }
+    }
+    return dest;
+}
+
+int Compiler::indexValue(Expr& e, int dest)
+{
+    if (e.object->kind == ExprKind::Member) {
+        // obj.Prop[i, j]: an indexed property read.
+        Expr& m = *e.object;
+        int base = allocReg();
+        exprTo(*m.object, base);
+        for (auto& a : e.args) exprTo(*a, allocReg());
+        put(Instr{Op::GetPropIdx, uint16_t(base), uint16_t(constant(Value(m.name))), uint16_t(e.args.size())});
+        mFs->freeReg = base + 1;
+        mLastType = StoreType::Variant;
+        if (dest >= 0) {
+            put(Instr{Op::Move, uint16_t(dest), uint16_t(base), 0});
+            return dest;
+        }
+        return base;
+    }
+    int obj = expr(*e.object);
+    StoreType objType = mLastType;
+    int r = obj;
+    for (size_t i = 0; i < e.args.size(); ++i) {
+        int mark = mFs->freeReg;
+        int idx = rk(*e.args[i]);
+        mFs->freeReg = mark;
+        int out = (i + 1 == e.args.size() && dest >= 0) ? dest : (isTemp(r) ? r : allocReg());
+        put(Instr{Op::GetIndex, uint16_t(out), uint16_t(r), uint16_t(idx)});
+        r = out;
+    }
+    mLastType = objType == StoreType::String ? StoreType::String : StoreType::Variant;
+    return r;
+}
+
+int Compiler::callRoutine(int routine, std::vector<ExprPtr>& args, int dest, SourcePos p)
+{
+    RoutineInfo info = mRoutines[size_t(routine)];
+    Routine& r = *info.decl;
+    size_t required = 0;
+    for (auto& prm : r.params)
+        if (!prm.defaultValue) ++required;
+    if (args.size() < required) fail(p, QStringLiteral("Not enough actual parameters"));
+    if (args.size() > r.params.size()) fail(p, QStringLiteral("Too many actual parameters"));
+    int base = allocReg();
+    for (size_t i = 0; i < r.params.size(); ++i) {
+        int reg = allocReg();
+        ParamDecl& prm = r.params[i];
+        if (i < args.size()) {
+            if ((prm.mode == ParamMode::Var || prm.mode == ParamMode::Out) && lang() == Language::Pascal) {
+                Expr& a = *args[i];
+                if (a.kind == ExprKind::Literal || a.kind == ExprKind::Binary || a.kind == ExprKind::Unary)
+                    fail(a.pos, QStringLiteral("Variable identifier expected"));
+            }
+            exprTo(*args[i], reg);
+        } else {
+            exprTo(*prm.defaultValue, reg);
+        }
+        StoreType t = storeTypeOf(resolveType(prm.type).kind);
+        convertIn(reg, t);
+    }
+    mLine = p.line;
+    put(Instr{Op::Call, uint16_t(base), uint16_t(info.func), uint16_t(r.params.size())});
+    // Copy back the by-reference arguments.
+    for (size_t i = 0; i < args.size(); ++i) {
+        ParamDecl& prm = r.params[i];
+        if (prm.mode != ParamMode::Var && prm.mode != ParamMode::Out) continue;
+        Expr& a = *args[i];
+        if (a.kind == ExprKind::Name || a.kind == ExprKind::Index || a.kind == ExprKind::Member
+            || (a.kind == ExprKind::Call && lang() == Language::Basic && a.object->kind == ExprKind::Name
+                && lookup(a.object->name, a.pos) && lookup(a.object->name, a.pos)->kind != Symbol::Kind::Routine
+                && lookup(a.object->name, a.pos)->kind != Symbol::Kind::Native))
+            storeReg(a, base + 1 + int(i));
+    }
+    mFs->freeReg = base + 1;
+    mLastType = r.isFunction ? storeTypeOf(resolveType(r.resultType).kind) : StoreType::Variant;
+    if (dest >= 0 && dest != base) {
+        put(Instr{Op::Move, uint16_t(dest), uint16_t(base), 0});
+        mFs->freeReg = base;
+        return dest;
+    }
+    return base;
+}
+
+int Compiler::callNative(const Engine::GlobalMember& m, const QString& name, std::vector<ExprPtr>& args, int dest,
+                         SourcePos p)
+{
+    NativeSite site;
+    site.owner = m.owner;
+    site.name = name;
+    site.method = m.method;
+    site.prop = m.prop;
+    site.self = m.self;
+    std::vector<ParamHint> hints;
+    if (m.method) {
+        hints = m.method->hints;
+        if (!m.method->varArgs) {
+            int maxArgs = m.method->argCount;
+            int minArgs = maxArgs - m.method->defArgCount;
+            if (int(args.size()) < minArgs) fail(p, QStringLiteral("Not enough actual parameters"));
+            if (int(args.size()) > maxArgs) fail(p, QStringLiteral("Too many actual parameters"));
+        }
+    } else if (m.prop) {
+        if (int(args.size()) != m.prop->indexCount)
+            fail(p, m.prop->indexCount ? QStringLiteral("Not enough actual parameters")
+                                       : QStringLiteral("Too many actual parameters"));
+    }
+    for (size_t i = 0; i < hints.size() && i < args.size(); ++i)
+        if (hints[i].byRef) site.byRefArgs.push_back(uint8_t(i));
+    mProg.natives.push_back(site);
+    int siteIndex = int(mProg.natives.size()) - 1;
+    if (siteIndex > 0xffff) fail(p, QStringLiteral("Program too large"));
+    int base = allocReg();
+    for (auto& a : args) exprTo(*a, allocReg());
+    mLine = p.line;
+    put(Instr{Op::CallNative, uint16_t(base), uint16_t(siteIndex), uint16_t(args.size())});
+    for (uint8_t i : site.byRefArgs) {
+        Expr& a = *args[i];
+        if (a.kind == ExprKind::Name || a.kind == ExprKind::Index || a.kind == ExprKind::Member)
+            storeReg(a, base + 1 + i);
+        else if (lang() == Language::Pascal)
+            fail(a.pos, QStringLiteral("Variable identifier expected"));
+    }
+    mFs->freeReg = base + 1;
+    mLastType = StoreType::Variant;
+    if (dest >= 0 && dest != base) {
+        put(Instr{Op::Move, uint16_t(dest), uint16_t(base), 0});
+        mFs->freeReg = base;
+        return dest;
+    }
+    return base;
+}
+
+int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int dest, SourcePos p)
+{
+    if (callee.kind == ExprKind::Name) {
+        QString key = callee.name.toLower();
+        // Inc / Dec on a variable compile to an add and a store.
+        std::optional<Symbol> own = (key == u"inc" || key == u"dec") ? lookup(callee.name, p) : std::nullopt;
+        if ((key == u"inc" || key == u"dec") && (!own || own->kind == Symbol::Kind::Native)) {
+            if (args.empty() || args.size() > 2) fail(p, QStringLiteral("Wrong number of parameters specified for call to \"%1\"").arg(callee.name));
+            int mark = mFs->freeReg;
+            int t = allocReg();
+            exprTo(*args[0], t);
+            StoreType vt = mLastType;
+            int amount = args.size() == 2 ? rk(*args[1]) : (kConstBit | constant(Value(int32_t(1))));
+            put(Instr{key == u"inc" ? Op::Add : Op::Sub, uint16_t(t), uint16_t(t), uint16_t(amount)});
+            mLastType = StoreType::Variant;
+            if (vt == StoreType::Integer || vt == StoreType::Int64) convertIn(t, vt);
+            storeReg(*args[0], t);
+            mFs->freeReg = mark;
+            return dest >= 0 ? dest : t;
+        }
+        Symbol s = resolve(callee.name, p, false);
+        if (s.kind == Symbol::Kind::Local && s.constValue.kind() == ValueKind::Boolean
+            && (lang() == Language::Pascal || !args.empty())) {
+            // A function's own name with arguments: a recursive call.
+            for (size_t i = 0; i < mRoutines.size(); ++i)
+                if (mRoutines[i].decl == mFs->routine) return callRoutine(int(i), args, dest, p);
+        }
+        switch (s.kind) {
+        case Symbol::Kind::Routine: return callRoutine(s.index, args, dest, p);
+        case Symbol::Kind::Native: return callNative(s.native, callee.name, args, dest, p);
+        default: {
+            // A variable with arguments: Basic's a(i), or calling a function result.
+            if (args.empty() && e.hasParens && lang() == Language::Basic) return nameValue(callee, dest);
+            Expr idx(ExprKind::Index, p);
+            idx.object = std::make_unique<Expr>(ExprKind::Name, callee.pos);
+            idx.object->name = callee.name;
+            for (auto& a : args) idx.args.push_back(std::move(a));
+            int r = indexValue(idx, dest);
+            for (size_t i = 0; i < idx.args.size(); ++i) args[i] = std::move(idx.args[i]);
+            return r;
+        }
+        }
+    }
+    if (callee.kind == ExprKind::Member) {
+        if (callee.object->kind == ExprKind::Name && !lookup(callee.object->name, p)) {
+            if (ClassRecord* cls = mEngine.findClass(callee.object->name)) {
+                Engine::GlobalMember m;
+                m.method = cls->findMethod(callee.name);
+                m.owner = cls->name();
+                m.self = mEngine.classReference(cls);
+                if (!m.method) fail(callee.pos, QStringLiteral("Undeclared identifier: '%1'").arg(callee.name));
+                return callNative(m, callee.name, args, dest, p);
+            }
+        }
+        int base = allocReg();
+        exprTo(*callee.object, base);
+        for (auto& a : args) exprTo(*a, allocReg());
+        mLine = p.line;
+        put(Instr{Op::CallMethod, uint16_t(base), uint16_t(constant(Value(callee.name))), uint16_t(args.size())});
+        mFs->freeReg = base + 1;
+        mLastType = StoreType::Variant;
+        if (dest >= 0 && dest != base) {
+            put(Instr{Op::Move, uint16_t(dest), uint16_t(base), 0});
+            mFs->freeReg = base;
+            return dest;
+        }
+        return base;
+    }
+    // Calling the result of an expression: index it.
+    int obj = expr(callee);
+    int r = obj;
+    for (auto& a : args) {
+        int mark = mFs->freeReg;
+        int idx = rk(*a);
+        mFs->freeReg = mark;
+        int out = isTemp(r) ? r : allocReg();
+        put(Instr{Op::GetIndex, uint16_t(out), uint16_t(r), uint16_t(idx)});
+        r = out;
+    }
+    if (dest >= 0 && dest != r) put(Instr{Op::Move, uint16_t(dest), uint16_t(r), 0});
+    return dest >= 0 ? dest : r;
+}
+
+static Op binaryOpcode(BinaryOp op)
+{
+    switch (op) {
+    case BinaryOp::Add: return Op::Add;
+    case BinaryOp::Sub: return Op::Sub;
+    case BinaryOp::Mul: return Op::Mul;
+    case BinaryOp::Divide: return Op::Div;
+    case BinaryOp::IntDiv: return Op::IntDiv;
+    case BinaryOp::Mod: return Op::Mod;
+    case BinaryOp::Power: return Op::Pow;
+    case BinaryOp::Concat: return Op::Concat;
+    case BinaryOp::Eq: return Op::Eq;
+    case BinaryOp::Ne: return Op::Ne;
+    case BinaryOp::Lt: return Op::Lt;
+    case BinaryOp::Le: return Op::Le;
+    case BinaryOp::Gt: return Op::Gt;
+    case BinaryOp::Ge: return Op::Ge;
+    case BinaryOp::And:
+    case BinaryOp::AndThen: return Op::And;
+    case BinaryOp::Or:
+    case BinaryOp::OrElse: return Op::Or;
+    case BinaryOp::Xor: return Op::Xor;
+    case BinaryOp::Shl: return Op::Shl;
+    case BinaryOp::Shr: return Op::Shr;
+    case BinaryOp::Is: return Op::Is;
+    case BinaryOp::In: return Op::In;
+    }
+    return Op::Nop;
+}
+
+int Compiler::binary(Expr& e, int dest)
+{
+    BinaryOp op = e.binOp;
+    if (op == BinaryOp::In) {
+        // x in [a, b..c]: comparisons against each element.
+        if (e.right->kind != ExprKind::SetLiteral) fail(e.right->pos, QStringLiteral("Set expected"));
+        int r = allocReg();
+        int x = allocReg();
+        exprTo(*e.object, x);
+        put(Instr{Op::LoadBool, uint16_t(r), 0, 0});
+        int t = allocReg();
+        for (auto& el : e.right->args) {
+            int mark = mFs->freeReg;
+            if (el->kind == ExprKind::Binary && el->binOp == BinaryOp::In) {
+                int lo = rk(*el->object);
+                int hi = rk(*el->right);
+                int t2 = allocReg();
+                put(Instr{Op::Ge, uint16_t(t), uint16_t(x), uint16_t(lo)});
+                put(Instr{Op::Le, uint16_t(t2), uint16_t(x), uint16_t(hi)});
+                put(Instr{Op::And, uint16_t(t), uint16_t(t), uint16_t(t2)});
+            } else {
+                int v = rk(*el);
+                put(Instr{Op::Eq, uint16_t(t), uint16_t(x), uint16_t(v)});
+            }
+            put(Instr{Op::Or, uint16_t(r), uint16_t(r), uint16_t(t)});
+            mFs->freeReg = mark;
+        }
+        mFs->freeReg = r + 1;
+        mLastType = StoreType::Boolean;
+        if (dest >= 0) {
+            put(Instr{Op::Move, uint16_t(dest), uint16_t(r), 0});
+            return dest;
+        }
+        return r;
+    }
+    if (op == BinaryOp::AndThen || op == BinaryOp::OrElse) {
+        int r = allocReg();
+        exprTo(*e.object, r);
+        StoreType lt = mLastType;
+        // Only a Boolean left side decides alone; integers are combined bitwise.
+        int j = emitJump(op == BinaryOp::AndThen ? Op::JmpFalse : Op::JmpTrue, r, 1);
+        int mark = mFs->freeReg;
+        int b = rk(*e.right);
+        StoreType rt = mLastType;
+        put(Instr{binaryOpcode(op), uint16_t(r), uint16_t(r), uint16_t(b)});
+        mFs->freeReg = mark;
+        patch(j, here());
+        mLastType = lt == StoreType::Boolean && rt == StoreType::Boolean ? StoreType::Boolean : StoreType::Variant;
+        if (dest >= 0) {
+            put(Instr{Op::Move, uint16_t(dest), uint16_t(r), 0});
+            return dest;
+        }
+        return r;
+    }
+    int mark = mFs->freeReg;
+    int b = rk(*e.object);
+    StoreType lt = mLastType;
+    int c = rk(*e.right);
+    StoreType rt = mLastType;
+    mFs->freeReg = mark;
+    int r = dest >= 0 ? dest : allocReg();
+    put(Instr{binaryOpcode(op), uint16_t(r), uint16_t(b), uint16_t(c)});
+    auto num = [](StoreType t) { return t == StoreType::Integer || t == StoreType::Double || t == StoreType::Int64; };
+    switch (op) {
+    case BinaryOp::Eq: case BinaryOp::Ne: case BinaryOp::Lt: case BinaryOp::Le: case BinaryOp::Gt:
+    case BinaryOp::Ge: case BinaryOp::Is:
+        mLastType = StoreType::Boolean;
+        break;
+    case BinaryOp::Divide: mLastType = StoreType::Double; break;
+    case BinaryOp::Concat: mLastType = StoreType::String; break;
+    case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul:
+        if (num(lt) && num(rt) && (lt == StoreType::Double || rt == StoreType::Double)) mLastType = StoreType::Double;
+        else if (op == BinaryOp::Add && lt == StoreType::String && rt == StoreType::String) mLastType = StoreType::String;
+        else mLastType = StoreType::Variant;
+        break;
+    case BinaryOp::Mod:
+        // The remainder is never larger than its operands.
+        mLastType = lt == StoreType::Integer && rt == StoreType::Integer ? StoreType::Integer : StoreType::Variant;
+        break;
+    default: mLastType = StoreType::Variant; break;
+    }
+    return r;
+}
+
+// Compiles [cond] and a jump taken when it is false; returns the jump to patch.
+int Compiler::condJumpFalse(Expr& cond)
+{
+    int mark = mFs->freeReg;
+    if (cond.kind == ExprKind::Binary) {
+        Op fused = Op::Nop;
+        switch (cond.binOp) {
+        case BinaryOp::Lt: fused = Op::JmpNotLt; break;
+        case BinaryOp::Le: fused = Op::JmpNotLe; break;
+        case BinaryOp::Gt: fused = Op::JmpNotGt; break;
+        case BinaryOp::Ge: fused = Op::JmpNotGe; break;
+        case BinaryOp::Eq: fused = Op::JmpNotEq; break;
+        case BinaryOp::Ne: fused = Op::JmpNotNe; break;
+        default: break;
+        }
+        if (fused != Op::Nop) {
+            int a = rk(*cond.object);
+            int b = rk(*cond.right);
+            put(Instr{fused, uint16_t(a), uint16_t(b), 0});
+            int j = emitJump();
+            mFs->freeReg = mark;
+            return j;
+        }
+    }
+    int r = expr(cond);
+    int j = emitJump(Op::JmpFalse, r);
+    mFs->freeReg = mark;
+    return j;
+}
+
+// {===== Statements
+
+void Compiler::storeReg(Expr& target, int reg)
+{
+    mPos = target.pos;
+    switch (target.kind) {
+    case ExprKind::Name: {
+        Symbol s = resolve(target.name, target.pos, true);
+        switch (s.kind) {
+        case Symbol::Kind::Local:
+            if (s.depth != mFs->depth) {
+                put(Instr{Op::SetOuter, uint16_t(reg), uint16_t(mFs->depth - s.depth), uint16_t(s.index)});
+            } else if (reg != s.index) {
+                put(Instr{Op::Move, uint16_t(s.index), uint16_t(reg), 0});
+                mLastType = StoreType::Variant;
+                convertIn(s.index, s.type);
+            }
+            return;
+        case Symbol::Kind::Global:
+            put(Instr::withSbx(Op::SetGlobal, uint16_t(reg), s.index));
+            return;
+        case Symbol::Kind::Native: {
+            if (!s.native.prop || !s.native.prop->setter)
+                fail(target.pos, QStringLiteral("Cannot assign to a read-only property: '%1'").arg(target.name));
+            NativeSite site;
+            site.owner = s.native.owner;
+            site.name = target.name;
+            site.prop = s.native.prop;
+            site.propWrite = true;
+            site.self = s.native.self;
+            mProg.natives.push_back(site);
+            int base = allocReg();
+            put(Instr{Op::Move, uint16_t(base + 1), uint16_t(reg), 0});
+            allocReg();
+            put(Instr{Op::CallNative, uint16_t(base), uint16_t(mProg.natives.size() - 1), 1});
+            mFs->freeReg = base;
+            return;
+        }
+        default:
+            fail(target.pos, QStringLiteral("Variable identifier expected"));
+        }
+    }
+    case ExprKind::Member: {
+        int mark = mFs->freeReg;
+        int obj = expr(*target.object);
+        put(Instr{Op::SetProp, uint16_t(obj), uint16_t(constant(Value(target.name))), uint16_t(reg)});
+        mFs->freeReg = mark;
+        return;
+    }
+    case ExprKind::Call:
+    case ExprKind::Index: {
+        if (target.object->kind == ExprKind::Member) {
+            Expr& m = *target.object;
+            int base = allocReg();
+            exprTo(*m.object, base);
+            for (auto& a : target.args) exprTo(*a, allocReg());
+            allocReg();   // the value slot after the indices
+            put(Instr{Op::Move, uint16_t(base + 1 + target.args.size()), uint16_t(reg), 0});
+            put(Instr{Op::SetPropIdx, uint16_t(base), uint16_t(constant(Value(m.name))), uint16_t(target.args.size())});
+            mFs->freeReg = base;
+            return;
+        }
+        int mark = mFs->freeReg;
+        // Walk to the innermost container: a[i][j] := v sets element j of a[i].
+        std::vector<Expr*> chain;
+        for (auto& a : target.args) chain.push_back(a.get());
+        int container;
+        bool writeBack = false;
+        Expr& base = *target.object;
+        container = expr(base);
+        if (!isTemp(container) || base.kind != ExprKind::Name) {
+        }
+        // Strings are values: a character store must land in the variable itself.
+        if (base.kind == ExprKind::Name) {
+            Symbol s = resolve(base.name, base.pos, true);
+            writeBack = !(s.kind == Symbol::Kind::Local && s.depth == mFs->depth);
+        }
+        for (size_t i = 0; i + 1 < chain.size(); ++i) {
+            int m2 = mFs->freeReg;
+            int idx = rk(*chain[i]);
+            mFs->freeReg = m2;
+            int out = allocReg();
+            put(Instr{Op::GetIndex, uint16_t(out), uint16_t(container), uint16_t(idx)});
+            container = out;
+            writeBack = false;
+        }
+        int idx = rk(*chain.back());
+        put(Instr{Op::SetIndex, uint16_t(container), uint16_t(idx), uint16_t(reg)});
+        if (writeBack) storeReg(base, container);
+        mFs->freeReg = mark;
+        return;
+    }
+    default:
+        fail(target.pos, QStringLiteral("Variable identifier expected"));
+    }
+}
+
+void Compiler::assign(Expr& target, Expr& value)
+{
+    if (target.kind == ExprKind::Name) {
+        Symbol s = resolve(target.name, target.pos, true);
+        if (s.kind == Symbol::Kind::Local && s.depth == mFs->depth) {
+            int r = expr(value, s.index);
+            if (r != s.index) put(Instr{Op::Move, uint16_t(s.index), uint16_t(r), 0});
+            convertIn(s.index, s.type);
+            return;
+        }
+        if (s.kind == Symbol::Kind::Const || s.kind == Symbol::Kind::Routine)
+            fail(target.pos, QStringLiteral("Variable identifier expected"));
+        int mark = mFs->freeReg;
+        int t = allocReg();
+        exprTo(value, t);
+        StoreType type = s.kind == Symbol::Kind::Global ? mProg.globals[size_t(s.index)].type : s.type;
+        if (s.kind != Symbol::Kind::Native) convertIn(t, type);
+        storeReg(target, t);
+        mFs->freeReg = mark;
+        return;
+    }
+    int mark = mFs->freeReg;
+    int t = allocReg();
+    exprTo(value, t);
+    storeReg(target, t);
+    mFs->freeReg = mark;
+}
+
+void Compiler::leaveFinallies(size_t downTo)
+{
+    // Run the finally parts between here and the jump's target, innermost first.
+    std::vector<Stmt*> saved = mFs->finallies;
+    for (size_t i = saved.size(); i > downTo; --i) {
+        mFs->finallies.resize(i - 1);
+        block(saved[i - 1]);
+    }
+    mFs->finallies = saved;
+}
+
+void Compiler::stmt(Stmt& s)
+{
+    if (++mNesting > 1000) fail(s.pos, QStringLiteral("Statement nesting too deep"));
+    struct Guard {
+        int& n;
+        ~Guard() { --n; }
+    } guard{mNesting};
+    mLine = s.pos.line;
+    mPos = s.pos;
+    if (s.kind != StmtKind::Block) mStmtStart = true;
+    int mark = mFs->freeReg;
+    switch (s.kind) {
+    case StmtKind::Block:
+        for (auto& c : s.body) stmt(*c);
+        break;
+    case StmtKind::Empty:
+        if (mStmtStart) {
+            mStmtStart = false;
+        }
+        break;
+    case StmtKind::Assign: assign(*s.target, *s.expr); break;
+    case StmtKind::Call: {
+        Expr& e = *s.expr;
+        if (e.kind == ExprKind::Name || e.kind == ExprKind::Member || e.kind == ExprKind::Call) {
+            if (e.kind == ExprKind::Member) {
+                // obj.Method with no arguments as a statement.
+                std::vector<ExprPtr> none;
+                callExpr(e, e, none, -1, e.pos);
+            } else {
+                expr(e);
+            }
+        } else {
+            fail(e.pos, QStringLiteral("Illegal expression"));
+        }
+        break;
+    }
+    case StmtKind::If: {
+        int jElse = condJumpFalse(*s.expr);
+        block(s.thenPart.get());
+        if (s.elsePart) {
+            int jEnd = emitJump();
+            patch(jElse, here());
+            block(s.elsePart.get());
+            patch(jEnd, here());
+        } else {
+            patch(jElse, here());
+        }
+        break;
+    }
+    case StmtKind::While: {
+        int top = here();
+        int jExit = condJumpFalse(*s.expr);
+        mFs->loops.push_back(LoopCtx{{}, {}, mFs->finallies.size(), Stmt::BreakOf::While});
+        block(s.thenPart.get());
+        LoopCtx loop = std::move(mFs->loops.back());
+        mFs->loops.pop_back();
+        for (int j : loop.continues) patch(j, here());
+        int jb = emitJump();
+        patch(jb, top);
+        patch(jExit, here());
+        for (int j : loop.breaks) patch(j, here());
+        break;
+    }
+    case StmtKind::Loop: loopStmt(s); break;
+    case StmtKind::For: forStmt(s); break;
+    case StmtKind::ForEach: forEachStmt(s); break;
+    case StmtKind::Break:
+    case StmtKind::Continue: {
+        int li = int(mFs->loops.size()) - 1;
+        if (s.breakOf != Stmt::BreakOf::Any)
+            while (li >= 0 && mFs->loops[size_t(li)].kind != s.breakOf && mFs->loops[size_t(li)].kind != Stmt::BreakOf::Any)
+                --li;
+        if (li < 0) fail(s.pos, s.kind == StmtKind::Break ? QStringLiteral("BREAK not allowed")
+                                                        : QStringLiteral("CONTINUE not allowed"));
+        leaveFinallies(mFs->loops[size_t(li)].finallyDepth);
+        int j = emitJump();
+        if (s.kind == StmtKind::Break) mFs->loops[size_t(li)].breaks.push_back(j);
+        else mFs->loops[size_t(li)].continues.push_back(j);
+        break;
+    }
+    case StmtKind::Exit: {
+        if (s.expr) {
+            if (!mFs->routine || !mFs->routine->isFunction) fail(s.pos, QStringLiteral("Exit with a value outside a function"));
+            int rr = mFs->fn->resultReg;
+            exprTo(*s.expr, rr);
+            mLastType = StoreType::Variant;
+            Symbol res = mFs->names.value(QStringLiteral("result"));
+            convertIn(rr, res.type);
+        }
+        leaveFinallies(0);
+        mFs->exitJumps.push_back(emitJump());
+        break;
+    }
+    case StmtKind::Case: caseStmt(s); break;
+    case StmtKind::TryExcept: tryExcept(s); break;
+    case StmtKind::TryFinally: tryFinally(s); break;
+    case StmtKind::Raise: {
+        if (s.expr) {
+            int r = expr(*s.expr);
+            put(Instr{Op::Raise, uint16_t(r), 0, 0});
+        } else {
+            if (mFs->excRegs.empty()) fail(s.pos, QStringLiteral("Re-raising an exception only allowed in exception handler"));
+            put(Instr{Op::Reraise, uint16_t(mFs->excRegs.back()), 0, 0});
+        }
+        break;
+    }
+    case StmtKind::OnError: put(Instr{Op::OnError, uint16_t(s.resumeNext ? 1 : 0), 0, 0}); break;
+    case StmtKind::ReDim: {
+        int t = allocReg();
+        exprTo(*s.target, t);
+        int base = mFs->freeReg;
+        for (auto& b : s.bounds) exprTo(*b, allocReg());
+        put(Instr{s.preserve ? Op::ReDimKeep : Op::ReDim, uint16_t(t), uint16_t(base), uint16_t(s.bounds.size())});
+        storeReg(*s.target, t);
+        break;
+    }
+    }
+    mFs->freeReg = mark;
+}
+
+void Compiler::loopStmt(Stmt& s)
+{
+    int top = here();
+    int jExit = -1;
+    if (s.loopTest == LoopTest::PreWhile) {
+        jExit = condJumpFalse(*s.expr);
+    } else if (s.loopTest == LoopTest::PreUntil) {
+        int r = expr(*s.expr);
+        jExit = emitJump(Op::JmpTrue, r);
+        mFs->freeReg = mFs->firstTemp > mFs->freeReg ? mFs->freeReg : mFs->freeReg;
+    }
+    mFs->loops.push_back(LoopCtx{{}, {}, mFs->finallies.size(), Stmt::BreakOf::Do});
+    block(s.thenPart.get());
+    LoopCtx loop = std::move(mFs->loops.back());
+    mFs->loops.pop_back();
+    for (int j : loop.continues) patch(j, here());
+    mLine = s.expr ? s.expr->pos.line : mLine;
+    if (s.loopTest == LoopTest::PostUntil) {
+        int j = condJumpFalse(*s.expr);
+        patch(j, top);
+    } else if (s.loopTest == LoopTest::PostWhile) {
+        int mark = mFs->freeReg;
+        int r = expr(*s.expr);
+        int j = emitJump(Op::JmpTrue, r);
+        patch(j, top);
+        mFs->freeReg = mark;
+    } else {
+        int j = emitJump();
+        patch(j, top);
+    }
+    if (jExit >= 0) patch(jExit, here());
+    for (int j : loop.breaks) patch(j, here());
+}
+
+void Compiler::forStmt(Stmt& s)
+{
+    Expr& var = *s.target;
+    Symbol sym = resolve(var.name, var.pos, true);
+    bool direct = sym.kind == Symbol::Kind::Local && sym.depth == mFs->depth;
+    if (sym.kind == Symbol::Kind::Const || sym.kind == Symbol::Kind::Routine || sym.kind == Symbol::Kind::Native)
+        fail(var.pos, QStringLiteral("Illegal counter variable"));
+    int counter = direct ? sym.index : allocReg();
+    int limit = allocReg();
+    allocReg();   // step
+    exprTo(*s.expr, counter);
+    if (direct) convertIn(counter, sym.type);
+    exprTo(*s.limit, limit);
+    if (s.step) exprTo(*s.step, limit + 1);
+    else put(Instr::withSbx(Op::LoadInt, uint16_t(limit + 1), s.downTo ? -1 : 1));
+    put(Instr{Op::ForPrep, uint16_t(counter), uint16_t(limit), 0});
+    int jSkip = emitJump();
+    int top = here();
+    if (!direct) storeReg(var, counter);
+    mFs->loops.push_back(LoopCtx{{}, {}, mFs->finallies.size(), Stmt::BreakOf::For});
+    block(s.thenPart.get());
+    LoopCtx loop = std::move(mFs->loops.back());
+    mFs->loops.pop_back();
+    for (int j : loop.continues) patch(j, here());
+    mLine = s.pos.line;
+    put(Instr{Op::ForLoop, uint16_t(counter), uint16_t(limit), 0});
+    int jBack = emitJump();
+    patch(jBack, top);
+    patch(jSkip, here());
+    for (int j : loop.breaks) patch(j, here());
+}
+
+void Compiler::forEachStmt(Stmt& s)
+{
+    Expr& var = *s.target;
+    int base = allocReg();
+    allocReg();   // position
+    exprTo(*s.expr, base);
+    put(Instr{Op::EachPrep, uint16_t(base), 0, 0});
+    int item = allocReg();
+    int top = here();
+    put(Instr{Op::EachLoop, uint16_t(base), uint16_t(item), 0});
+    int jExit = emitJump();
+    storeReg(var, item);
+    mFs->loops.push_back(LoopCtx{{}, {}, mFs->finallies.size(), Stmt::BreakOf::For});
+    block(s.thenPart.get());
+    LoopCtx loop = std::move(mFs->loops.back());
+    mFs->loops.pop_back();
+    for (int j : loop.continues) patch(j, here());
+    int jb = emitJump();
+    patch(jb, top);
+    patch(jExit, here());
+    for (int j : loop.breaks) patch(j, here());
+}
+
+void Compiler::caseStmt(Stmt& s)
+{
+    int sel = allocReg();
+    exprTo(*s.expr, sel);
+    int t = allocReg();
+    std::vector<int> ends;
+    for (auto& br : s.branches) {
+        std::vector<int> toBody;
+        for (auto& l : br.labels) {
+            int mark = mFs->freeReg;
+            if (l.kind == CaseLabel::Kind::Range) {
+                int lo = rk(*l.value);
+                int hi = rk(*l.high);
+                int t2 = allocReg();
+                put(Instr{Op::Ge, uint16_t(t), uint16_t(sel), uint16_t(lo)});
+                put(Instr{Op::Le, uint16_t(t2), uint16_t(sel), uint16_t(hi)});
+                put(Instr{Op::And, uint16_t(t), uint16_t(t), uint16_t(t2)});
+            } else {
+                int v = rk(*l.value);
+                Op op = Op::Eq;
+                if (l.kind == CaseLabel::Kind::Compare) op = binaryOpcode(l.compare);
+                put(Instr{op, uint16_t(t), uint16_t(sel), uint16_t(v)});
+            }
+            toBody.push_back(emitJump(Op::JmpTrue, t));
+            mFs->freeReg = mark;
+        }
+        int jNext = emitJump();
+        for (int j : toBody) patch(j, here());
+        block(br.body.get());
+        ends.push_back(emitJump());
+        patch(jNext, here());
+    }
+    block(s.elsePart.get());
+    for (int j : ends) patch(j, here());
+}
+
+void Compiler::tryExcept(Stmt& s)
+{
+    int excReg = allocReg();
+    mFs->firstTemp = std::max(mFs->firstTemp, 0);
+    int start = here();
+    block(s.thenPart.get());
+    int end = here();
+    int jOk = emitJump();
+    int target = here();
+    mFs->fn->handlers.push_back(HandlerEntry{start, end, target, uint16_t(excReg)});
+    std::vector<int> ends;
+    mFs->excRegs.push_back(excReg);
+    if (!s.handlers.empty()) {
+        int t = allocReg();
+        for (auto& h : s.handlers) {
+            mLine = h.pos.line;
+            put(Instr{Op::ExcIs, uint16_t(t), uint16_t(excReg), uint16_t(constant(Value(h.className)))});
+            int jNext = emitJump(Op::JmpFalse, t);
+            QHash<QString, Symbol> saved = mFs->names;
+            if (!h.varName.isEmpty()) {
+                Symbol v;
+                v.kind = Symbol::Kind::Local;
+                v.index = excReg;
+                v.depth = mFs->depth;
+                v.type = StoreType::Object;
+                mFs->names.insert(h.varName.toLower(), v);
+            }
+            block(h.body.get());
+            mFs->names = saved;
+            ends.push_back(emitJump());
+            patch(jNext, here());
+        }
+        if (s.elsePart) {
+            block(s.elsePart.get());
+            ends.push_back(emitJump());
+        }
+        put(Instr{Op::Reraise, uint16_t(excReg), 0, 0});
+    } else {
+        block(s.elsePart.get());
+    }
+    mFs->excRegs.pop_back();
+    for (int j : ends) patch(j, here());
+    patch(jOk, here());
+}
+
+void Compiler::tryFinally(Stmt& s)
+{
+    int excReg = allocReg();
+    int start = here();
+    mFs->finallies.push_back(s.elsePart.get());
+    size_t handlerIndex = mFs->fn->handlers.size();
+    (void)handlerIndex;
+    block(s.thenPart.get());
+    mFs->finallies.pop_back();
+    int end = here();
+    block(s.elsePart.get());
+    int jOk = emitJump();
+    int target = here();
+    mFs->fn->handlers.push_back(HandlerEntry{start, end, target, uint16_t(excReg)});
+    block(s.elsePart.get());
+    put(Instr{Op::Reraise, uint16_t(excReg), 0, 0});
+    patch(jOk, here());
+}
+
+} // namespace
+
+bool compileProgram(Engine& engine, std::vector<std::unique_ptr<Unit>>& units, int mainIndex, bool explicitDefault,
+                    Program& out, std::vector<Diagnostic>& errors)
+{
+    try {
+        Compiler c(engine, units, explicitDefault, out);
+        c.compile(mainIndex);
+        return true;
+    } catch (const CompileFailure& f) {
+        errors.push_back(f.diag);
+        return false;
+    } catch (const ScriptError& e) {
+        errors.push_back(Diagnostic{QString(), 0, 0, e.message});
+        return false;
+    }
+}
+
+} // namespace tw::script

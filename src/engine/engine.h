@@ -1,0 +1,166 @@
+// The engine instance: compiles a set of units, runs the main one, calls routines by
+// name, reads and sets globals, and talks to its host for text output and the
+// interactive routines. One engine runs scripts on the thread that created it.
+#pragma once
+
+#include "ast.h"
+#include "bytecode.h"
+#include "library.h"
+#include "value.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tw::script {
+
+// What the engine needs from the program around it. The workbench shows dialogs and
+// an output pane; HeadlessHost below writes to the standard streams.
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+    // Write / WriteLn text (WriteLn passes the line with "\n" at its end).
+    virtual void WriteText(const QString& text) = 0;
+    virtual void ShowMessage(const QString& message) = 0;
+    virtual QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText) = 0;
+    // Returns false when the user cancels; [value] holds the default on entry.
+    virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+    // [buttons] as VBScript's MsgBox (0 = OK only); returns the button (1 = OK).
+    virtual int MsgBox(const QString& prompt, int buttons, const QString& title) = 0;
+};
+
+// Text output to standard output; messages to standard error; every question is
+// answered with its default (OK, the default text).
+class HeadlessHost : public ScriptHost {
+public:
+    void WriteText(const QString& text) override;
+    void ShowMessage(const QString& message) override;
+    QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText) override;
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    int MsgBox(const QString& prompt, int buttons, const QString& title) override;
+};
+
+struct SourceUnit {
+    QString name;                         // unit name (file base name), used in messages
+    QString text;
+    std::optional<Language> language;     // unset: the engine's DefaultLanguage
+};
+
+// A compile or run-time error as the host reports it.
+struct ScriptFailure {
+    QString unitName;
+    int line = 0;
+    int column = 0;          // 0 for run-time errors
+    QString message;
+    QString className;       // run-time errors: the exception class (EConvertError...)
+    bool compileTime = false;
+};
+
+class VM;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Language DefaultLanguage() const { return mDefaultLanguage; }
+    void setDefaultLanguage(Language l) { mDefaultLanguage = l; }
+    bool OptionExplicit() const { return mOptionExplicit; }
+    void setOptionExplicit(bool on) { mOptionExplicit = on; }
+
+    // The host is not owned; null restores the built-in HeadlessHost.
+    void setHost(ScriptHost* host);
+    ScriptHost& host() const { return *mHost; }
+
+    // Compiles [units]; [mainIndex] names the one whose main code run() executes.
+    // Returns false with compileErrors() filled on failure; a failed compile keeps
+    // no program.
+    bool compile(const std::vector<SourceUnit>& units, int mainIndex = 0);
+    const std::vector<Diagnostic>& compileErrors() const { return mCompileErrors; }
+    bool isCompiled() const { return mProgram != nullptr; }
+    const Program* program() const { return mProgram.get(); }
+
+    // Resets the globals, runs every unit's main code (other units first, the main
+    // unit last). Returns false when a run-time error ended the run (lastError()).
+    bool run();
+    // Calls a routine of the compiled program by name. Throws ScriptError when the
+    // routine does not exist or a run-time error escapes it (also in lastError()).
+    Value callRoutine(const QString& name, const std::vector<Value>& args = {});
+    bool hasRoutine(const QString& name) const;
+
+    // The last compile or run-time failure, if the last compile/run failed.
+    const std::optional<ScriptFailure>& lastError() const { return mLastError; }
+
+    // Globals of the compiled program, by (case-insensitive) name. The unqualified
+    // name finds the main unit's global first.
+    std::optional<Value> global(const QString& name) const;
+    bool setGlobal(const QString& name, const Value& value);
+    QStringList globalNames() const;
+
+    // {===== Native classes and libraries
+    // Creates (or returns the existing) class record [name] deriving from [parentName].
+    ClassRecord& DefineClass(const QString& name, const QString& parentName = {});
+    ClassRecord* findClass(const QString& name) const;
+    // The object that stands for a class in class-method calls (TStringList.Create):
+    // handlers read the class from CurrentObject()->classRecord().
+    ScriptObject* classReference(const ClassRecord* cls);
+    // Makes [object]'s methods and properties reachable by plain name. The engine
+    // keeps a reference to [object].
+    void addDefaultInstance(ScriptObject* object);
+    // A global routine visible in both dialects (the library-name getter, and hosts'
+    // own additions). Resolved after the script's names, before standard routines.
+    MethodDef& DefineGlobalMethod(const QString& name, int argCount, ResultKind resultKind,
+                                  NativeHandler handler, int defArgCount = 0,
+                                  const QString& parameterHints = {});
+    // The library instances this engine created (registration order).
+    const std::vector<std::unique_ptr<ScriptLibrary>>& libraries() const { return mLibraries; }
+    ScriptLibrary* library(const QString& libraryName) const;
+
+    // Lookup used by the compiler: a global method or property reachable by plain
+    // name from a unit of [lang], following the documented order.
+    struct GlobalMember {
+        const MethodDef* method = nullptr;
+        const PropDef* prop = nullptr;
+        ScriptObject* self = nullptr;
+        QString owner;
+    };
+    std::optional<GlobalMember> findGlobalMember(const QString& name, Language lang) const;
+    // Parameter hints of a global method by name, for the editor.
+    std::vector<ParamHint> parameterHints(const QString& methodName, Language lang) const;
+
+    // The VM (for the debugger and for native handlers that call back into scripts).
+    VM& vm() const { return *mVm; }
+
+    // The Basic Err object state.
+    ScriptError& basicErr() { return mBasicErr; }
+
+private:
+    friend class VM;
+    void loadLibraries();
+    void setFailure(const ScriptError& e, const QString& unit, int line);
+
+    Language mDefaultLanguage = Language::Pascal;
+    bool mOptionExplicit = false;
+    HeadlessHost mHeadless;
+    ScriptHost* mHost = &mHeadless;
+    std::unique_ptr<Program> mProgram;
+    std::vector<Value> mGlobals;
+    std::vector<Diagnostic> mCompileErrors;
+    std::optional<ScriptFailure> mLastError;
+    std::vector<std::unique_ptr<ClassRecord>> mClasses;
+    ClassRecord* mGlobalMethods = nullptr;       // DefineGlobalMethod
+    std::vector<Value> mDefaultInstances;        // registered libraries' instances
+    std::vector<Value> mExplicitInstances;       // explicit-load libraries, active when a unit uses them
+    std::vector<Value> mActiveExplicit;
+    std::vector<Value> mClassRefs;
+    std::vector<Value> mPascalStd;               // standard routines per dialect
+    std::vector<Value> mBasicStd;
+    std::vector<std::unique_ptr<ScriptLibrary>> mLibraries;
+    std::unique_ptr<VM> mVm;
+    ScriptError mBasicErr;
+};
+
+} // namespace tw::script

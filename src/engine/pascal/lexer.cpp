@@ -1,0 +1,267 @@
+#include "lexer.h"
+
+#include <cmath>
+
+namespace tw::script::pascal {
+
+static const char* const kKeywords[] = {
+    "and", "array", "begin", "case", "const", "div", "do", "downto", "else", "end",
+    "except", "finally", "for", "function", "if", "in", "is", "mod", "nil", "not", "of",
+    "or", "procedure", "program", "raise", "repeat", "shl", "shr", "then", "to", "try",
+    "type", "until", "uses", "var", "while", "xor", "unit", "interface", "implementation",
+    "on", "out", "with", "initialization", "finalization",
+};
+
+static bool isKeyword(const QString& lower)
+{
+    for (const char* k : kKeywords)
+        if (lower == QLatin1String(k)) return true;
+    return false;
+}
+
+QString describeToken(const Token& t)
+{
+    switch (t.kind) {
+    case Tok::Eof: return QStringLiteral("end of file");
+    case Tok::Ident:
+        if (isKeyword(t.lower)) return QStringLiteral("'%1'").arg(t.lower);
+        return QStringLiteral("identifier '%1'").arg(t.text);
+    case Tok::Int:
+    case Tok::Real: return QStringLiteral("number '%1'").arg(t.text);
+    case Tok::String: return QStringLiteral("string constant");
+    case Tok::Invalid: return QStringLiteral("'%1'").arg(t.text);
+    default: return QStringLiteral("'%1'").arg(t.text);
+    }
+}
+
+void Lexer::advance()
+{
+    if (mPos < mSrc.size()) {
+        if (mSrc[mPos] == u'\n') {
+            ++mLine;
+            mCol = 1;
+        } else {
+            ++mCol;
+        }
+        ++mPos;
+    }
+}
+
+// Skips blanks and the three comment forms. An unterminated comment is an error.
+bool Lexer::skipBlanksAndComments(Token& bad)
+{
+    for (;;) {
+        QChar c = peek();
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == QChar(0xFEFF)) {
+            advance();
+        } else if (c == u'/' && peek(1) == u'/') {
+            while (mPos < mSrc.size() && peek() != u'\n') advance();
+        } else if (c == u'{') {
+            int line = mLine, col = mCol;
+            while (mPos < mSrc.size() && peek() != u'}') advance();
+            if (mPos >= mSrc.size()) {
+                bad.line = line;
+                bad.column = col;
+                mError = QStringLiteral("Unterminated comment");
+                return false;
+            }
+            advance();
+        } else if (c == u'(' && peek(1) == u'*') {
+            int line = mLine, col = mCol;
+            advance();
+            advance();
+            while (mPos < mSrc.size() && !(peek() == u'*' && peek(1) == u')')) advance();
+            if (mPos >= mSrc.size()) {
+                bad.line = line;
+                bad.column = col;
+                mError = QStringLiteral("Unterminated comment");
+                return false;
+            }
+            advance();
+            advance();
+        } else {
+            return true;
+        }
+    }
+}
+
+Token Lexer::next()
+{
+    Token t;
+    if (!skipBlanksAndComments(t)) {
+        t.kind = Tok::Invalid;
+        t.text = QStringLiteral("{");
+        return t;
+    }
+    t.line = mLine;
+    t.column = mCol;
+    if (mPos >= mSrc.size()) {
+        t.kind = Tok::Eof;
+        return t;
+    }
+    QChar c = peek();
+    int start = mPos;
+    if (c.isLetter() || c == u'_') {
+        while (peek().isLetterOrNumber() || peek() == u'_') advance();
+        t.kind = Tok::Ident;
+        t.text = mSrc.mid(start, mPos - start);
+        t.lower = t.text.toLower();
+        return t;
+    }
+    if (c.isDigit() || (c == u'$' && isxdigit(peek(1).toLatin1()))) {
+        if (c == u'$') {
+            advance();
+            uint64_t v = 0;
+            bool overflow = false;
+            while (peek().toLatin1() && isxdigit(peek().toLatin1())) {
+                if (v >> 60) overflow = true;
+                v = v * 16 + QString(peek()).toUInt(nullptr, 16);
+                advance();
+            }
+            t.kind = Tok::Int;
+            t.text = mSrc.mid(start, mPos - start);
+            if (overflow) {
+                t.kind = Tok::Invalid;
+                mError = QStringLiteral("Constant out of range: %1").arg(t.text);
+                return t;
+            }
+            t.intValue = int64_t(v);
+            return t;
+        }
+        while (peek().isDigit()) advance();
+        bool real = false;
+        if (peek() == u'.' && peek(1).isDigit()) {
+            real = true;
+            advance();
+            while (peek().isDigit()) advance();
+        }
+        if ((peek() == u'e' || peek() == u'E')
+            && (peek(1).isDigit() || ((peek(1) == u'+' || peek(1) == u'-') && peek(2).isDigit()))) {
+            real = true;
+            advance();
+            if (peek() == u'+' || peek() == u'-') advance();
+            while (peek().isDigit()) advance();
+        }
+        t.text = mSrc.mid(start, mPos - start);
+        bool ok = false;
+        if (!real) {
+            t.intValue = t.text.toLongLong(&ok);
+            if (ok) {
+                t.kind = Tok::Int;
+                return t;
+            }
+        }
+        t.kind = Tok::Real;
+        t.realValue = t.text.toDouble(&ok);
+        return t;
+    }
+    if (c == u'\'' || c == u'#') {
+        // A run of quoted parts and #nn codes is one literal: 'a'#13#10'b'.
+        QString value;
+        int parts = 0;
+        bool onlyOneCode = false;
+        while (peek() == u'\'' || peek() == u'#') {
+            ++parts;
+            if (peek() == u'\'') {
+                advance();
+                for (;;) {
+                    if (mPos >= mSrc.size() || peek() == u'\n' || peek() == u'\r') {
+                        t.kind = Tok::Invalid;
+                        t.text = QStringLiteral("'");
+                        mError = QStringLiteral("String exceeds line");
+                        return t;
+                    }
+                    if (peek() == u'\'') {
+                        if (peek(1) == u'\'') {
+                            value += u'\'';
+                            advance();
+                            advance();
+                            continue;
+                        }
+                        advance();
+                        break;
+                    }
+                    value += peek();
+                    advance();
+                }
+                onlyOneCode = false;
+            } else {
+                advance();
+                uint32_t code = 0;
+                bool any = false;
+                if (peek() == u'$') {
+                    advance();
+                    while (peek().toLatin1() && isxdigit(peek().toLatin1())) {
+                        code = code * 16 + QString(peek()).toUInt(nullptr, 16);
+                        if (code > 0x10FFFF) code = 0x110000;
+                        advance();
+                        any = true;
+                    }
+                } else {
+                    while (peek().isDigit()) {
+                        code = code * 10 + uint32_t(peek().digitValue());
+                        if (code > 0x10FFFF) code = 0x110000;
+                        advance();
+                        any = true;
+                    }
+                }
+                if (!any || code > 0x10FFFF) {
+                    t.kind = Tok::Invalid;
+                    t.text = QStringLiteral("#");
+                    mError = QStringLiteral("Illegal character code");
+                    return t;
+                }
+                if (code > 0xFFFF) {
+                    char32_t cp = code;
+                    value += QString::fromUcs4(&cp, 1);
+                } else {
+                    value += QChar(char16_t(code));
+                }
+                onlyOneCode = parts == 1;
+            }
+        }
+        t.kind = Tok::String;
+        t.text = value;
+        t.charLiteral = value.size() == 1 || onlyOneCode;
+        return t;
+    }
+    advance();
+    auto two = [&](QChar second, Tok k2, Tok k1) {
+        if (peek() == second) {
+            advance();
+            t.kind = k2;
+        } else {
+            t.kind = k1;
+        }
+    };
+    switch (c.unicode()) {
+    case ':': two(u'=', Tok::Assign, Tok::Colon); break;
+    case '=': t.kind = Tok::Eq; break;
+    case '<':
+        if (peek() == u'>') { advance(); t.kind = Tok::Ne; }
+        else two(u'=', Tok::Le, Tok::Lt);
+        break;
+    case '>': two(u'=', Tok::Ge, Tok::Gt); break;
+    case '+': t.kind = Tok::Plus; break;
+    case '-': t.kind = Tok::Minus; break;
+    case '*': t.kind = Tok::Star; break;
+    case '/': t.kind = Tok::Slash; break;
+    case '(': t.kind = Tok::LParen; break;
+    case ')': t.kind = Tok::RParen; break;
+    case '[': t.kind = Tok::LBracket; break;
+    case ']': t.kind = Tok::RBracket; break;
+    case ',': t.kind = Tok::Comma; break;
+    case ';': t.kind = Tok::Semi; break;
+    case '.': two(u'.', Tok::DotDot, Tok::Dot); break;
+    case '^': t.kind = Tok::Caret; break;
+    case '@': t.kind = Tok::At; break;
+    default:
+        t.kind = Tok::Invalid;
+        mError = QStringLiteral("Illegal character '%1'").arg(c);
+        break;
+    }
+    t.text = mSrc.mid(start, mPos - start);
+    return t;
+}
+
+} // namespace tw::script::pascal

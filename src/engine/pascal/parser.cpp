@@ -1,0 +1,887 @@
+// The Pascal front end: a recursive-descent parser for statements and declarations
+// and a precedence-climbing parser for expressions, driven by one operator table.
+#include "../frontend.h"
+#include "lexer.h"
+
+#include <stdexcept>
+
+namespace tw::script {
+namespace pascal {
+namespace {
+
+// Deeper nesting than this is certainly not a hand-written script; refusing it keeps
+// the parser's own recursion far from the thread's stack limit.
+constexpr int kMaxNesting = 400;
+
+struct ParseFailure {
+    Diagnostic diag;
+};
+
+// ORDER OPR: precedence of the binary operators; 0 = not a binary operator.
+// Pascal has four levels: relational < additive < multiplicative < unary.
+struct OpInfo {
+    int prec;
+    BinaryOp op;
+};
+
+class Parser {
+public:
+    Parser(const QString& src, const QString& unitName, uint16_t unitIndex)
+        : mLex(src), mUnitName(unitName), mUnitIndex(unitIndex)
+    {
+        mTok = mLex.next();
+        mNext = mLex.next();
+    }
+
+    std::unique_ptr<Unit> parseUnit();
+
+private:
+    // {===== Tokens
+    void advance()
+    {
+        if (mTok.kind == Tok::Invalid) fail(mLex.error().isEmpty() ? QStringLiteral("Illegal character") : mLex.error());
+        mTok = std::move(mNext);
+        if (mTok.kind == Tok::Invalid) {
+            // Report a bad token where it sits, with the lexer's reason.
+            QString msg = mLex.error();
+            failAt(mTok, msg.isEmpty() ? QStringLiteral("Illegal character") : msg);
+        }
+        mNext = mLex.next();
+    }
+    bool isKw(const char* kw) const { return mTok.kind == Tok::Ident && mTok.lower == QLatin1String(kw); }
+    bool nextIsKw(const char* kw) const { return mNext.kind == Tok::Ident && mNext.lower == QLatin1String(kw); }
+    bool acceptKw(const char* kw)
+    {
+        if (isKw(kw)) {
+            advance();
+            return true;
+        }
+        return false;
+    }
+    bool accept(Tok k)
+    {
+        if (mTok.kind == k) {
+            advance();
+            return true;
+        }
+        return false;
+    }
+    [[noreturn]] void failAt(const Token& t, const QString& msg)
+    {
+        throw ParseFailure{Diagnostic{mUnitName, t.line, t.column, msg}};
+    }
+    [[noreturn]] void fail(const QString& msg) { failAt(mTok, msg); }
+    [[noreturn]] void expected(const QString& what)
+    {
+        fail(QStringLiteral("%1 expected but %2 found").arg(what, describeToken(mTok)));
+    }
+    void expect(Tok k, const char* text)
+    {
+        if (!accept(k)) expected(QStringLiteral("'%1'").arg(QLatin1String(text)));
+    }
+    void expectKw(const char* kw)
+    {
+        if (!acceptKw(kw)) expected(QStringLiteral("'%1'").arg(QLatin1String(kw)));
+    }
+    bool isReserved() const;
+    QString expectIdent()
+    {
+        if (mTok.kind != Tok::Ident || isReserved()) expected(QStringLiteral("identifier"));
+        QString s = mTok.text;
+        advance();
+        return s;
+    }
+    SourcePos pos() const { return SourcePos{mTok.line, mTok.column, mUnitIndex}; }
+
+    struct DepthGuard {
+        Parser& p;
+        explicit DepthGuard(Parser& parser) : p(parser)
+        {
+            if (++p.mDepth > kMaxNesting) p.fail(QStringLiteral("Nesting too deep"));
+        }
+        ~DepthGuard() { --p.mDepth; }
+    };
+
+    // {===== Declarations
+    void parseUses(std::vector<UsesEntry>& uses);
+    void parseConstSection(std::vector<ConstDecl>& out);
+    void parseVarSection(std::vector<VarDecl>& out, bool unitLevel);
+    void parseTypeSection(std::vector<TypeDecl>& out);
+    TypeRef parseType();
+    RoutinePtr parseRoutine();
+    void parseParams(Routine& r);
+
+    // {===== Statements
+    StmtPtr parseCompound();          // begin ... end
+    void parseStatementList(std::vector<StmtPtr>& out, const char* end1, const char* end2 = nullptr,
+                            const char* end3 = nullptr);
+    StmtPtr parseStatement();
+    StmtPtr parseIf();
+    StmtPtr parseCase();
+    StmtPtr parseFor();
+    StmtPtr parseWhile();
+    StmtPtr parseRepeat();
+    StmtPtr parseTry();
+
+    // {===== Expressions
+    ExprPtr parseExpr(int minPrec = 1);
+    ExprPtr parseUnary();
+    ExprPtr parsePrimary();
+    ExprPtr parsePostfix(ExprPtr e);
+    void parseArgs(std::vector<ExprPtr>& args, Tok close, const char* closeText);
+    OpInfo binaryOp() const;
+
+    Lexer mLex;
+    Token mTok;
+    Token mNext;
+    QString mUnitName;
+    uint16_t mUnitIndex;
+    int mDepth = 0;
+};
+
+bool Parser::isReserved() const
+{
+    static const char* const words[] = {
+        "and", "array", "begin", "case", "const", "div", "do", "downto", "else", "end",
+        "except", "finally", "for", "function", "if", "in", "is", "mod", "nil", "not", "of",
+        "or", "procedure", "program", "raise", "repeat", "shl", "shr", "then", "to", "try",
+        "type", "until", "uses", "var", "while", "xor", "with",
+    };
+    if (mTok.kind != Tok::Ident) return false;
+    for (const char* w : words)
+        if (mTok.lower == QLatin1String(w)) return true;
+    return false;
+}
+
+// unit := ['program' id ';' | 'unit' id ';'] {'interface' | 'implementation' | uses |
+//         decl-section | routine} ['begin' stmts 'end' | 'initialization' stmts 'end'] ['.']
+std::unique_ptr<Unit> Parser::parseUnit()
+{
+    auto unit = std::make_unique<Unit>();
+    unit->name = mUnitName;
+    unit->language = Language::Pascal;
+    unit->pos = pos();
+    if (isKw("program") || isKw("unit")) {
+        advance();
+        expectIdent();
+        expect(Tok::Semi, ";");
+    }
+    for (;;) {
+        if (acceptKw("interface") || acceptKw("implementation")) continue;
+        if (isKw("uses")) parseUses(unit->uses);
+        else if (isKw("const")) parseConstSection(unit->consts);
+        else if (isKw("var")) parseVarSection(unit->vars, true);
+        else if (isKw("type")) parseTypeSection(unit->types);
+        else if (isKw("procedure") || isKw("function")) unit->routines.push_back(parseRoutine());
+        else break;
+    }
+    if (isKw("begin") || isKw("initialization")) {
+        SourcePos p = pos();
+        advance();
+        auto block = std::make_unique<Stmt>(StmtKind::Block, p);
+        parseStatementList(block->body, "end", "finalization");
+        if (acceptKw("finalization")) {
+            std::vector<StmtPtr> ignored;
+            parseStatementList(block->body, "end");
+        }
+        expectKw("end");
+        unit->main = std::move(block);
+        if (mTok.kind != Tok::Eof) expect(Tok::Dot, ".");
+    } else if (isKw("end")) {
+        advance();
+        if (mTok.kind != Tok::Eof) expect(Tok::Dot, ".");
+    } else if (mTok.kind == Tok::Dot) {
+        advance();
+    }
+    if (mTok.kind != Tok::Eof) expected(QStringLiteral("'begin'"));
+    return unit;
+}
+
+void Parser::parseUses(std::vector<UsesEntry>& uses)
+{
+    advance();
+    do {
+        SourcePos p = pos();
+        QString name = expectIdent();
+        while (accept(Tok::Dot)) name += u'.' + expectIdent();   // dotted unit names
+        if (acceptKw("in")) {
+            if (mTok.kind != Tok::String) expected(QStringLiteral("string constant"));
+            advance();
+        }
+        uses.push_back(UsesEntry{name, p});
+    } while (accept(Tok::Comma));
+    expect(Tok::Semi, ";");
+}
+
+// const-section := 'const' { id [':' type] '=' expr ';' }
+void Parser::parseConstSection(std::vector<ConstDecl>& out)
+{
+    advance();
+    do {
+        ConstDecl c;
+        c.pos = pos();
+        c.name = expectIdent();
+        if (accept(Tok::Colon)) c.type = parseType();
+        expect(Tok::Eq, "=");
+        c.value = parseExpr();
+        expect(Tok::Semi, ";");
+        out.push_back(std::move(c));
+    } while (mTok.kind == Tok::Ident && !isReserved());
+}
+
+// var-section := 'var' { id {',' id} ':' type ['=' expr] ';' }
+void Parser::parseVarSection(std::vector<VarDecl>& out, bool unitLevel)
+{
+    advance();
+    do {
+        std::vector<std::pair<QString, SourcePos>> names;
+        do {
+            SourcePos p = pos();
+            names.emplace_back(expectIdent(), p);
+        } while (accept(Tok::Comma));
+        expect(Tok::Colon, ":");
+        TypeRef type = parseType();
+        ExprPtr init;
+        if ((unitLevel || true) && accept(Tok::Eq)) init = parseExpr();
+        expect(Tok::Semi, ";");
+        for (size_t i = 0; i < names.size(); ++i) {
+            VarDecl v;
+            v.name = names[i].first;
+            v.pos = names[i].second;
+            v.type = type;
+            if (init && i == names.size() - 1) v.init = std::move(init);
+            out.push_back(std::move(v));
+        }
+    } while (mTok.kind == Tok::Ident && !isReserved());
+}
+
+void Parser::parseTypeSection(std::vector<TypeDecl>& out)
+{
+    advance();
+    do {
+        TypeDecl t;
+        t.pos = pos();
+        t.name = expectIdent();
+        expect(Tok::Eq, "=");
+        t.type = parseType();
+        expect(Tok::Semi, ";");
+        out.push_back(std::move(t));
+    } while (mTok.kind == Tok::Ident && !isReserved());
+}
+
+static int64_t literalBound(const Expr& e, bool& ok)
+{
+    if (e.kind == ExprKind::Literal && (e.value.kind() == ValueKind::Integer || e.value.kind() == ValueKind::Int64)) {
+        ok = true;
+        return e.value.rawInt64() * 0 + (e.value.kind() == ValueKind::Integer ? e.value.rawInt() : e.value.rawInt64());
+    }
+    if (e.kind == ExprKind::Unary && e.unOp == UnaryOp::Neg && e.object) {
+        int64_t v = literalBound(*e.object, ok);
+        return -v;
+    }
+    ok = false;
+    return 0;
+}
+
+// type := 'array' ['[' lo '..' hi {',' lo '..' hi} ']'] 'of' type | id
+TypeRef Parser::parseType()
+{
+    DepthGuard guard(*this);
+    TypeRef t;
+    t.pos = pos();
+    if (acceptKw("array")) {
+        t.kind = TypeRef::Kind::Array;
+        if (accept(Tok::LBracket)) {
+            do {
+                Token at = mTok;
+                ExprPtr lo = parseExpr(2);
+                expect(Tok::DotDot, "..");
+                ExprPtr hi = parseExpr(2);
+                bool ok1 = false, ok2 = false;
+                int64_t l = literalBound(*lo, ok1), h = literalBound(*hi, ok2);
+                if (!ok1 || !ok2) failAt(at, QStringLiteral("Constant expression expected"));
+                if (h < l || h - l > 100000000) failAt(at, QStringLiteral("Invalid array bounds %1..%2").arg(l).arg(h));
+                t.bounds.push_back(TypeRef::Bound{l, h});
+            } while (accept(Tok::Comma));
+            expect(Tok::RBracket, "]");
+        }
+        expectKw("of");
+        if (acceptKw("const")) {
+            t.element = std::make_shared<TypeRef>();   // array of const: variants
+        } else {
+            t.element = std::make_shared<TypeRef>(parseType());
+        }
+        return t;
+    }
+    QString name = expectIdent();
+    while (accept(Tok::Dot)) name = expectIdent();   // System.Integer
+    QString n = name.toLower();
+    using K = TypeRef::Kind;
+    if (n == u"integer" || n == u"longint" || n == u"smallint" || n == u"shortint" || n == u"byte"
+        || n == u"word" || n == u"cardinal" || n == u"longword")
+        t.kind = K::Integer;
+    else if (n == u"int64" || n == u"uint64" || n == u"nativeint")
+        t.kind = K::Int64;
+    else if (n == u"double" || n == u"real" || n == u"single" || n == u"extended" || n == u"currency")
+        t.kind = K::Double;
+    else if (n == u"string" || n == u"ansistring" || n == u"widestring" || n == u"unicodestring"
+             || n == u"shortstring")
+        t.kind = K::String;
+    else if (n == u"char" || n == u"widechar" || n == u"ansichar")
+        t.kind = K::Char;
+    else if (n == u"boolean")
+        t.kind = K::Boolean;
+    else if (n == u"tdatetime" || n == u"tdate" || n == u"ttime")
+        t.kind = K::Date;
+    else if (n == u"variant" || n == u"olevariant")
+        t.kind = K::Variant;
+    else {
+        t.kind = K::Named;   // a class name or a declared type; the compiler decides
+        t.name = name;
+    }
+    if (t.kind == K::String && accept(Tok::LBracket)) {   // string[20]
+        parseExpr();
+        expect(Tok::RBracket, "]");
+    }
+    return t;
+}
+
+// routine := ('procedure' | 'function') id ['(' params ')'] [':' type] ';'
+//            ['forward' ';'] {decl-section | routine} 'begin' stmts 'end' ';'
+RoutinePtr Parser::parseRoutine()
+{
+    DepthGuard guard(*this);
+    auto r = std::make_unique<Routine>();
+    r->pos = pos();
+    r->isFunction = isKw("function");
+    advance();
+    r->name = expectIdent();
+    if (accept(Tok::LParen)) {
+        if (!accept(Tok::RParen)) {
+            parseParams(*r);
+            expect(Tok::RParen, ")");
+        }
+    }
+    if (r->isFunction) {
+        expect(Tok::Colon, ":");
+        r->resultType = parseType();
+    }
+    expect(Tok::Semi, ";");
+    if (isKw("forward")) {
+        advance();
+        expect(Tok::Semi, ";");
+        r->isForward = true;
+        return r;
+    }
+    for (;;) {
+        if (isKw("const")) parseConstSection(r->consts);
+        else if (isKw("var")) parseVarSection(r->vars, false);
+        else if (isKw("type")) parseTypeSection(r->types);
+        else if (isKw("procedure") || isKw("function")) r->nested.push_back(parseRoutine());
+        else break;
+    }
+    if (!isKw("begin")) expected(QStringLiteral("'begin'"));
+    r->body = parseCompound();
+    r->endPos = SourcePos{r->body ? r->body->pos.line : 0, 0, mUnitIndex};
+    expect(Tok::Semi, ";");
+    return r;
+}
+
+// params := param {';' param}; param := ['var'|'const'|'out'] id {',' id} [':' type] ['=' expr]
+void Parser::parseParams(Routine& r)
+{
+    do {
+        ParamMode mode = ParamMode::Value;
+        if (acceptKw("var")) mode = ParamMode::Var;
+        else if (acceptKw("const")) mode = ParamMode::Const;
+        else if (acceptKw("out")) mode = ParamMode::Out;
+        std::vector<std::pair<QString, SourcePos>> names;
+        do {
+            SourcePos p = pos();
+            names.emplace_back(expectIdent(), p);
+        } while (accept(Tok::Comma));
+        TypeRef type;
+        if (accept(Tok::Colon)) type = parseType();
+        ExprPtr def;
+        if (accept(Tok::Eq)) def = parseExpr();
+        for (auto& [name, p] : names) {
+            ParamDecl d;
+            d.name = name;
+            d.pos = p;
+            d.mode = mode;
+            d.type = type;
+            r.params.push_back(std::move(d));
+        }
+        if (def) r.params.back().defaultValue = std::move(def);
+    } while (accept(Tok::Semi));
+}
+
+// {===== Statements
+
+StmtPtr Parser::parseCompound()
+{
+    SourcePos p = pos();
+    expectKw("begin");
+    auto block = std::make_unique<Stmt>(StmtKind::Block, p);
+    parseStatementList(block->body, "end");
+    block->pos.line = p.line;
+    SourcePos endp = pos();
+    expectKw("end");
+    // Remember where the block ends: a routine's last stop for the debugger.
+    auto endStmt = std::make_unique<Stmt>(StmtKind::Empty, endp);
+    block->body.push_back(std::move(endStmt));
+    return block;
+}
+
+// stmts := stmt {';' stmt}, up to one of the given end keywords
+void Parser::parseStatementList(std::vector<StmtPtr>& out, const char* end1, const char* end2, const char* end3)
+{
+    for (;;) {
+        if (isKw(end1) || (end2 && isKw(end2)) || (end3 && isKw(end3))) return;
+        if (mTok.kind == Tok::Eof) expected(QStringLiteral("'%1'").arg(QLatin1String(end1)));
+        StmtPtr s = parseStatement();
+        if (s) out.push_back(std::move(s));
+        if (accept(Tok::Semi)) continue;
+        if (isKw(end1) || (end2 && isKw(end2)) || (end3 && isKw(end3))) return;
+        expected(QStringLiteral("';'"));
+    }
+}
+
+StmtPtr Parser::parseStatement()
+{
+    DepthGuard guard(*this);
+    SourcePos p = pos();
+    if (mTok.kind == Tok::Semi) return std::make_unique<Stmt>(StmtKind::Empty, p);
+    if (mTok.kind == Tok::Ident) {
+        const QString& k = mTok.lower;
+        if (k == u"begin") return parseCompound();
+        if (k == u"if") return parseIf();
+        if (k == u"case") return parseCase();
+        if (k == u"for") return parseFor();
+        if (k == u"while") return parseWhile();
+        if (k == u"repeat") return parseRepeat();
+        if (k == u"try") return parseTry();
+        if (k == u"break" && mNext.kind != Tok::Assign) {
+            advance();
+            return std::make_unique<Stmt>(StmtKind::Break, p);
+        }
+        if (k == u"continue" && mNext.kind != Tok::Assign) {
+            advance();
+            return std::make_unique<Stmt>(StmtKind::Continue, p);
+        }
+        if (k == u"exit" && mNext.kind != Tok::Assign) {
+            advance();
+            auto s = std::make_unique<Stmt>(StmtKind::Exit, p);
+            if (accept(Tok::LParen)) {
+                if (!accept(Tok::RParen)) {
+                    s->expr = parseExpr();
+                    expect(Tok::RParen, ")");
+                }
+            }
+            return s;
+        }
+        if (k == u"raise") {
+            advance();
+            auto s = std::make_unique<Stmt>(StmtKind::Raise, p);
+            if (mTok.kind != Tok::Semi && !isKw("end") && !isKw("else") && !isKw("except")
+                && !isKw("finally") && !isKw("until"))
+                s->expr = parseExpr();
+            return s;
+        }
+        if (k == u"end" || k == u"else" || k == u"until" || k == u"except" || k == u"finally")
+            return std::make_unique<Stmt>(StmtKind::Empty, p);
+        if (k == u"with") fail(QStringLiteral("'with' statements are not supported"));
+        if (isReserved()) expected(QStringLiteral("statement"));
+    }
+    if (mTok.kind != Tok::Ident && mTok.kind != Tok::LParen)
+        expected(QStringLiteral("statement"));
+    ExprPtr target = parseUnary();
+    if (accept(Tok::Assign)) {
+        auto s = std::make_unique<Stmt>(StmtKind::Assign, p);
+        s->target = std::move(target);
+        s->expr = parseExpr();
+        return s;
+    }
+    if (mTok.kind == Tok::Eq) expected(QStringLiteral("':='"));
+    auto s = std::make_unique<Stmt>(StmtKind::Call, p);
+    s->expr = std::move(target);
+    return s;
+}
+
+// if := 'if' expr 'then' stmt ['else' stmt]
+StmtPtr Parser::parseIf()
+{
+    auto s = std::make_unique<Stmt>(StmtKind::If, pos());
+    advance();
+    s->expr = parseExpr();
+    expectKw("then");
+    if (!isKw("else")) s->thenPart = parseStatement();
+    if (acceptKw("else")) s->elsePart = parseStatement();
+    return s;
+}
+
+// case := 'case' expr 'of' { labels ':' stmt ';' } ['else' stmts] 'end'
+StmtPtr Parser::parseCase()
+{
+    auto s = std::make_unique<Stmt>(StmtKind::Case, pos());
+    advance();
+    s->expr = parseExpr();
+    expectKw("of");
+    while (!isKw("else") && !isKw("otherwise") && !isKw("end")) {
+        CaseBranch b;
+        b.pos = pos();
+        do {
+            CaseLabel l;
+            l.value = parseExpr();
+            if (accept(Tok::DotDot)) {
+                l.kind = CaseLabel::Kind::Range;
+                l.high = parseExpr();
+            }
+            b.labels.push_back(std::move(l));
+        } while (accept(Tok::Comma));
+        expect(Tok::Colon, ":");
+        b.body = parseStatement();
+        s->branches.push_back(std::move(b));
+        if (!accept(Tok::Semi)) break;
+    }
+    if (acceptKw("else") || acceptKw("otherwise")) {
+        auto block = std::make_unique<Stmt>(StmtKind::Block, pos());
+        parseStatementList(block->body, "end");
+        s->elsePart = std::move(block);
+    }
+    expectKw("end");
+    return s;
+}
+
+// for := 'for' id ':=' expr ('to' | 'downto') expr 'do' stmt
+StmtPtr Parser::parseFor()
+{
+    auto s = std::make_unique<Stmt>(StmtKind::For, pos());
+    advance();
+    SourcePos vp = pos();
+    auto var = std::make_unique<Expr>(ExprKind::Name, vp);
+    var->name = expectIdent();
+    s->target = std::move(var);
+    if (acceptKw("in")) {
+        s->kind = StmtKind::ForEach;
+        s->expr = parseExpr();
+        expectKw("do");
+        s->thenPart = parseStatement();
+        return s;
+    }
+    expect(Tok::Assign, ":=");
+    s->expr = parseExpr();
+    if (acceptKw("downto")) s->downTo = true;
+    else expectKw("to");
+    s->limit = parseExpr();
+    expectKw("do");
+    s->thenPart = parseStatement();
+    return s;
+}
+
+StmtPtr Parser::parseWhile()
+{
+    auto s = std::make_unique<Stmt>(StmtKind::While, pos());
+    advance();
+    s->expr = parseExpr();
+    expectKw("do");
+    s->thenPart = parseStatement();
+    return s;
+}
+
+StmtPtr Parser::parseRepeat()
+{
+    auto s = std::make_unique<Stmt>(StmtKind::Loop, pos());
+    s->loopTest = LoopTest::PostUntil;
+    advance();
+    auto block = std::make_unique<Stmt>(StmtKind::Block, s->pos);
+    parseStatementList(block->body, "until");
+    expectKw("until");
+    s->thenPart = std::move(block);
+    s->expr = parseExpr();
+    return s;
+}
+
+// try := 'try' stmts ('finally' stmts | 'except' (handlers ['else' stmts] | stmts)) 'end'
+StmtPtr Parser::parseTry()
+{
+    SourcePos p = pos();
+    advance();
+    auto body = std::make_unique<Stmt>(StmtKind::Block, p);
+    parseStatementList(body->body, "except", "finally");
+    if (acceptKw("finally")) {
+        auto s = std::make_unique<Stmt>(StmtKind::TryFinally, p);
+        s->thenPart = std::move(body);
+        auto fin = std::make_unique<Stmt>(StmtKind::Block, pos());
+        parseStatementList(fin->body, "end");
+        expectKw("end");
+        s->elsePart = std::move(fin);
+        return s;
+    }
+    expectKw("except");
+    auto s = std::make_unique<Stmt>(StmtKind::TryExcept, p);
+    s->thenPart = std::move(body);
+    if (isKw("on")) {
+        while (isKw("on")) {
+            ExceptHandler h;
+            h.pos = pos();
+            advance();
+            QString first = expectIdent();
+            if (accept(Tok::Colon)) {
+                h.varName = first;
+                h.className = expectIdent();
+            } else {
+                h.className = first;
+            }
+            expectKw("do");
+            h.body = parseStatement();
+            s->handlers.push_back(std::move(h));
+            if (!accept(Tok::Semi)) break;
+        }
+        if (acceptKw("else")) {
+            auto block = std::make_unique<Stmt>(StmtKind::Block, pos());
+            parseStatementList(block->body, "end");
+            s->elsePart = std::move(block);
+        }
+    } else {
+        auto block = std::make_unique<Stmt>(StmtKind::Block, pos());
+        parseStatementList(block->body, "end");
+        s->elsePart = std::move(block);
+    }
+    expectKw("end");
+    return s;
+}
+
+// {===== Expressions
+
+OpInfo Parser::binaryOp() const
+{
+    switch (mTok.kind) {
+    case Tok::Eq: return {1, BinaryOp::Eq};
+    case Tok::Ne: return {1, BinaryOp::Ne};
+    case Tok::Lt: return {1, BinaryOp::Lt};
+    case Tok::Le: return {1, BinaryOp::Le};
+    case Tok::Gt: return {1, BinaryOp::Gt};
+    case Tok::Ge: return {1, BinaryOp::Ge};
+    case Tok::Plus: return {2, BinaryOp::Add};
+    case Tok::Minus: return {2, BinaryOp::Sub};
+    case Tok::Star: return {3, BinaryOp::Mul};
+    case Tok::Slash: return {3, BinaryOp::Divide};
+    case Tok::Ident: {
+        const QString& k = mTok.lower;
+        if (k == u"in") return {1, BinaryOp::In};
+        if (k == u"is") return {1, BinaryOp::Is};
+        if (k == u"or") return {2, BinaryOp::OrElse};
+        if (k == u"xor") return {2, BinaryOp::Xor};
+        if (k == u"and") return {3, BinaryOp::AndThen};
+        if (k == u"div") return {3, BinaryOp::IntDiv};
+        if (k == u"mod") return {3, BinaryOp::Mod};
+        if (k == u"shl") return {3, BinaryOp::Shl};
+        if (k == u"shr") return {3, BinaryOp::Shr};
+        return {0, BinaryOp::Add};
+    }
+    default: return {0, BinaryOp::Add};
+    }
+}
+
+// expr := unary {binop unary}, by precedence climbing; all operators associate left.
+ExprPtr Parser::parseExpr(int minPrec)
+{
+    DepthGuard guard(*this);
+    ExprPtr left = parseUnary();
+    for (;;) {
+        OpInfo info = binaryOp();
+        if (info.prec == 0 || info.prec < minPrec) return left;
+        SourcePos p = pos();
+        advance();
+        ExprPtr right = parseExpr(info.prec + 1);
+        auto e = std::make_unique<Expr>(ExprKind::Binary, p);
+        e->binOp = info.op;
+        e->object = std::move(left);
+        e->right = std::move(right);
+        left = std::move(e);
+    }
+}
+
+ExprPtr Parser::parseUnary()
+{
+    DepthGuard guard(*this);
+    SourcePos p = pos();
+    if (isKw("not") || mTok.kind == Tok::Minus || mTok.kind == Tok::Plus) {
+        UnaryOp op = isKw("not") ? UnaryOp::Not : mTok.kind == Tok::Minus ? UnaryOp::Neg : UnaryOp::Plus;
+        advance();
+        ExprPtr operand = parseUnary();
+        // Fold a minus sign into a number literal so -2147483648 stays an Integer.
+        if (op == UnaryOp::Neg && operand->kind == ExprKind::Literal && operand->value.isNumber()) {
+            Value& v = operand->value;
+            if (v.kind() == ValueKind::Integer && v.rawInt() != INT32_MIN) v = Value(int32_t(-v.rawInt()));
+            else if (v.kind() == ValueKind::Int64) {
+                int64_t x = v.rawInt64();
+                if (x == int64_t(2147483648LL)) v = Value(int32_t(INT32_MIN));
+                else v = Value(int64_t(-x));
+            } else if (v.kind() == ValueKind::Double) v = Value(-v.rawDouble());
+            else goto general;
+            operand->pos = p;
+            return operand;
+        }
+    general:
+        auto e = std::make_unique<Expr>(ExprKind::Unary, p);
+        e->unOp = op;
+        e->object = std::move(operand);
+        return e;
+    }
+    return parsePostfix(parsePrimary());
+}
+
+ExprPtr Parser::parsePrimary()
+{
+    SourcePos p = pos();
+    switch (mTok.kind) {
+    case Tok::Int: {
+        auto e = std::make_unique<Expr>(ExprKind::Literal, p);
+        int64_t v = mTok.intValue;
+        if (v >= INT32_MIN && v <= INT32_MAX) e->value = Value(int32_t(v));
+        else e->value = Value(int64_t(v));
+        advance();
+        return e;
+    }
+    case Tok::Real: {
+        auto e = std::make_unique<Expr>(ExprKind::Literal, p);
+        e->value = Value(mTok.realValue);
+        advance();
+        return e;
+    }
+    case Tok::String: {
+        auto e = std::make_unique<Expr>(ExprKind::Literal, p);
+        e->value = Value(mTok.text);
+        e->isCharLiteral = mTok.charLiteral;
+        advance();
+        return e;
+    }
+    case Tok::LParen: {
+        advance();
+        ExprPtr e = parseExpr();
+        expect(Tok::RParen, ")");
+        return e;
+    }
+    case Tok::LBracket: {
+        // A set constructor: [a, b..c]
+        auto e = std::make_unique<Expr>(ExprKind::SetLiteral, p);
+        advance();
+        if (!accept(Tok::RBracket)) {
+            do {
+                ExprPtr lo = parseExpr();
+                if (accept(Tok::DotDot)) {
+                    auto range = std::make_unique<Expr>(ExprKind::Binary, lo->pos);
+                    range->binOp = BinaryOp::In;   // marks a lo..hi pair inside a set
+                    range->object = std::move(lo);
+                    range->right = parseExpr();
+                    e->args.push_back(std::move(range));
+                } else {
+                    e->args.push_back(std::move(lo));
+                }
+            } while (accept(Tok::Comma));
+            expect(Tok::RBracket, "]");
+        }
+        return e;
+    }
+    case Tok::At:
+        fail(QStringLiteral("Pointers are not supported"));
+    case Tok::Ident: {
+        if (isKw("nil")) {
+            advance();
+            return std::make_unique<Expr>(ExprKind::Nil, p);
+        }
+        if (isKw("inherited")) fail(QStringLiteral("'inherited' is not supported"));
+        if (isReserved()) expected(QStringLiteral("expression"));
+        auto e = std::make_unique<Expr>(ExprKind::Name, p);
+        e->name = mTok.text;
+        advance();
+        return e;
+    }
+    default:
+        expected(QStringLiteral("expression"));
+    }
+}
+
+// postfix := primary { '.' id | '[' args ']' | '(' args ')' | '^' }
+ExprPtr Parser::parsePostfix(ExprPtr e)
+{
+    int chain = 0;
+    for (;;) {
+        if (++chain > kMaxNesting) fail(QStringLiteral("Nesting too deep"));
+        SourcePos p = pos();
+        if (accept(Tok::Dot)) {
+            auto m = std::make_unique<Expr>(ExprKind::Member, p);
+            if (mTok.kind != Tok::Ident) expected(QStringLiteral("identifier"));
+            m->name = mTok.text;   // keywords are allowed as member names (obj.Type)
+            advance();
+            m->object = std::move(e);
+            e = std::move(m);
+        } else if (accept(Tok::LBracket)) {
+            auto x = std::make_unique<Expr>(ExprKind::Index, p);
+            x->object = std::move(e);
+            parseArgs(x->args, Tok::RBracket, "]");
+            if (x->args.empty()) fail(QStringLiteral("Expression expected"));
+            e = std::move(x);
+        } else if (mTok.kind == Tok::LParen) {
+            advance();
+            auto c = std::make_unique<Expr>(ExprKind::Call, p);
+            c->object = std::move(e);
+            c->hasParens = true;
+            parseArgs(c->args, Tok::RParen, ")");
+            e = std::move(c);
+        } else if (accept(Tok::Caret)) {
+            continue;
+        } else {
+            return e;
+        }
+    }
+}
+
+// args := [arg {',' arg}] close; an argument may carry WriteLn's ':width[:decimals]'.
+void Parser::parseArgs(std::vector<ExprPtr>& args, Tok close, const char* closeText)
+{
+    if (accept(close)) return;
+    do {
+        ExprPtr a = parseExpr();
+        while (close == Tok::RParen && mTok.kind == Tok::Colon) {
+            // x:10:2 becomes a call of the formatting helper.
+            SourcePos p = pos();
+            advance();
+            auto f = std::make_unique<Expr>(ExprKind::Call, p);
+            auto callee = std::make_unique<Expr>(ExprKind::Name, p);
+            callee->name = QStringLiteral("__WriteFormat");
+            f->object = std::move(callee);
+            f->hasParens = true;
+            if (a->kind == ExprKind::Call && a->object && a->object->kind == ExprKind::Name
+                && a->object->name == u"__WriteFormat") {
+                a->args.push_back(parseExpr());
+                f = nullptr;
+            } else {
+                f->args.push_back(std::move(a));
+                f->args.push_back(parseExpr());
+                a = std::move(f);
+            }
+        }
+        args.push_back(std::move(a));
+    } while (accept(Tok::Comma));
+    expect(close, closeText);
+}
+
+} // namespace
+} // namespace pascal
+
+std::unique_ptr<Unit> parsePascal(const QString& source, const QString& unitName, uint16_t unitIndex,
+                                  std::vector<Diagnostic>& errors)
+{
+    try {
+        pascal::Parser parser(source, unitName, unitIndex);
+        return parser.parseUnit();
+    } catch (const pascal::ParseFailure& f) {
+        errors.push_back(f.diag);
+        return nullptr;
+    }
+}
+
+} // namespace tw::script

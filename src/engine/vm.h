@@ -1,0 +1,80 @@
+// The virtual machine: runs a Program's functions on a fixed register stack.
+#pragma once
+
+#include "bytecode.h"
+#include "library.h"
+
+#include <memory>
+#include <vector>
+
+namespace tw::script {
+
+class Engine;
+
+// The exception object a script sees in `on E: Exception do` (E.Message,
+// E.ClassName) and the Basic Err object's source.
+class ExceptionObject : public ScriptObject {
+public:
+    ExceptionObject(const ClassRecord* cls, QString message) : ScriptObject(cls), message(std::move(message)) {}
+    QString message;
+    int number = 0;
+};
+
+// One activation of a script function.
+struct Frame {
+    const Function* fn = nullptr;
+    const Instr* pc = nullptr;   // the next instruction (while running: the current one)
+    Value* base = nullptr;
+    int staticLink = -1;         // frame index of the lexically enclosing routine
+    bool resumeNext = false;     // Basic On Error Resume Next is on in this frame
+};
+
+class VM {
+public:
+    explicit VM(Engine& engine);
+    ~VM();
+
+    // Program and globals are owned by the engine; both must outlive the run.
+    void setProgram(const Program* program, std::vector<Value>* globals);
+    // Runs function [func] with [args] to completion and returns its result.
+    // Throws ScriptError for an uncaught run-time error; errorUnit()/errorLine()
+    // then say where it was raised.
+    Value call(int func, const std::vector<Value>& args);
+
+    int errorUnit() const { return mErrUnit; }
+    int errorLine() const { return mErrLine; }
+    // Inspection (the debugger builds on these): the active frames, innermost last.
+    const std::vector<Frame>& frames() const { return mFrames; }
+    int currentLine(const Frame& f) const;
+
+    // The stack holds this many values. Deeper recursion ends the run with "Stack
+    // overflow" instead of running the process out of its own stack.
+    static constexpr size_t kStackValues = 1 << 19;
+    static constexpr size_t kMaxFrames = 20000;
+
+private:
+    friend class Engine;
+    void execute(size_t entryDepth);
+    void pushFrame(const Function* fn, Value* base, int argc);
+    bool handleError(const ScriptError& e, size_t entryDepth);
+
+    Engine& mEngine;
+    const Program* mProg = nullptr;
+    std::vector<Value>* mGlobals = nullptr;
+    std::unique_ptr<Value[]> mStack;
+    Value* mStackEnd = nullptr;
+    std::vector<Frame> mFrames;
+    int mErrUnit = -1;
+    int mErrLine = 0;
+    bool mErrRecorded = false;
+};
+
+// {===== Value operations with the runtime's rules, shared with the standard routines
+Value arith(Op op, const Value& a, const Value& b);
+// -1, 0, 1; 2 when unordered (a Null side).
+int compareValues(const Value& a, const Value& b);
+bool valuesEqual(const Value& a, const Value& b);
+Value convertTo(const Value& v, StoreType t);
+ScriptError makeError(const QString& message, const char* className = "Exception");
+
+} // namespace tw::script
