@@ -82,10 +82,16 @@ QString Rotate_S(double angle, const QString& line)
             return line;
     }
 
-    const bool hasX = rest.contains(u'X');
-    const bool hasY = rest.contains(u'Y');
-    const bool hasI = rest.contains(u'I');
-    const bool hasJ = rest.contains(u'J');
+    bool hasX = false, hasY = false, hasI = false, hasJ = false;
+    for (const QChar c : rest) {
+        switch (c.unicode()) {
+        case u'X': hasX = true; break;
+        case u'Y': hasY = true; break;
+        case u'I': hasI = true; break;
+        case u'J': hasJ = true; break;
+        default: break;
+        }
+    }
     if (!hasX && !hasY && !hasI && !hasJ)
         return line;
 

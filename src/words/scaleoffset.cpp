@@ -8,6 +8,8 @@
 #include <QVarLengthArray>
 
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 
 namespace tw {
 
@@ -68,30 +70,40 @@ double ReadDecimal(QStringView text, QChar decimalSeparator)
     while (!t.isEmpty() && t.back() == u' ')
         t.chop(1);
 
-    // The number is copied as ASCII with "." for the separator, then converted by
-    // from_chars, which rounds correctly and ignores the C library's locale.
-    QVarLengthArray<char, 64> ascii;
     qsizetype i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
         negative = t[i] == u'-';
         ++i;
     }
+
+    // One pass checks the form and gathers the digits both as an integer (while it
+    // stays exact) and as ASCII text with "." for the separator.
+    QVarLengthArray<char, 64> ascii;
+    constexpr uint64_t kExactLimit = uint64_t(1) << 53;
+    uint64_t mantissa = 0;
+    bool mantissaExact = true;
+    int decimals = 0;
     bool separatorSeen = false;
     bool wholeDigitsNonZero = false;
     int digits = 0;
-    while (i < t.size()) {
+    const char16_t separator = decimalSeparator.unicode();
+    for (; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
         if (c >= u'0' && c <= u'9') {
             ascii.append(char(c));
             ++digits;
-            if (!separatorSeen && c != u'0')
+            if (separatorSeen)
+                ++decimals;
+            else if (c != u'0')
                 wholeDigitsNonZero = true;
-            ++i;
-        } else if (!separatorSeen && c == decimalSeparator.unicode()) {
+            if (mantissaExact) {
+                mantissa = mantissa * 10 + (c - u'0');
+                mantissaExact = mantissa <= kExactLimit;
+            }
+        } else if (c == separator && !separatorSeen) {
             ascii.append('.');
             separatorSeen = true;
-            ++i;
         } else {
             ThrowNotAFloat(text);
         }
@@ -100,14 +112,23 @@ double ReadDecimal(QStringView text, QChar decimalSeparator)
         ThrowNotAFloat(text);
 
     double magnitude = 0;
-    const auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), magnitude);
-    if (ec == std::errc::result_out_of_range) {
-        // Too small a fraction reads as 0; too many whole digits do not fit a double.
-        if (wholeDigitsNonZero)
+    // An integer and a power of ten that are both exact doubles give the correctly
+    // rounded quotient in one division: the common case of NC values.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (mantissaExact && decimals < int(std::size(kPowersOfTen))) {
+        magnitude = double(mantissa) / kPowersOfTen[decimals];
+    } else {
+        const auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), magnitude);
+        if (ec == std::errc::result_out_of_range) {
+            // Too small a fraction reads as 0; too many whole digits do not fit a double.
+            if (wholeDigitsNonZero)
+                ThrowNotAFloat(text);
+            magnitude = 0;
+        } else if (ec != std::errc() || ptr != ascii.data() + ascii.size()) {
             ThrowNotAFloat(text);
-        magnitude = 0;
-    } else if (ec != std::errc() || ptr != ascii.data() + ascii.size()) {
-        ThrowNotAFloat(text);
+        }
     }
     return negative ? -magnitude : magnitude;
 }

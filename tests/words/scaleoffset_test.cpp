@@ -115,6 +115,31 @@ TEST(ScaleOffset, ValueTextThatIsNotAPlainNumberRaisesTheConversionError)
     }
 }
 
+TEST(ReadDecimal, RoundsCorrectlyOnEveryPath)
+{
+    // Short numbers take an exact integer division; long ones the general conversion.
+    struct Case {
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"0.1", 0.1},
+        {"-.5", -0.5},
+        {"+5.", 5},
+        {"  3064.3195", 3064.3195},
+        {"9007199254740992", 9007199254740992.0},
+        {"9007199254740993", 9007199254740992.0},   // past 2^53: ties to even
+        {"9007199254740995", 9007199254740996.0},
+        {"1.00000000000000000001", 1.0},
+        {"0.0000000000000000000000001", 1e-25},
+        {"123456789012345678901234567890", 123456789012345678901234567890.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReadDecimal(QString::fromUtf8(c.text), u'.'), c.expected);
+    }
+}
+
 TEST(ScaleOffset, NumbersBeyondTheRangeOfADouble)
 {
     // Too many whole digits do not fit; a fraction too small to hold reads as 0.
