@@ -377,6 +377,7 @@ TEST(EvaluateExpression, ExtendedPrecisionResults)
         {u"EXP(1)", "%.17g", "2.7182818284590451"},
         {u"LN(10)", "%.17g", "2.3025850929940459"},
         {u"EXP(88)", "%.17g", "1.6516362549940018e+38"},
+        {u"EXP(-88)", "%.17g", "6.0546018954011858e-39"},
     };
     for (const Text& c : cases) {
         SCOPED_TRACE("text: " + show(c.text));
