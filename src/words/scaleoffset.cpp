@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
@@ -47,15 +48,17 @@ QString AdjustValue(Adjust adjust, const QString& address, double value, const Q
     const QChar separator = DecimalSeparator();
     const double old = ReadDecimal(QStringView(rest).sliced(from, end - from), separator);
 
-    double result = 0;
-    if (adjust == Adjust::Offset) {
-        result = old + value;
-    } else {
-        if (old == 0)
-            return line;
-        // Rounded to four decimals through the fixed text, read back the same way.
-        result = ReadDecimal(FormatFixed(old * value, 4), separator);
-    }
+    if (adjust == Adjust::Scale && old == 0)
+        return line;
+    const double raw = adjust == Adjust::Offset ? old + value : old * value;
+    // A sum or product beyond the double range (or an infinite Value) has no number
+    // text: it is refused with the conversion error rather than written into the
+    // program as INF.
+    if (!std::isfinite(raw))
+        ThrowNotAFloat(FormatFixed(raw, 4).trimmed());
+    // A scaled value is rounded to four decimals through its fixed text, read back
+    // the same way.
+    const double result = adjust == Adjust::Offset ? raw : ReadDecimal(FormatFixed(raw, 4), separator);
 
     return Spliced(rest, from, end, FormatGeneral(result), comment);
 }

@@ -6,6 +6,9 @@
 
 #include <QLocale>
 
+#include <limits>
+#include <tuple>
+
 #include "print_qstring.h"
 
 #include <gtest/gtest.h>
@@ -146,8 +149,25 @@ TEST(ScaleOffset, NumbersBeyondTheRangeOfADouble)
     const QString huge = "1" + QString(400, u'0');
     EXPECT_THROW(Offset_S("X", 1, "X" + huge), OpError);
     EXPECT_EQ(Offset_S("X", 1, "X0." + QString(400, u'0') + "1"), "X1.");
-    // A product that overflows cannot be read back from its fixed text.
-    EXPECT_THROW(Scale_S("X", 1e300, "X1" + QString(300, u'0')), OpError);
+    // A result beyond the double range is refused, not written as INF.
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString big = "X1" + QString(300, u'0');
+    for (const auto& [op, value, line, message] : {
+             std::tuple{Scale, 1e300, big, "'INF' is not a valid floating point value"},
+             std::tuple{Scale, -1e300, big, "'-INF' is not a valid floating point value"},
+             std::tuple{Offset, inf, QString("X1"), "'INF' is not a valid floating point value"},
+             std::tuple{Offset, -inf, QString("X1"), "'-INF' is not a valid floating point value"},
+             std::tuple{Offset, std::numeric_limits<double>::quiet_NaN(), QString("X1"),
+                        "'NAN' is not a valid floating point value"},
+         }) {
+        SCOPED_TRACE(value);
+        try {
+            Apply(op, "X", value, line);
+            ADD_FAILURE() << "no error raised";
+        } catch (const OpError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(message));
+        }
+    }
 }
 
 TEST(ScaleOffset, LinesBeyond65535Characters)
