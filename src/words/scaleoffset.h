@@ -12,7 +12,8 @@ namespace tw {
 // general form. The first comment is set aside and put back at the end of a rewritten
 // line. Unchanged: an empty address, an absent address, a line with a second comment,
 // a [value] of 0. Throws OpError "'<text>' is not a valid floating point value" when
-// the value text is not a plain decimal number.
+// the value text is not a plain decimal number, read with the process-wide decimal
+// separator, and, naming INF, -INF or NAN, when the result is beyond the double range.
 QString Offset_S(const QString& address, double value, const QString& line);
 
 // [line] with the value of its first [address] word multiplied by [value], rounded to
