@@ -6,6 +6,10 @@
 // works on lines already in memory, as a range operation does in the workbench.
 // Target: every range operation at least 5,000,000 lines/s and faster than sed.
 //
+// The machine is shared, so beside the wall-clock rate each side also reports a rate
+// on its own CPU time (cpu_lines_per_s): the pass's thread time for the range
+// operations, the children's user and system time for sed.
+//
 // The sed commands are comparable, not identical: they do the same kind of work per
 // line (delete every space; put a space in front of each capital and collapse runs;
 // delete the first parenthesised text), without setting the comment aside.
@@ -20,6 +24,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/resource.h>
 #include <map>
 #include <string>
 
@@ -128,23 +135,48 @@ tw::LineStore FreshStore()
     return tw::LineStore(std::move(lines));
 }
 
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void SetCpuRate(benchmark::State& state, double cpuSeconds)
+{
+    if (cpuSeconds > 0)
+        state.counters["cpu_lines_per_s"] = double(state.iterations()) * kLines / cpuSeconds;
+}
+
 using RangeOperation = void (*)(tw::NcBuffer&, tw::param_rec&);
 
 void RunRange(benchmark::State& state, RangeOperation operation)
 {
     tw::param_rec rec;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         tw::LineStore store = FreshStore();
         tw::SelectAll(store);
         state.ResumeTiming();
+        const double before = ThreadCpuSeconds();
         operation(store, rec);
+        cpu += ThreadCpuSeconds() - before;
         benchmark::DoNotOptimize(store);
         state.PauseTiming();
         store = tw::LineStore();  // freeing the lines is not part of the pass
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kLines));
+    SetCpuRate(state, cpu);
 }
 
 void RunSed(benchmark::State& state, const char* script)
@@ -154,6 +186,7 @@ void RunSed(benchmark::State& state, const char* script)
         state.SkipWithError("sed or the program file is missing");
         return;
     }
+    const double before = ChildrenCpuSeconds();
     for (auto _ : state) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -167,6 +200,7 @@ void RunSed(benchmark::State& state, const char* script)
         }
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kLines));
+    SetCpuRate(state, ChildrenCpuSeconds() - before);
 }
 
 void BM_Range_StripSpaces(benchmark::State& s) { RunRange(s, tw::StripSpaces); }
@@ -190,29 +224,40 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end() && !run.error_occurred)
-                mRates[run.benchmark_name()] = it->second.value;
+            if (run.error_occurred)
+                continue;
+            for (const char* counter : {"items_per_second", "cpu_lines_per_s"}) {
+                const auto it = run.counters.find(counter);
+                if (it != run.counters.end())
+                    mRates[run.benchmark_name() + "#" + counter] = it->second.value;
+            }
         }
     }
 
     void printSummary() const
     {
-        std::printf("\n%-14s %18s %18s %8s %s\n", "operation", "range lines/s", "sed lines/s", "ratio", "verdict");
+        std::printf("\n%-13s %14s %14s %14s %14s  %s\n", "operation", "range wall/s", "sed wall/s",
+                    "range cpu/s", "sed cpu/s", "target: >= 5,000,000 lines/s and faster than sed");
         for (const char* op : {"StripSpaces", "AddSpaces", "StripComment"}) {
-            const double ours = rate(std::string("BM_Range_") + op);
-            const double sed = rate(std::string("BM_Sed_") + op);
-            const bool ok = ours >= 5e6 && (sed == 0 || ours > sed);
-            std::printf("%-14s %18.0f %18.0f %7.1fx %s\n", op, ours, sed, sed > 0 ? ours / sed : 0.0,
-                ok ? "meets target (>= 5,000,000 lines/s, faster than sed)" : "MISSES TARGET");
+            const double wall = rate(std::string("BM_Range_") + op, "items_per_second");
+            const double sedWall = rate(std::string("BM_Sed_") + op, "items_per_second");
+            const double cpu = rate(std::string("BM_Range_") + op, "cpu_lines_per_s");
+            const double sedCpu = rate(std::string("BM_Sed_") + op, "cpu_lines_per_s");
+            const auto verdict = [](double ours, double sed) {
+                return ours >= 5e6 && ours > sed ? "met" : "MISSED";
+            };
+            std::printf("%-13s %14.0f %14.0f %14.0f %14.0f  wall %s (%.1fx sed), cpu %s (%.1fx sed)\n", op, wall,
+                        sedWall, cpu, sedCpu, verdict(wall, sedWall), sedWall > 0 ? wall / sedWall : 0.0,
+                        verdict(cpu, sedCpu), sedCpu > 0 ? cpu / sedCpu : 0.0);
         }
     }
 
 private:
-    double rate(const std::string& prefix) const
+    double rate(const std::string& prefix, const char* counter) const
     {
         for (const auto& [name, value] : mRates)
-            if (name.rfind(prefix, 0) == 0)
+            if (name.rfind(prefix, 0) == 0 && name.size() > std::strlen(counter)
+                && name.compare(name.size() - std::strlen(counter), std::string::npos, counter) == 0)
                 return value;
         return 0;
     }

@@ -12,15 +12,7 @@ public:
     explicit LineStore(QStringList lines) : mLines(std::move(lines)) {}
 
     int lineCount() const override { return static_cast<int>(mLines.size()); }
-    QString lineText(int index) const override
-    {
-        // Passes over the lines read them in order; asking for the text a few lines
-        // ahead hides most of the memory latency of lines spread over the heap.
-        constexpr int kAhead = 8;
-        if (index + kAhead < mLines.size())
-            __builtin_prefetch(mLines.at(index + kAhead).constData());
-        return mLines.at(index);
-    }
+    QString lineText(int index) const override { return mLines.at(index); }
     void replaceLine(int index, QString text) override { mLines[index] = std::move(text); }
     void insertLines(int index, const QStringList& lines) override;
     void appendLines(const QStringList& lines) override { mLines.append(lines); }
