@@ -10,9 +10,9 @@ namespace tw {
 namespace {
 
 // Upper-casing follows the user's locale, where lower-case letters may map to other
-// letters (the Turkish dotless i). Digits, signs and ASCII capitals are the same in
-// every locale, so an address made only of them is used as it is: that is what
-// scripts pass nearly always, and it saves a locale look-up per line.
+// letters (in Turkish, i becomes the dotted capital). Digits, signs and ASCII capitals
+// are the same in every locale, so an address made only of them is used as it is:
+// that is what scripts pass nearly always, and it saves a locale look-up per line.
 QString UpperAddress(const QString& address)
 {
     for (const QChar c : address) {
