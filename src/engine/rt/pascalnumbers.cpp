@@ -3,7 +3,9 @@
 #include "pascal.h"
 #include "rterror.h"
 
+#include <QVarLengthArray>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -11,6 +13,7 @@
 namespace tw::rt {
 
 using detail::DecimalDigits;
+using detail::TextBuilder;
 using detail::digitAt;
 using detail::roundHalfUp;
 using detail::roundToDecimals;
@@ -40,48 +43,44 @@ QString specialText(double value)
     return value > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
 }
 
-QString digitsText(const std::string& s)
-{
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 QString generalText(double value, int precision, const FormatSettings& fs)
 {
     if (!std::isfinite(value))
         return specialText(value);
-    DecimalDigits d = toDecimalDigits(value, kShortDigits);
-    roundHalfUp(d, precision);
+    const DecimalDigits d = detail::roundedSignificant(value, kShortDigits, precision);
     if (d.isZero())
         return QStringLiteral("0");
-    QString out;
+    TextBuilder out;
     if (d.negative)
-        out += u'-';
+        out.put('-');
     const int e = d.exponent;
     const int n = static_cast<int>(d.digits.size());
     if (e >= -5 && e < precision) {
         if (e < 0) {
-            out += u'0';
-            out += fs.decimalSeparator;
-            out += QString(-e - 1, u'0');
-            out += digitsText(d.digits);
+            out.put('0');
+            out.put(fs.decimalSeparator);
+            out.putZeros(-e - 1);
+            out.put(d.digits.view());
         } else {
             for (int p = e; p >= 0; --p)
-                out += QLatin1Char(digitAt(d, p));
+                out.put(digitAt(d, p));
             if (n > e + 1) {
-                out += fs.decimalSeparator;
-                out += digitsText(d.digits.substr(e + 1));
+                out.put(fs.decimalSeparator);
+                out.put(d.digits.substr(e + 1));
             }
         }
     } else {
-        out += QLatin1Char(d.digits[0]);
+        out.put(d.digits[0]);
         if (n > 1) {
-            out += fs.decimalSeparator;
-            out += digitsText(d.digits.substr(1));
+            out.put(fs.decimalSeparator);
+            out.put(d.digits.substr(1));
         }
-        out += u'E';
-        out += QString::number(e);
+        out.put('E');
+        if (e < 0)
+            out.put('-');
+        out.putNumber(std::abs(e));
     }
-    return out;
+    return out.text();
 }
 
 QString exponentText(double value, int precision, int expDigits, const FormatSettings& fs)
@@ -89,51 +88,43 @@ QString exponentText(double value, int precision, int expDigits, const FormatSet
     if (!std::isfinite(value))
         return specialText(value);
     precision = std::clamp(precision, 2, kShortDigits);
-    DecimalDigits d = toDecimalDigits(value, kShortDigits);
-    roundHalfUp(d, precision);
-    QString out;
+    const DecimalDigits d = detail::roundedSignificant(value, kShortDigits, precision);
+    TextBuilder out;
     if (d.negative && !d.isZero())
-        out += u'-';
+        out.put('-');
     const int e = d.isZero() ? 0 : d.exponent;
-    out += QLatin1Char(d.isZero() ? '0' : d.digits[0]);
-    out += fs.decimalSeparator;
+    out.put(d.isZero() ? '0' : d.digits[0]);
+    out.put(fs.decimalSeparator);
     for (int k = 1; k < precision; ++k)
-        out += QLatin1Char(k < static_cast<int>(d.digits.size()) ? d.digits[k] : '0');
-    out += u'E';
-    out += e < 0 ? u'-' : u'+';
-    out += QString::number(std::abs(e)).rightJustified(expDigits, u'0');
-    return out;
+        out.put(k < static_cast<int>(d.digits.size()) ? d.digits[k] : '0');
+    out.put('E');
+    out.put(e < 0 ? '-' : '+');
+    out.putNumber(std::abs(e), expDigits);
+    return out.text();
 }
 
-// The integer digits of [d] (at least one) with optional grouping.
-QString integerDigits(const DecimalDigits& d, bool grouped, const FormatSettings& fs)
-{
-    QString out;
-    const int top = d.isZero() ? 0 : std::max(d.exponent, 0);
-    for (int p = top; p >= 0; --p) {
-        out += QLatin1Char(digitAt(d, p));
-        if (grouped && p > 0 && p % 3 == 0)
-            out += fs.thousandSeparator;
-    }
-    return out;
-}
-
-// Fixed notation with [decimals] digits; the sign is reported apart so the
-// currency patterns can place it. A value that rounds to zero has no sign.
+// Fixed notation with [decimals] digits and optional grouping; the sign is
+// reported apart so the currency patterns can place it. A value that rounds
+// to zero has no sign.
 QString unsignedFixed(double value, int decimals, bool grouped, const FormatSettings& fs,
                       bool& negative)
 {
     decimals = std::clamp(decimals, 0, kMaxFixedDecimals);
-    DecimalDigits d = toDecimalDigits(value, kFixedDigits);
-    roundToDecimals(d, decimals);
+    const DecimalDigits d = detail::roundedDecimals(value, kFixedDigits, decimals);
     negative = d.negative && !d.isZero();
-    QString out = integerDigits(d, grouped, fs);
-    if (decimals > 0) {
-        out += fs.decimalSeparator;
-        for (int p = -1; p >= -decimals; --p)
-            out += QLatin1Char(digitAt(d, p));
+    TextBuilder out;
+    const int top = d.isZero() ? 0 : std::max(d.exponent, 0);
+    for (int p = top; p >= 0; --p) {
+        out.put(digitAt(d, p));
+        if (grouped && p > 0 && p % 3 == 0)
+            out.put(fs.thousandSeparator);
     }
-    return out;
+    if (decimals > 0) {
+        out.put(fs.decimalSeparator);
+        for (int p = -1; p >= -decimals; --p)
+            out.put(digitAt(d, p));
+    }
+    return out.text();
 }
 
 QString fixedText(double value, int decimals, bool grouped, const FormatSettings& fs)
@@ -255,6 +246,16 @@ bool parseInteger(const QString& text, int bits, qint64& result)
     return true;
 }
 
+// Whether number text that from_chars finds out of range is too small
+// (negative exponent) rather than too large; strtod would give zero for it.
+bool isTinyExponent(const QVarLengthArray<char, 64>& c)
+{
+    for (qsizetype k = 0; k < c.size(); ++k)
+        if (c[k] == 'e')
+            return k + 1 < c.size() && c[k + 1] == '-';
+    return false;
+}
+
 bool isBlank(QChar c)
 {
     return c.unicode() <= u' ';
@@ -333,13 +334,17 @@ bool TryStrToFloat(const QString& text, double& value, const FormatSettings& fs)
         value = std::numeric_limits<double>::quiet_NaN();
         return true;
     }
-    // Checked by hand so that only Pascal's number form passes; strtod then
+    // Checked by hand so that only Pascal's number form passes; from_chars then
     // reads the same characters in the C locale.
-    std::string c;
+    QVarLengthArray<char, 64> c;
     int i = 0;
     const int n = static_cast<int>(t.size());
-    if (i < n && (t[i] == u'+' || t[i] == u'-'))
-        c.push_back(static_cast<char>(t[i++].unicode()));
+    // from_chars takes no '+' before the number.
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) {
+        if (t[i] == u'-')
+            c.push_back('-');
+        ++i;
+    }
     int mantissaDigits = 0;
     while (i < n && t[i] >= u'0' && t[i] <= u'9') {
         c.push_back(static_cast<char>(t[i++].unicode()));
@@ -370,10 +375,16 @@ bool TryStrToFloat(const QString& text, double& value, const FormatSettings& fs)
     }
     if (i != n)
         return false;
-    const double v = std::strtod(c.c_str(), nullptr);
+    double v = 0;
+    const auto res = std::from_chars(c.constData(), c.constData() + c.size(), v);
     // A Double cannot hold the number: report it instead of returning infinity.
-    if (std::isinf(v))
+    if (res.ec == std::errc::result_out_of_range) {
+        if (!isTinyExponent(c))
+            return false;
+        v = c.size() > 0 && c[0] == '-' ? -0.0 : 0.0;
+    } else if (res.ec != std::errc() || std::isinf(v)) {
         return false;
+    }
     value = v;
     return true;
 }
@@ -491,13 +502,13 @@ FloatSection parseSection(const QString& s)
 
 QString renderSection(const FloatSection& sec, double value, const FormatSettings& fs)
 {
-    DecimalDigits d = toDecimalDigits(std::fabs(value), kShortDigits);
+    DecimalDigits d;
     QString intDigits;
     QString fracDigits;
     int exponent = 0;
     if (sec.exponent) {
         const int intPlaces = std::max(sec.intCount, 1);
-        roundHalfUp(d, intPlaces + sec.fracCount);
+        d = detail::roundedSignificant(std::fabs(value), kShortDigits, intPlaces + sec.fracCount);
         exponent = d.isZero() ? 0 : d.exponent - (intPlaces - 1);
         for (int k = 0; k < intPlaces; ++k)
             intDigits += QLatin1Char(k < static_cast<int>(d.digits.size()) ? d.digits[k] : '0');
@@ -506,7 +517,7 @@ QString renderSection(const FloatSection& sec, double value, const FormatSetting
             fracDigits += QLatin1Char(at < static_cast<int>(d.digits.size()) ? d.digits[at] : '0');
         }
     } else {
-        roundToDecimals(d, sec.fracCount);
+        d = detail::roundedDecimals(std::fabs(value), kShortDigits, sec.fracCount);
         if (!d.isZero() && d.exponent >= 0)
             for (int p = d.exponent; p >= 0; --p)
                 intDigits += QLatin1Char(digitAt(d, p));
@@ -568,16 +579,30 @@ QString FormatFloat(const QString& format, double value, const FormatSettings& f
 {
     if (!std::isfinite(value))
         return specialText(value);
-    const QStringList sections = splitSections(format);
+    // Scripts format many numbers with one pattern, so the parsed sections
+    // of the last pattern are kept (per thread: the functions stay pure).
+    struct Parsed {
+        QString format;
+        QStringList sections;
+        QList<FloatSection> parsed;
+    };
+    thread_local Parsed last;
+    if (last.parsed.isEmpty() || last.format != format) {
+        last.format = format;
+        last.sections = splitSections(format);
+        last.parsed.clear();
+        for (const QString& section : last.sections)
+            last.parsed.append(parseSection(section));
+    }
+    const QStringList& sections = last.sections;
     int chosen = 0;
     if (value < 0 && sections.size() >= 2)
         chosen = 1;
     else if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty())
         chosen = 2;
-    const QString& section = sections[chosen];
-    if (section.isEmpty())
+    if (sections[chosen].isEmpty())
         return generalText(value, 15, fs);
-    const FloatSection sec = parseSection(section);
+    const FloatSection& sec = last.parsed[chosen];
     // Past 17 integer digits the placeholders give up and the general form
     // with 15 digits is used instead.
     if (!sec.exponent && value != 0 && std::floor(std::log10(std::fabs(value))) >= 17)

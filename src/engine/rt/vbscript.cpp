@@ -6,9 +6,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tw::rt::vb {
 
@@ -28,11 +31,6 @@ Qt::CaseSensitivity sensitivity(int compare)
     if (compare != vbBinaryCompare && compare != vbTextCompare)
         invalidCall();
     return compare == vbTextCompare ? Qt::CaseInsensitive : Qt::CaseSensitive;
-}
-
-QString digitsText(const std::string& s)
-{
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 // Windows-1252 for 0x80..0x9F; the five codes it leaves undefined map to the
@@ -286,38 +284,41 @@ QString NumberToString(double value)
         return QStringLiteral("-1.#IND");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("1.#INF") : QStringLiteral("-1.#INF");
-    const DecimalDigits d = toDecimalDigits(value, 15);
+    // Shortest digits of up to 15 are what correct rounding to 15 gives.
+    DecimalDigits d = detail::shortestDigits(value);
+    if (d.digits.size() > 15 || std::fabs(value) < std::numeric_limits<double>::min())
+        d = toDecimalDigits(value, 15);
     if (d.isZero())
         return QStringLiteral("0");
-    QString out;
+    detail::TextBuilder out;
     if (d.negative)
-        out += u'-';
+        out.put('-');
     const int e = d.exponent;
     const int n = static_cast<int>(d.digits.size());
     if (e >= -4 && e < 15) {
         if (e < 0) {
-            out += QStringLiteral("0.");
-            out += QString(-e - 1, u'0');
-            out += digitsText(d.digits);
+            out.put(std::string_view("0."));
+            out.putZeros(-e - 1);
+            out.put(d.digits.view());
         } else {
             for (int p = e; p >= 0; --p)
-                out += QLatin1Char(digitAt(d, p));
+                out.put(digitAt(d, p));
             if (n > e + 1) {
-                out += u'.';
-                out += digitsText(d.digits.substr(e + 1));
+                out.put('.');
+                out.put(d.digits.substr(e + 1));
             }
         }
-        return out;
+        return out.text();
     }
-    out += QLatin1Char(d.digits[0]);
+    out.put(d.digits[0]);
     if (n > 1) {
-        out += u'.';
-        out += digitsText(d.digits.substr(1));
+        out.put('.');
+        out.put(d.digits.substr(1));
     }
-    out += u'E';
-    out += e < 0 ? u'-' : u'+';
-    out += QString::number(std::abs(e)).rightJustified(2, u'0');
-    return out;
+    out.put('E');
+    out.put(e < 0 ? '-' : '+');
+    out.putNumber(std::abs(e), 2);
+    return out.text();
 }
 
 QString CStr(double value)
@@ -356,11 +357,15 @@ std::optional<double> ParseNumber(const QString& text)
             return static_cast<double>(static_cast<qint64>(v) - 0x100000000LL);
         return static_cast<double>(v);
     }
-    std::string c;
+    QVarLengthArray<char, 64> c;
     qsizetype i = 0;
     const qsizetype n = t.size();
-    if (i < n && (t[i] == u'+' || t[i] == u'-'))
-        c.push_back(static_cast<char>(t[i++].unicode()));
+    // from_chars takes no '+' before the number.
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) {
+        if (t[i] == u'-')
+            c.push_back('-');
+        ++i;
+    }
     int digits = 0;
     while (i < n && ((t[i] >= u'0' && t[i] <= u'9') || (t[i] == u',' && digits > 0))) {
         if (t[i] != u',') {
@@ -394,8 +399,16 @@ std::optional<double> ParseNumber(const QString& text)
     }
     if (i != n)
         return std::nullopt;
-    const double v = std::strtod(c.c_str(), nullptr);
-    if (std::isinf(v))
+    double v = 0;
+    const auto res = std::from_chars(c.constData(), c.constData() + c.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small reads as zero; too large is no number VBScript can hold.
+        const char* e = std::find(c.constData(), c.constData() + c.size(), 'e');
+        if (e + 1 < c.constData() + c.size() && e[1] == '-')
+            return c[0] == '-' ? -0.0 : 0.0;
+        return std::nullopt;
+    }
+    if (res.ec != std::errc() || std::isinf(v))
         return std::nullopt;
     return v;
 }
@@ -509,7 +522,7 @@ double Round(double value, qint64 digits)
     if (keep < 0)
         return 0.0 * value;
     const char next = d.digits[keep];
-    const bool rest = d.digits.find_first_not_of('0', keep + 1) != std::string::npos;
+    const bool rest = d.digits.find_first_not_of('0', keep + 1) != detail::Digits::npos;
     const bool previousOdd = keep > 0 && ((d.digits[keep - 1] - '0') % 2 == 1);
     const bool up = next > '5' || (next == '5' && (rest || previousOdd));
     d.digits.resize(keep);
@@ -520,14 +533,14 @@ double Round(double value, qint64 digits)
         if (k >= 0) {
             ++d.digits[k];
         } else {
-            d.digits.insert(d.digits.begin(), '1');
+            d.digits.prepend('1');
             ++d.exponent;
         }
     }
-    if (d.digits.find_first_not_of('0') == std::string::npos)
+    if (d.digits.find_first_not_of('0') == detail::Digits::npos)
         return 0.0 * value;
     // Reading the rounded digits back gives the double nearest to them.
-    const std::string text = std::string(d.negative ? "-0." : "0.") + d.digits + "e"
+    const std::string text = std::string(d.negative ? "-0." : "0.") + std::string(d.digits.view()) + "e"
                              + std::to_string(d.exponent + 1);
     return std::strtod(text.c_str(), nullptr);
 }
@@ -616,8 +629,7 @@ QString FormatNumber(double value, qint64 digits, int leadingDigit, int parensFo
     const bool leading = leadingDigit != vbFalse;
     const bool parens = parensForNegative == vbTrue;
     const bool group = groupDigits != vbFalse;
-    DecimalDigits d = toDecimalDigits(value, 15);
-    detail::roundToDecimals(d, static_cast<int>(digits));
+    const DecimalDigits d = detail::roundedDecimals(value, 15, static_cast<int>(digits));
     QString body;
     const int top = d.isZero() ? 0 : std::max(d.exponent, 0);
     for (int p = top; p >= 0; --p) {
