@@ -1,6 +1,7 @@
-// A generated NC part program for the benchmarks: milling blocks as a CAM system
-// writes them (numbered blocks, rapid and feed moves, arcs with I and J, tool changes,
-// canned cycles, comments), the same text on every run for a given size and seed.
+// The generated NC part program of the benchmarks: a drilling and milling program as
+// a CAM system writes it (numbered blocks, rapid and feed moves, arcs, canned cycles,
+// tool changes, comment lines and comments at the end of blocks, some blocks packed
+// without spaces, a few empty lines). Deterministic: the same text on every run.
 // Header-only, so every benchmark folder includes the one generator.
 #pragma once
 
@@ -14,27 +15,20 @@ namespace tw::bench {
 
 class NcProgramGenerator {
 public:
-    explicit NcProgramGenerator(uint64_t seed = 0x5eed) : mState(seed) {}
-
     // [count] lines: a program header, then blocks until [count] is reached.
     QStringList lines(int count)
     {
         QStringList out;
         out.reserve(count);
-        out << QStringLiteral("%") << QStringLiteral("O1000 (BENCH PART)")
-            << QStringLiteral("(GENERATED PROGRAM - DO NOT MACHINE)");
-        int block = 10;
-        while (out.size() < count) {
-            out << nextBlock(block);
-            block += 10;
-        }
-        while (out.size() > count)
-            out.removeLast();
+        out << "%" << "O0245 (BENCH PART)" << "(GENERATED - DO NOT MACHINE)" << "G90G80G00G40G98G17";
+        for (int n = 10; out.size() < count; n += 10)
+            out << block(n);
+        out.resize(count);
         return out;
     }
 
-    // Writes [lines] to [fileName], one line each ended by LF, for programs run
-    // side by side with the benchmark. Returns false when the file cannot be written.
+    // Writes [lines] to [fileName] as UTF-8, each ended by LF, for the programs run
+    // side by side with a benchmark. Returns false when the file cannot be written.
     static bool write(const QStringList& lines, const QString& fileName)
     {
         QFile file(fileName);
@@ -52,59 +46,54 @@ public:
 private:
     uint32_t next()
     {
-        // xorshift64*: fast, and the same sequence everywhere.
-        mState ^= mState >> 12;
-        mState ^= mState << 25;
-        mState ^= mState >> 27;
-        return uint32_t((mState * 0x2545F4914F6CDD1DULL) >> 32);
+        mState = mState * 6364136223846793005ULL + 1442695040888963407ULL;
+        return uint32_t(mState >> 33);
     }
     int below(int n) { return int(next() % uint32_t(n)); }
 
-    // A coordinate as CAM output writes it: up to four decimals, trailing zeros
-    // dropped, a whole value with a point, sometimes with a leading point only.
+    // A coordinate as CAM output writes it: up to three decimals, trailing zeros
+    // dropped, no zero before the point.
     QString coordinate(int range)
     {
-        const int tenThousandths = below(2 * range * 10000 + 1) - range * 10000;
-        QString text = QString::number(tenThousandths / 10000.0, 'f', 4);
+        const int value = below(2 * range * 1000 + 1) - range * 1000;
+        QString text = QString::number(value / 1000.0, 'f', 3);
         while (text.endsWith(u'0'))
             text.chop(1);
-        if (text.startsWith(QStringLiteral("0.")))
+        if (text.startsWith(QLatin1String("0.")))
             text.remove(0, 1);
-        else if (text.startsWith(QStringLiteral("-0.")))
+        else if (text.startsWith(QLatin1String("-0.")))
             text.remove(1, 1);
         return text;
     }
 
-    QString nextBlock(int block)
+    QString block(int n)
     {
-        const QString n = QStringLiteral("N%1 ").arg(block);
+        const QString N = QStringLiteral("N%1").arg(n);
         const int kind = below(100);
-        if (kind < 45)
-            return n + QStringLiteral("G01 X%1 Y%2").arg(coordinate(250), coordinate(250))
-                + (below(4) == 0 ? QStringLiteral(" F%1.").arg(100 + below(30) * 50) : QString());
-        if (kind < 55)
-            return n + QStringLiteral("G01 X%1 Y%2 Z%3 F%4.")
-                .arg(coordinate(250), coordinate(250), coordinate(20)).arg(100 + below(30) * 50);
-        if (kind < 70)
-            return n + QStringLiteral("G0%1 X%2 Y%3 I%4 J%5")
-                .arg(2 + below(2)).arg(coordinate(250), coordinate(250), coordinate(40), coordinate(40));
-        if (kind < 78)
-            return n + QStringLiteral("G00 X%1 Y%2 Z%3").arg(coordinate(250), coordinate(250), coordinate(50));
-        if (kind < 84)
-            return n + QStringLiteral("G01 Z%1 F%2. (PLUNGE)").arg(coordinate(20)).arg(50 + below(10) * 25);
-        if (kind < 89)
-            return n + QStringLiteral("G81 X%1 Y%2 Z%3 R.1 F%4. (DRILL %5)")
-                .arg(coordinate(250), coordinate(250), coordinate(30)).arg(50 + below(10) * 25).arg(below(99) + 1);
+        if (kind < 40)
+            return N + " G01 X" + coordinate(250) + " Y" + coordinate(250)
+                + (below(3) == 0 ? " F" + QString::number(10 + below(90)) + "." : QString());
+        if (kind < 55)  // packed, as older posts write it
+            return N + "G01X" + coordinate(250) + "Y" + coordinate(250) + "Z" + coordinate(5);
+        if (kind < 67)
+            return N + " G0" + QString::number(2 + below(2)) + " X" + coordinate(250) + " Y"
+                + coordinate(250) + " I" + coordinate(40) + " J" + coordinate(40);
+        if (kind < 75)
+            return N + " G00 X" + coordinate(250) + " Y" + coordinate(250) + " Z.1";
+        if (kind < 83)
+            return N + " G81 X" + coordinate(10) + " Y0 Z-.1 R.05 F1.2 (DRILL " + QString::number(below(10) + 1) + ")";
+        if (kind < 88)
+            return N + " G91 C36.0 L9 (INDEX) M08";
         if (kind < 93)
-            return n + QStringLiteral("(CONTOUR %1 - FINISH PASS)").arg(below(999) + 1);
+            return "(CONTOUR " + QString::number(below(999) + 1) + " - FINISH PASS)";
         if (kind < 96)
-            return n + QStringLiteral("T%1 M06 (TOOL %1 - %2MM END MILL)").arg(below(20) + 1).arg(2 + below(24));
+            return N + " T" + QString::number(below(20) + 1) + " M06 (TM ." + QString::number(below(6) + 1) + ")";
         if (kind < 98)
-            return n + QStringLiteral("S%1 M03").arg(1000 + below(40) * 250);
-        return n + QStringLiteral("M09");
+            return N + " S800 M03";
+        return QString();
     }
 
-    uint64_t mState;
+    uint64_t mState = 0x5eed;
 };
 
 } // namespace tw::bench
