@@ -4,6 +4,7 @@ add_library(tw_ncops STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ansitext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/execfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folderlist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ncfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/opshost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/outputops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printbuffer.cpp
