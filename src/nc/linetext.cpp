@@ -49,25 +49,6 @@ CommentSpan FindComment(QStringView line)
 
 inline bool IsCapital(char16_t c) { return c >= u'A' && c <= u'Z'; }
 
-// A line cut into the body before the comment, the comment, and the body after it.
-struct LineParts {
-    const char16_t* text;
-    qsizetype size;
-    qsizetype headEnd;    // the head is [0, headEnd)
-    qsizetype tailBegin;  // the tail is [tailBegin, size)
-    bool hasComment;
-};
-
-LineParts SplitLine(const QString& line)
-{
-    const char16_t* text = reinterpret_cast<const char16_t*>(line.utf16());
-    const qsizetype size = line.size();
-    const CommentSpan span = FindComment(QStringView(line));
-    if (!span.valid)
-        return {text, size, size, size, false};
-    return {text, size, span.open, span.end, true};
-}
-
 // Builds a result line in a buffer on the stack (on the heap for a rare long line)
 // and makes it a QString of exactly its length: one allocation, no resizing.
 class LineWriter {
@@ -111,36 +92,68 @@ QString StripComment_S(const QString& line)
     return result;
 }
 
+// A walk over a line in one pass, for the functions that rewrite the body and put
+// the comment at the end. Characters up to the first "(" are body; at the "(" the
+// walk learns whether the line has a comment to handle: not when a ")" came before
+// it (then the rest of the line is body too), otherwise the comment runs through the
+// next ")" or to the end, and the body continues after it. [feed] sees every body
+// character in order; the result is the body followed by the comment. Returns
+// whether the comment had body text after it (and so moves to the end).
+template <typename Feed>
+bool WalkBody(const char16_t* s, qsizetype n, Feed&& feed, qsizetype& commentBegin, qsizetype& commentEnd)
+{
+    commentBegin = commentEnd = n;
+    qsizetype close = -1;
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u'(')
+            break;
+        if (c == u')' && close < 0)
+            close = i;
+        feed(c);
+    }
+    if (i == n)
+        return false;
+    if (close >= 0) {
+        // The first ")" stands before the first "(": no comment is handled.
+        for (; i < n; ++i)
+            feed(s[i]);
+        return false;
+    }
+    qsizetype end = i + 1;
+    while (end < n && s[end] != u')')
+        ++end;
+    end = end < n ? end + 1 : n;
+    commentBegin = i;
+    commentEnd = end;
+    for (qsizetype j = end; j < n; ++j)
+        feed(s[j]);
+    return end < n;
+}
+
 // Removing every space of the body from its last character to its first leaves the
 // other characters in their order, which is what one forward copy does.
 QString StripSpaces_S(const QString& line)
 {
     if (line.isEmpty())
         return QString();
-    const LineParts p = SplitLine(line);
-    const bool tailEmpty = p.tailBegin == p.size;
-    if (tailEmpty) {
-        // A line whose comment already ends it and whose body has no space stays.
-        qsizetype i = 0;
-        while (i < p.headEnd && p.text[i] != u' ')
-            ++i;
-        if (i == p.headEnd)
-            return line;
-    }
-    LineWriter writer(p.size);
-    char16_t* o = writer.out();
-    for (qsizetype i = 0; i < p.headEnd; ++i) {
-        const char16_t c = p.text[i];
+    const char16_t* s = reinterpret_cast<const char16_t*>(line.utf16());
+    const qsizetype n = line.size();
+    LineWriter writer(n);
+    char16_t* const begin = writer.out();
+    char16_t* o = begin;
+    qsizetype commentBegin = 0;
+    qsizetype commentEnd = 0;
+    const bool moved = WalkBody(s, n, [&](char16_t c) {
         *o = c;
         o += c != u' ';
-    }
-    for (qsizetype i = p.tailBegin; i < p.size; ++i) {
-        const char16_t c = p.text[i];
-        *o = c;
-        o += c != u' ';
-    }
-    for (qsizetype i = p.headEnd; i < p.tailBegin; ++i)
-        *o++ = p.text[i];
+    }, commentBegin, commentEnd);
+    // Nothing removed and no comment moved: the line stays as it is.
+    if (!moved && o - begin == commentBegin)
+        return line;
+    for (qsizetype i = commentBegin; i < commentEnd; ++i)
+        *o++ = s[i];
     return writer.take(o);
 }
 
@@ -155,47 +168,35 @@ QString AddSpaces_S(const QString& line)
 {
     if (line.isEmpty())
         return QString();
-    const LineParts p = SplitLine(line);
-
-    // Most blocks of a spaced program need nothing: no capital to separate, no run
-    // of spaces, no comment to move to the end. Those come back as they are.
-    if (p.tailBegin == p.size) {
-        bool change = false;
-        char16_t previous = p.text[0];
-        for (qsizetype i = 1; i < p.headEnd && !change; ++i) {
-            const char16_t c = p.text[i];
-            change = previous != u' ' ? IsCapital(c) : c == u' ';
-            previous = c;
-        }
-        if (!change)
-            return line;
-    }
-
-    LineWriter writer(2 * p.size);
+    const char16_t* s = reinterpret_cast<const char16_t*>(line.utf16());
+    const qsizetype n = line.size();
+    LineWriter writer(2 * n);
     char16_t* o = writer.out();
-    // previous is the body's character before the current one; the body's first
-    // character gets no space in front. A space never follows a space of the body.
-    bool started = false;
-    char16_t previous = 0;
-    const auto copy = [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            const char16_t c = p.text[i];
-            if (c == u' ') {
-                if (!started || previous != u' ')
-                    *o++ = c;
-            } else {
-                if (started && previous != u' ' && IsCapital(c))
-                    *o++ = u' ';
+    bool started = false;  // the body's first character gets no space in front
+    char16_t previous = 0; // the body character before the current one
+    bool changed = false;
+    qsizetype commentBegin = 0;
+    qsizetype commentEnd = 0;
+    const bool moved = WalkBody(s, n, [&](char16_t c) {
+        if (c == u' ') {
+            if (!started || previous != u' ')
                 *o++ = c;
+            else
+                changed = true;
+        } else {
+            if (started && previous != u' ' && IsCapital(c)) {
+                *o++ = u' ';
+                changed = true;
             }
-            previous = c;
-            started = true;
+            *o++ = c;
         }
-    };
-    copy(0, p.headEnd);
-    copy(p.tailBegin, p.size);
-    for (qsizetype i = p.headEnd; i < p.tailBegin; ++i)
-        *o++ = p.text[i];
+        previous = c;
+        started = true;
+    }, commentBegin, commentEnd);
+    if (!changed && !moved)
+        return line;
+    for (qsizetype i = commentBegin; i < commentEnd; ++i)
+        *o++ = s[i];
     return writer.take(o);
 }
 
