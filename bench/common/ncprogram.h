@@ -52,10 +52,12 @@ private:
     int below(int n) { return int(next() % uint32_t(n)); }
 
     // A coordinate as CAM output writes it: up to three decimals, trailing zeros
-    // dropped, no zero before the point.
+    // dropped, no zero before the point; zero itself is "0.", never a bare ".".
     QString coordinate(int range)
     {
         const int value = below(2 * range * 1000 + 1) - range * 1000;
+        if (value == 0)
+            return QStringLiteral("0.");
         QString text = QString::number(value / 1000.0, 'f', 3);
         while (text.endsWith(u'0'))
             text.chop(1);
