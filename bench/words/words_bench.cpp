@@ -7,6 +7,7 @@
 #include "nc/linestore.h"
 #include "nc/rangeops.h"
 #include "nc/wordops.h"
+#include "words/operror.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -88,7 +89,12 @@ void BM_Range(benchmark::State& state, const std::string& name, const RangeOpera
         tw::param_rec rec;
         const double cpuStart = ThreadCpuSeconds();
         const auto start = Clock::now();
-        operation(store, rec);
+        try {
+            operation(store, rec);
+        } catch (const tw::OpError& e) {
+            state.SkipWithError(qPrintable(e.message()));
+            return;
+        }
         const std::chrono::duration<double> elapsed = Clock::now() - start;
         const double cpu = ThreadCpuSeconds() - cpuStart;
         benchmark::DoNotOptimize(store.lines().constData());
