@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,34 @@ bool Same(double a, double b)
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// ReadDecimal takes a shortcut for short numbers; it must agree with the general
+// conversion on every text that both accept.
+void CheckReadDecimal(const QString& text)
+{
+    QByteArray ascii;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'.' || (u == u'-' && ascii.isEmpty())))
+            return;
+        ascii.append(char(u));
+    }
+    double expected = 0;
+    const char* begin = ascii.constData() + (ascii.startsWith('-') ? 1 : 0);
+    const auto [ptr, ec] = std::from_chars(begin, ascii.constData() + ascii.size(), expected);
+    if (ec != std::errc() || ptr != ascii.constData() + ascii.size())
+        return;
+    if (ascii.startsWith('-'))
+        expected = -expected;
+    double read = 0;
+    try {
+        read = tw::ReadDecimal(text, u'.');
+    } catch (const tw::OpError&) {
+        std::abort();
+    }
+    if (!Same(read, expected))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -85,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Same(tw::GetValue_S(address, line), ReferenceValue(address, line)))
         std::abort();
     tw::HasAddress_S(address, line);
+    CheckReadDecimal(line);
 
     tw::ReplaceValue_S(address, value, line);
     for (int c : {code, 0, 5, 105, 4})
