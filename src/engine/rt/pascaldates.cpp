@@ -12,8 +12,21 @@ namespace {
 constexpr qint64 kJulianDayZero = 2415019;
 constexpr qint64 kMsecsPerDay = 86400000;
 
+// 0001-01-01 and the day after 9999-12-31: the dates a TDateTime names.
+constexpr double kFirstDay = -693593.0;
+constexpr double kEndDay = 2958466.0;
+
+// Days outside the calendar (or NaN) are reported rather than converted:
+// a script computing a date from bad input gets an error it can read.
+void checkDateTime(double dateTime)
+{
+    if (!(dateTime > kFirstDay - 1 && dateTime < kEndDay))
+        throwConvertError(QStringLiteral("'%1' is not a valid date and time").arg(FloatToStr(dateTime)));
+}
+
 QDate datePart(double dateTime)
 {
+    checkDateTime(dateTime);
     return QDate::fromJulianDay(kJulianDayZero + static_cast<qint64>(std::trunc(dateTime)));
 }
 
@@ -21,6 +34,7 @@ QDate datePart(double dateTime)
 // as TDateTime's "days before 1899 plus time" reading wants.
 qint64 timePart(double dateTime)
 {
+    checkDateTime(dateTime);
     const double frac = std::fabs(dateTime - std::trunc(dateTime));
     return std::min<qint64>(std::llround(frac * kMsecsPerDay), kMsecsPerDay - 1);
 }

@@ -102,10 +102,11 @@ TEST(DecimalDigits, FifteenDigitsNextToHalfwayPoints)
             ASSERT_EQ(show(roundedSignificant(v, intermediate, 15)), show(referenceSignificant(v, intermediate, 15)))
                 << "value " << v << " intermediate " << intermediate;
             const int decimals = 14 - toDecimalDigits(v, 17).exponent;
-            if (decimals >= 0)
+            if (decimals >= 0) {
                 ASSERT_EQ(show(roundedDecimals(v, intermediate, decimals)),
                           show(referenceDecimals(v, intermediate, decimals)))
                     << "value " << v << " intermediate " << intermediate << " decimals " << decimals;
+            }
         }
     }
 }

@@ -47,6 +47,9 @@ TEST(PascalErrors, CarryDelphiClassesAndTexts)
         {"Chr", [] { Chr(65536); }, "ERangeError", "Range check error"},
         {"EncodeDate", [] { EncodeDate(2023, 2, 29); }, "EConvertError", "Invalid argument to date encode"},
         {"EncodeTime", [] { EncodeTime(24, 0, 0, 0); }, "EConvertError", "Invalid argument to time encode"},
+        {"FormatDateTime", [] { FormatDateTime("c", 1e300); }, "EConvertError", "'1E300' is not a valid date and time"},
+        {"DecodeDate NaN", [] { int y, m, d; DecodeDate(std::nan(""), y, m, d); }, "EConvertError",
+         "'Nan' is not a valid date and time"},
     };
     for (const ErrorCase& c : cases) {
         try {
