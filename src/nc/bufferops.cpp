@@ -1,5 +1,7 @@
 #include "nc/bufferops.h"
 
+#include "nc/linetext.h"
+
 #include "words/operror.h"
 
 #include <QFile>
@@ -68,6 +70,11 @@ QString CurrentLine(const NcBuffer& buffer)
 void SetCurrentLine(NcBuffer& buffer, const QString& s)
 {
     SetLine(buffer, CurrentLineNum(buffer), s);
+}
+
+QString GetComment(const NcBuffer& buffer)
+{
+    return GetComment_S(CurrentLine(buffer));
 }
 
 QString GetIOLine(const NcBuffer& buffer)

@@ -20,6 +20,8 @@ int CurrentLineNum(const NcBuffer& buffer);
 // The current line's text; empty when the buffer has no lines.
 QString CurrentLine(const NcBuffer& buffer);
 void SetCurrentLine(NcBuffer& buffer, const QString& s);
+// GetComment_S of the current line.
+QString GetComment(const NcBuffer& buffer);
 QString GetIOLine(const NcBuffer& buffer);
 void SetIOLine(NcBuffer& buffer, const QString& line);
 QString GetLine(const NcBuffer& buffer, int index);

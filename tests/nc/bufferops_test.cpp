@@ -95,6 +95,9 @@ TEST(BufferOps, CurrentLine)
     SetIOLine(b, QStringLiteral("B\t"));
     EXPECT_EQ(GetLine(b, 4), "B    ");
     EXPECT_EQ(CurrentLineNum(b), 4);
+    SetLine(b, 4, QStringLiteral("G01 X1 (CUT) Y2"));
+    EXPECT_EQ(GetComment(b), "(CUT)");
+    EXPECT_EQ(GetComment(LineStore()), "");
 }
 
 TEST(BufferOps, EmptyBuffer)
