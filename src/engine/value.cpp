@@ -27,6 +27,8 @@ Value Value::newArray(int64_t count, int32_t low)
     return Value(a);
 }
 
+ArrayPart::~ArrayPart() = default;
+
 void Value::destroy() noexcept
 {
     delete mU.p;

@@ -45,6 +45,9 @@ struct StringPart final : HeapPart {
 // Basic arrays, the declared bound for Pascal static arrays). Multi-dimensional
 // arrays are arrays of arrays.
 struct ArrayPart final : HeapPart {
+    // Defined in value.cpp, where Value is complete (clang instantiates the
+    // virtual destructor here otherwise and rejects the incomplete element type).
+    ~ArrayPart() override;
     std::vector<Value> items;
     int32_t low = 0;
 };
