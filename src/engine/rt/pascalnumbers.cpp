@@ -500,48 +500,48 @@ FloatSection parseSection(const QString& s)
     return sec;
 }
 
-QString renderSection(const FloatSection& sec, double value, const FormatSettings& fs)
+// Renders [value] (its magnitude; the caller adds a sign) into [out].
+void renderSection(const FloatSection& sec, double value, const FormatSettings& fs, TextBuilder& out)
 {
     DecimalDigits d;
-    QString intDigits;
-    QString fracDigits;
+    QVarLengthArray<char, 64> intDigits;
+    QVarLengthArray<char, 64> fracDigits;
     int exponent = 0;
     if (sec.exponent) {
         const int intPlaces = std::max(sec.intCount, 1);
         d = detail::roundedSignificant(std::fabs(value), kShortDigits, intPlaces + sec.fracCount);
         exponent = d.isZero() ? 0 : d.exponent - (intPlaces - 1);
         for (int k = 0; k < intPlaces; ++k)
-            intDigits += QLatin1Char(k < static_cast<int>(d.digits.size()) ? d.digits[k] : '0');
+            intDigits.append(k < static_cast<int>(d.digits.size()) ? d.digits[k] : '0');
         for (int k = 0; k < sec.fracCount; ++k) {
             const int at = intPlaces + k;
-            fracDigits += QLatin1Char(at < static_cast<int>(d.digits.size()) ? d.digits[at] : '0');
+            fracDigits.append(at < static_cast<int>(d.digits.size()) ? d.digits[at] : '0');
         }
     } else {
         d = detail::roundedDecimals(std::fabs(value), kShortDigits, sec.fracCount);
-        if (!d.isZero() && d.exponent >= 0)
-            for (int p = d.exponent; p >= 0; --p)
-                intDigits += QLatin1Char(digitAt(d, p));
         const int minInt = sec.firstIntZero < 0 ? 0 : sec.intCount - sec.firstIntZero;
-        if (intDigits.size() < minInt)
-            intDigits = QString(minInt - intDigits.size(), u'0') + intDigits;
+        const int have = (!d.isZero() && d.exponent >= 0) ? d.exponent + 1 : 0;
+        for (int k = have; k < minInt; ++k)
+            intDigits.append('0');
+        for (int p = have - 1; p >= 0; --p)
+            intDigits.append(digitAt(d, p));
         for (int p = -1; p >= -sec.fracCount; --p)
-            fracDigits += QLatin1Char(digitAt(d, p));
+            fracDigits.append(digitAt(d, p));
     }
-    while (fracDigits.size() > sec.lastFracZero && fracDigits.endsWith(u'0'))
-        fracDigits.chop(1);
+    while (fracDigits.size() > sec.lastFracZero && fracDigits.back() == '0')
+        fracDigits.removeLast();
 
-    QString out;
     const int len = static_cast<int>(intDigits.size());
     auto emitDigit = [&](int j) {
-        out += intDigits[j];
+        out.put(intDigits[j]);
         const int remaining = len - 1 - j;
         if (sec.grouped && !sec.exponent && remaining > 0 && remaining % 3 == 0)
-            out += fs.thousandSeparator;
+            out.put(fs.thousandSeparator);
     };
     for (const auto& t : sec.tokens) {
         switch (t.kind) {
         case FloatSection::Kind::Literal:
-            out += t.text;
+            out.put(t.text);
             break;
         case FloatSection::Kind::IntDigit: {
             if (t.index == 0)
@@ -554,23 +554,22 @@ QString renderSection(const FloatSection& sec, double value, const FormatSetting
         }
         case FloatSection::Kind::Point:
             if (!fracDigits.isEmpty())
-                out += fs.decimalSeparator;
+                out.put(fs.decimalSeparator);
             break;
         case FloatSection::Kind::FracDigit:
             if (t.index < fracDigits.size())
-                out += fracDigits[t.index];
+                out.put(fracDigits[t.index]);
             break;
         case FloatSection::Kind::Exponent:
-            out += t.text;
+            out.put(t.text);
             if (exponent < 0)
-                out += u'-';
+                out.put('-');
             else if (t.plus)
-                out += u'+';
-            out += QString::number(std::abs(exponent)).rightJustified(t.digits, u'0');
+                out.put('+');
+            out.putNumber(std::abs(exponent), t.digits);
             break;
         }
     }
-    return out;
 }
 
 } // namespace
@@ -605,10 +604,13 @@ QString FormatFloat(const QString& format, double value, const FormatSettings& f
     const FloatSection& sec = last.parsed[chosen];
     // Past 17 integer digits the placeholders give up and the general form
     // with 15 digits is used instead.
-    if (!sec.exponent && value != 0 && std::floor(std::log10(std::fabs(value))) >= 17)
+    if (!sec.exponent && std::fabs(value) >= 1e17)
         return generalText(value, 15, fs);
-    const QString body = renderSection(sec, value, fs);
-    return value < 0 && chosen == 0 ? u'-' + body : body;
+    TextBuilder out;
+    if (value < 0 && chosen == 0)
+        out.put('-');
+    renderSection(sec, value, fs, out);
+    return out.text();
 }
 
 // ---- Format
