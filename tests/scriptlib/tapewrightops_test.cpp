@@ -1,0 +1,212 @@
+// The TapewrightOps library as scripts see it: the method table, the argument
+// conversions, the results, the errors that reach the script, and the global values.
+#include "scriptlib/tapewrightops.h"
+
+#include "engine/engine.h"
+#include "nc/bufferops.h"
+#include "nc/linestore.h"
+#include "nc/opshost.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tw;
+using namespace tw::script;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+class OutputHost : public ScriptHost {
+public:
+    QString output;
+    void WriteText(const QString& text) override { output += text; }
+    void ShowMessage(const QString&) override {}
+    QString InputBox(const QString&, const QString&, const QString& d) override { return d; }
+    bool InputQuery(const QString&, const QString&, QString&) override { return true; }
+    int MsgBox(const QString&, int, const QString&) override { return 1; }
+};
+
+class Ops : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        LibraryRegistry::UnregisterAll();
+        RegisterTapewrightOpsForTests();
+    }
+    static void RegisterTapewrightOpsForTests()
+    {
+        LibraryRegistry::RegisterLibrary<TatTapewrightOpsLibrary>(false);
+    }
+
+    void SetUp() override
+    {
+        OpsModule::instance().clearForTests();
+        OpsModule::instance().setHost(&host);
+        host.setStatusSink([this](const QString& s) { statuses << s; });
+        host.setStopSink([](const QString&) {});
+        buffer.replaceAllLines({QStringLiteral("G01 X1 Y2"), QStringLiteral("G01 X2 Y3"), QStringLiteral("G01 X3 Y4"),
+                                QStringLiteral("G01 X4 Y5")});
+        engine = std::make_unique<Engine>();
+        engine->setHost(&out);
+    }
+    void TearDown() override { OpsModule::instance().setHost(nullptr); }
+
+    // Compiles and runs [source]; returns the WriteLn output, or "ERROR: message".
+    QString run(const QString& source, Language lang = Language::Pascal)
+    {
+        out.output.clear();
+        if (!engine->compile({SourceUnit{QStringLiteral("Main"), source, lang}})) {
+            const auto& d = engine->compileErrors();
+            return QStringLiteral("COMPILE: ") + (d.empty() ? QString() : d.front().message);
+        }
+        if (!engine->run())
+            return out.output + QStringLiteral("ERROR: ") + engine->lastError()->message;
+        return out.output;
+    }
+
+    LineStore buffer;
+    tw::HeadlessHost host{&buffer};
+    OutputHost out;
+    QStringList statuses;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(Ops, TableHasEveryMethodInRegistrationOrderWithItsHints)
+{
+    const auto& table = OpsMethodTable();
+    const QStringList first = {QStringLiteral("release_excel"), QStringLiteral("GetValue"),
+                               QStringLiteral("GetValue_S"), QStringLiteral("GetMachineName"),
+                               QStringLiteral("Stop"), QStringLiteral("ScriptReset"), QStringLiteral("GetLine")};
+    for (int i = 0; i < first.size(); ++i)
+        EXPECT_EQ(QString::fromLatin1(table[i].name), first[i]);
+    EXPECT_STREQ(table.back().name, "SendFile");
+    EXPECT_STREQ(table[56].name, "Rear");
+    EXPECT_STREQ(table[56].hints, "r: string");
+    EXPECT_STREQ(table[58].name, "Front");
+    EXPECT_STREQ(table[58].hints, "f: string");
+    EXPECT_STREQ(table[50].hints,
+                 "Address: string; OldValue: Double; NewValue: Double; NumFormat: Integer; S: string");
+
+    // The engine's class record holds them with the argument counts of their hints.
+    ScriptLibrary* lib = engine->library(QStringLiteral("TapewrightOps"));
+    ASSERT_NE(lib, nullptr);
+    const MethodDef* m = lib->classRecord()->findMethod(QStringLiteral("ChangeV_S"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->argCount, 5);
+    EXPECT_EQ(m->resultKind, ResultKind::Variant);
+    EXPECT_EQ(lib->classRecord()->findMethod(QStringLiteral("SelectStart"))->resultKind, ResultKind::Integer);
+    EXPECT_EQ(lib->classRecord()->findMethod(QStringLiteral("Scale"))->resultKind, ResultKind::None);
+}
+
+TEST_F(Ops, IntegerArgumentsRoundHalvesToEvenAndReadText)
+{
+    struct Case {
+        const char* arg;
+        const char* expected;
+    } cases[] = {
+        {"'3'", "G01 X3 Y4"},      // text read as a number
+        {"2.5", "G01 X2 Y3"},      // halves to the even neighbour
+        {"3.5", "G01 X4 Y5"},
+        {"'2,5'", "G01 X2 Y3"},    // the first comma is the decimal point
+        {"True", "G01 X1 Y2"},     // True is 1
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(QStringLiteral("begin WriteLn(GetLine(%1)); end.").arg(QLatin1String(c.arg))),
+                  QString::fromLatin1(c.expected) + u'\n')
+            << c.arg;
+}
+
+TEST_F(Ops, NullIsZeroForIntegersAndAnErrorForDoubles)
+{
+    // GotoLine(0) on a non-empty buffer is an index error naming -1.
+    EXPECT_EQ(run(QStringLiteral("begin GotoLine(Null); end.")), QStringLiteral("ERROR: List index out of bounds (-1)"));
+    const QString r = run(QStringLiteral("begin SelectAll; Scale('X', Null); end."));
+    EXPECT_TRUE(r.startsWith(QStringLiteral("ERROR: Could not convert variant of type (Null)"))) << r.toStdString();
+}
+
+TEST_F(Ops, ScaleWithTextThatIsNoNumberStopsBeforeTheBufferChanges)
+{
+    const QString r = run(QStringLiteral("begin SelectAll; Scale('X', 'abc'); WriteLn('after'); end."));
+    EXPECT_TRUE(r.startsWith(QStringLiteral("ERROR: "))) << r.toStdString();
+    EXPECT_FALSE(r.contains(QStringLiteral("after")));
+    EXPECT_EQ(GetLine(buffer, 1), QStringLiteral("G01 X1 Y2"));
+}
+
+TEST_F(Ops, RangeOperationsRewriteTheSelection)
+{
+    EXPECT_EQ(run(QStringLiteral("begin SelectLines(2, 3); Scale('X', 2); WriteLn(ReplaceValue('Y', 9) = ''); end.")),
+              QStringLiteral("TRUE\n"));
+    EXPECT_EQ(GetLine(buffer, 1), QStringLiteral("G01 X1 Y2"));
+    EXPECT_EQ(GetLine(buffer, 2), QStringLiteral("G01 X4. Y9.0"));
+    EXPECT_EQ(GetLine(buffer, 3), QStringLiteral("G01 X6. Y9.0"));
+    EXPECT_EQ(GetLine(buffer, 4), QStringLiteral("G01 X4 Y5"));
+}
+
+TEST_F(Ops, PlainAndQualifiedCallsAreTheSameInBothDialects)
+{
+    EXPECT_EQ(run(QStringLiteral("begin WriteLn(LineCount, ' ', TapewrightOps.LineCount); end.")),
+              QStringLiteral("4 4\n"));
+    EXPECT_EQ(run(QStringLiteral("Print LineCount & \" \" & TapewrightOps.LineCount\n"), Language::Basic), QString());
+    EXPECT_EQ(host.printBuffer().lines(), QStringList{QStringLiteral("4 4")});
+}
+
+TEST_F(Ops, ResultsHaveTheirKinds)
+{
+    EXPECT_EQ(run(QStringLiteral("begin WriteLn(GetValue_S('X', 'G01 X-4.65'):0:2, ' ', HasAddress_S('Y', 'G01 Y1'), ' ', "
+                                 "GetMachineName, ' ', SendFile('job.nc'), ' ', FormatNumber(100)); end.")),
+              QStringLiteral("-4.65 TRUE Default TRUE 100.0\n"));
+    EXPECT_EQ(statuses.last(), QStringLiteral("Sent file: job.nc"));
+}
+
+TEST_F(Ops, GlobalsKeepAnyValueAcrossRunsAndEnginesUntilStopSetsThemToZero)
+{
+    EXPECT_EQ(run(QStringLiteral("var a: array of Integer; begin WriteLn(VarIsEmpty(Global1)); SetLength(a, 2); a[1] := 7; "
+                                 "Global3 := a; Global1 := 'kept'; end.")),
+              QStringLiteral("TRUE\n"));
+    engine = std::make_unique<Engine>();
+    engine->setHost(&out);
+    EXPECT_EQ(run(QStringLiteral("Dim a\na = Global3\nPrint Global1 & \" \" & a(1) & \" \" & UBound(a)\n"), Language::Basic),
+              QString());
+    EXPECT_EQ(host.printBuffer().lines(), QStringList{QStringLiteral("kept 7 1")});
+    OpsModule::instance().resetGlobalsToZero();
+    EXPECT_EQ(run(QStringLiteral("begin WriteLn(Global1, ' ', Global9); end.")), QStringLiteral("0 0\n"));
+}
+
+TEST_F(Ops, OperationErrorsReachTheScriptAndCanBeCaught)
+{
+    EXPECT_EQ(run(QStringLiteral("begin WriteLn(GetLine(0)); end.")), QStringLiteral("ERROR: List index out of bounds (-1)"));
+    EXPECT_EQ(run(QStringLiteral("begin try CloseFile; except on E: Exception do WriteLn(E.Message); end; end.")),
+              QStringLiteral("I/O error 103\n"));
+    EXPECT_EQ(run(QStringLiteral("On Error Resume Next\nGetLine 99\nPrint Err.Description\n"), Language::Basic), QString());
+    EXPECT_EQ(host.printBuffer().lines().last(), QStringLiteral("List index out of bounds (98)"));
+}
+
+TEST_F(Ops, DetachedSpreadsheetReportsOnEveryCall)
+{
+    EXPECT_EQ(run(QStringLiteral("begin ExcelAdd(1, 1, 'x'); WriteLn('[', ExcelGet(1, 1), ']'); ExcelColor(1, 1, 6); "
+                                 "release_excel; end.")),
+              QStringLiteral("[]\n"));
+    EXPECT_EQ(statuses, QStringList({QStringLiteral("Cannot Find Excel"), QStringLiteral("Cannot Find Excel"),
+                                     QStringLiteral("Cannot Find Excel")}));
+}
+
+TEST_F(Ops, ScriptFileAndPrintBufferWriteCrLfFiles)
+{
+    QTemporaryDir dir;
+    host.setUserFilesFolder(dir.path());
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    EXPECT_EQ(run(QStringLiteral("begin CreateFile('%1'); WriteToFile('A'); WriteToFile('B'); CloseFile; "
+                                 "Print('P1'); Print('P2'); SavePrint('print.txt'); end.").arg(path)),
+              QString());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("A\r\nB\r\n"));
+    QFile p(dir.filePath(QStringLiteral("print.txt")));
+    ASSERT_TRUE(p.open(QIODevice::ReadOnly));
+    EXPECT_EQ(p.readAll(), QByteArray("P1\r\nP2\r\n"));
+}
+
+} // namespace
