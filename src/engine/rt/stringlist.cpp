@@ -40,9 +40,9 @@ const QString& StringList::Strings(int index) const
 
 void StringList::SetStrings(int index, const QString& value)
 {
-    checkIndex(index, Count() - 1);
     if (mSorted)
         listError(QStringLiteral("Operation not allowed on sorted list"));
+    checkIndex(index, Count() - 1);
     mItems[index] = value;
 }
 
@@ -57,10 +57,15 @@ int StringList::Add(const QString& value)
         mItems.append(value);
         return Count() - 1;
     }
-    // After the last equal item, so equal values keep the order they came in.
-    const auto at = std::upper_bound(mItems.begin(), mItems.end(), value,
+    const auto at = std::lower_bound(mItems.begin(), mItems.end(), value,
                                      [this](const QString& a, const QString& b) { return compare(a, b) < 0; });
     const int index = static_cast<int>(at - mItems.begin());
+    if (at != mItems.end() && compare(*at, value) == 0) {
+        if (mDuplicates == dupIgnore)
+            return index;
+        if (mDuplicates == dupError)
+            listError(QStringLiteral("String list does not allow duplicates"));
+    }
     mItems.insert(index, value);
     return index;
 }

@@ -9,6 +9,11 @@ namespace tw::rt {
 
 class StringList {
 public:
+    // What Add does on a sorted list with a value already there (compared as
+    // IndexOf compares): keep the list as is and return the old index, add
+    // it before the equal ones, or raise EStringListError.
+    enum Duplicates { dupIgnore, dupAccept, dupError };
+
     // [lineBreak] ends every line of Text(); the platform's own by default,
     // as Delphi's sLineBreak.
     explicit StringList(QString lineBreak = platformLineBreak());
@@ -20,7 +25,8 @@ public:
     const QString& Strings(int index) const;
     // Raises EStringListError on a sorted list: a new value would break the order.
     void SetStrings(int index, const QString& value);
-    // On a sorted list the value goes to its sorted place; returns its index.
+    // On a sorted list the value goes to its sorted place, as Duplicates
+    // says; returns its index.
     int Add(const QString& value);
     void Insert(int index, const QString& value);   // index 0..Count
     void Delete(int index);
@@ -32,7 +38,10 @@ public:
     void SetSorted(bool sorted);
     bool CaseSensitive() const { return mCaseSensitive; }
     void SetCaseSensitive(bool caseSensitive);
-    // Stable: items that compare equal keep their order.
+    Duplicates duplicates() const { return mDuplicates; }
+    void SetDuplicates(Duplicates duplicates) { mDuplicates = duplicates; }
+    // Stable: items that compare equal keep their order (Delphi's and Free
+    // Pascal's quicksort leave it to chance).
     void Sort();
 
     QString Text() const;
@@ -50,6 +59,7 @@ private:
     QString mLineBreak;
     bool mSorted = false;
     bool mCaseSensitive = false;
+    Duplicates mDuplicates = dupIgnore;
 };
 
 } // namespace tw::rt

@@ -168,6 +168,17 @@ const QHash<QString, Routine>& routines()
              list.Sort();
              return IntToStr(list.IndexOf(a[1].text));
          }},
+        {"StringList.SortedAdd",
+         [](const Args& a) {
+             StringList list(QStringLiteral("\n"));
+             list.SetSorted(true);
+             if (a[1].integer)
+                 list.SetDuplicates(StringList::dupAccept);
+             QString indexes;
+             for (const QString& item : listItems(a[0].text))
+                 indexes += IntToStr(list.Add(item)) + u',';
+             return indexes + u':' + list.items().join(u'|');
+         }},
         {"StringList.SetText",
          [](const Args& a) {
              StringList list(QStringLiteral("\n"));

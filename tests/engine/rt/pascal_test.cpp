@@ -166,20 +166,27 @@ TEST(PascalDates, EncodeDecodeAndQtRoundTrip)
     EXPECT_LT(Time(), 1);
 }
 
-TEST(StringListRules, SortedListKeepsOrderAndFindsByBisection)
+TEST(StringListRules, SortedListFindsByBisectionAndRefusesDuplicatesWhenAsked)
 {
     StringList list(QStringLiteral("\r\n"));
     list.SetSorted(true);
-    EXPECT_EQ(list.Add("pear"), 0);
-    EXPECT_EQ(list.Add("Apple"), 0);
-    EXPECT_EQ(list.Add("banana"), 1);
-    EXPECT_EQ(list.Add("apple"), 1);   // after the equal "Apple"
-    EXPECT_EQ(list.Text(), "Apple\r\napple\r\nbanana\r\npear\r\n");
-    EXPECT_EQ(list.IndexOf("BANANA"), 2);
-    EXPECT_EQ(list.IndexOf("cherry"), -1);
+    for (const char* s : {"pear", "Apple", "banana", "cherry"})
+        list.Add(s);
+    EXPECT_EQ(list.Text(), "Apple\r\nbanana\r\ncherry\r\npear\r\n");
+    EXPECT_EQ(list.IndexOf("BANANA"), 1);
+    EXPECT_EQ(list.IndexOf("blueberry"), -1);
+    list.SetDuplicates(StringList::dupError);
+    try {
+        list.Add("APPLE");
+        ADD_FAILURE() << "a duplicate was added";
+    } catch (const RtError& e) {
+        EXPECT_EQ(e.message(), "String list does not allow duplicates");
+    }
+    EXPECT_EQ(list.Count(), 4);
     list.SetCaseSensitive(true);
     EXPECT_EQ(list.IndexOf("BANANA"), -1);
-    EXPECT_EQ(list.IndexOf("banana"), 2);
+    EXPECT_EQ(list.IndexOf("banana"), 1);
+    EXPECT_EQ(list.Add("APPLE"), 0);   // no longer equal to "Apple"
 }
 
 TEST(StringListRules, SortIsStableForItemsEqualButForCase)

@@ -83,6 +83,31 @@ begin
   end;
 end;
 
+{ Items added one by one to a sorted list: the index each Add returns and
+  the final list, with duplicates ignored (the default) or accepted. }
+procedure SortedAddCase(const items: string; accept: Boolean);
+var parts, list: TStringList; k: Integer; indexes: string;
+begin
+  parts := TStringList.Create;
+  list := TStringList.Create;
+  try
+    parts.Delimiter := '|';
+    parts.StrictDelimiter := True;
+    parts.DelimitedText := items;
+    list.Sorted := True;
+    if accept then list.Duplicates := dupAccept;
+    indexes := '';
+    for k := 0 to parts.Count - 1 do
+      indexes := indexes + IntToStr(list.Add(parts[k])) + ',';
+    list.Delimiter := '|';
+    list.StrictDelimiter := True;
+    Emit('StringList.SortedAdd', [S(items), I(Ord(accept))], indexes + ':' + list.DelimitedText);
+  finally
+    list.Free;
+    parts.Free;
+  end;
+end;
+
 procedure SetTextCase(const text: string);
 var list: TStringList;
 begin
@@ -130,6 +155,8 @@ begin
   ListCase('banana|Apple|cherry|apricot|Blueberry', 'APPLE'); ListCase('b|a|c', 'd');
   ListCase('x10|X2|x1|_a|a_|A|', 'x2'); ListCase('', 'a'); ListCase('one', 'one');
   ListCase('a b|a|ab|a-b|aBc|Ab_', 'AB'); ListCase('10|9|100|1', '9');
+  SortedAddCase('pear|Apple|banana|apple|Pear|cherry', False); SortedAddCase('pear|Apple|banana|apple|Pear|cherry', True);
+  SortedAddCase('b|B|b|a|A', True); SortedAddCase('c|b|a||', False);
   SetTextCase('a'#13#10'b'#10'c'#13'd'); SetTextCase('a'#13#10); SetTextCase(''); SetTextCase(#13#10#13#10);
   SetTextCase('x'#10#10'y');
 end.
