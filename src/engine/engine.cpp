@@ -1,6 +1,7 @@
 // The engine instance: libraries, compile, run, globals and the headless host.
 #include "engine.h"
 #include "compiler.h"
+#include "debugger.h"
 #include "frontend.h"
 #include "stdlib.h"
 #include "vm.h"
@@ -58,6 +59,7 @@ public:
 Engine::Engine()
 {
     mVm = std::make_unique<VM>(*this);
+    mDebugger = std::make_unique<Debugger>(*this);
     mGlobalMethods = &DefineClass(QStringLiteral("__Globals"));
     registerStandardClasses(*this);
     {
@@ -76,6 +78,7 @@ Engine::Engine()
 Engine::~Engine()
 {
     // Drop script values (which may reference library objects) before the libraries.
+    mDebugger.reset();
     mVm.reset();
     mGlobals.clear();
     mProgram.reset();
@@ -248,11 +251,15 @@ bool Engine::run()
     for (size_t u = 0; u < mProgram->unitMain.size(); ++u)
         if (int(u) != mProgram->mainUnit) order.push_back(int(u));
     order.push_back(mProgram->mainUnit);
+    RunScope scope(*mDebugger);
     try {
         for (int u : order) {
             int f = mProgram->unitMain[size_t(u)];
             if (f >= 0) mVm->call(f, {});
         }
+    } catch (const HaltSignal&) {
+        if (!scope.outermost()) throw;
+        return true;   // a halted run is a clean end, see wasHalted()
     } catch (const ScriptError& e) {
         int unit = mVm->errorUnit();
         setFailure(e, unit >= 0 && unit < mProgram->unitNames.size() ? mProgram->unitNames[unit] : QString(),
@@ -288,8 +295,12 @@ Value Engine::callRoutine(const QString& name, const std::vector<Value>& args)
     if (int(args.size()) > mProgram->functions[size_t(f)].numParams)
         throw ScriptError{QStringLiteral("Too many actual parameters"), QStringLiteral("Exception"), 0};
     bool outermost = mVm->frames().empty();
+    RunScope scope(*mDebugger);
     try {
         return mVm->call(f, args);
+    } catch (const HaltSignal&) {
+        if (!scope.outermost()) throw;
+        return Value();   // halted: no result, no error (wasHalted())
     } catch (const ScriptError& e) {
         if (outermost) {
             int unit = mVm->errorUnit();

@@ -8,7 +8,9 @@
 #include "library.h"
 #include "value.h"
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,6 +60,7 @@ struct ScriptFailure {
 };
 
 class VM;
+class Debugger;
 
 class Engine {
 public:
@@ -134,11 +137,44 @@ public:
     // The VM (for the debugger and for native handlers that call back into scripts).
     VM& vm() const { return *mVm; }
 
+    // {===== Run control, the execution hook and compiled code (debugger.cpp, pcu.cpp)
+    // Ends the running script at its next instruction, from anywhere: a native
+    // handler, the execution hook, the paused callback. Halting is not a run-time
+    // error: run() returns true and wasHalted() says so. No try/except or On Error
+    // sees it and no finally block runs. Without a running script it does nothing.
+    void requestHalt();
+    // True when the last run (or outermost routine call) ended by requestHalt().
+    bool wasHalted() const;
+    // True while script code runs (also while it is paused in the debugger).
+    bool Running() const;
+    // Called with true when a run starts and with false when it ends.
+    void setOnRunningChanged(std::function<void(bool running)> callback);
+    // While on, OnExecHook is called between statements, at most every
+    // ExecHookInterval() milliseconds, so a tight loop keeps its speed.
+    bool CallExecHookEvent() const;
+    void setCallExecHookEvent(bool on);
+    void setOnExecHook(std::function<void()> hook);
+    int ExecHookInterval() const;
+    void setExecHookInterval(int milliseconds);
+    // The debugger of this engine: pause, steps, breakpoints, inspection, watches.
+    Debugger& debugger() const { return *mDebugger; }
+    // Writes the compiled program to [path] (a .pcu file). False with [error] set
+    // when there is no program or the file cannot be written.
+    bool SaveCodeToFile(const QString& path, QString* error = nullptr) const;
+    // Replaces the program with the one in [path] after checking it completely.
+    // False with [error] set ("not a compiled script", "made by an incompatible
+    // version", "damaged: ...") and lastError() filled; the engine then has no program.
+    bool LoadCodeFromFile(const QString& path, QString* error = nullptr);
+    // The same for bytes in memory; [name] stands for the file in messages.
+    QByteArray saveCode() const;
+    bool loadCode(const QByteArray& data, const QString& name, QString* error = nullptr);
+
     // The Basic Err object state.
     ScriptError& basicErr() { return mBasicErr; }
 
 private:
     friend class VM;
+    friend class Debugger;
     void loadLibraries();
     void setFailure(const ScriptError& e, const QString& unit, int line);
 
@@ -160,6 +196,7 @@ private:
     std::vector<Value> mBasicStd;
     std::vector<std::unique_ptr<ScriptLibrary>> mLibraries;
     std::unique_ptr<VM> mVm;
+    std::unique_ptr<Debugger> mDebugger;
     ScriptError mBasicErr;
 };
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace tw::script {
 
@@ -469,8 +471,19 @@ Value VM::call(int func, const std::vector<Value>& args)
     for (size_t i = 0; i < args.size() && int(i) < fn->numParams; ++i) base[1 + i] = convertTo(args[i], fn->locals.size() > i ? fn->locals[i].type : StoreType::Variant);
     size_t entry = mFrames.size();
     mErrRecorded = false;
-    pushFrame(fn, base + 1, int(args.size()));
-    execute(entry);
+    if (mNesting >= kMaxNesting) throw makeError(QStringLiteral("Stack overflow"), "EStackOverflow");
+    ++mNesting;
+    try {
+        pushFrame(fn, base + 1, int(args.size()));
+        execute(entry);
+    } catch (...) {
+        // A run-time error or a halt leaves this run: its frames and registers go.
+        --mNesting;
+        while (mFrames.size() > entry) mFrames.pop_back();
+        for (size_t i = 0; i <= size_t(fn->numRegs); ++i) base[i] = Value();
+        throw;
+    }
+    --mNesting;
     Value r = std::move(base[0]);
     for (size_t i = 0; i <= size_t(fn->numRegs); ++i) base[i] = Value();
     return r;
@@ -538,6 +551,11 @@ void VM::execute(size_t entryDepth)
     for (;;) {
         try {
             for (;;) {
+                if (mTrap) [[unlikely]] {
+                    frame->pc = pc;
+                    onTrap();
+                    reload();
+                }
                 const Instr& i = *pc;
                 switch (i.op) {
                 case Op::Nop: ++pc; break;
@@ -1029,6 +1047,18 @@ void VM::execute(size_t entryDepth)
             // is the one whose instruction failed.
             if (mFrames.size() > entryDepth) mFrames.back().pc = pc;
             if (!handleError(e, entryDepth)) throw;
+            reload();
+        } catch (const std::bad_alloc&) {
+            // An allocation the machine cannot meet (a huge string or array) is a
+            // run-time error the script may catch, not the end of the process.
+            ScriptError e = makeError(QStringLiteral("Out of memory"), "EOutOfMemory");
+            if (mFrames.size() > entryDepth) mFrames.back().pc = pc;
+            if (!handleError(e, entryDepth)) throw e;
+            reload();
+        } catch (const std::length_error&) {
+            ScriptError e = makeError(QStringLiteral("Out of memory"), "EOutOfMemory");
+            if (mFrames.size() > entryDepth) mFrames.back().pc = pc;
+            if (!handleError(e, entryDepth)) throw e;
             reload();
         }
     }

@@ -27,6 +27,10 @@ struct Frame {
     Value* base = nullptr;
     int staticLink = -1;         // frame index of the lexically enclosing routine
     bool resumeNext = false;     // Basic On Error Resume Next is on in this frame
+    // The debugger's last line event in this frame (debugger.cpp): a statement start
+    // on a new line, or at or before the last one (a loop turning), is a new event.
+    int32_t traceLine = -1;
+    int32_t tracePc = -1;
 };
 
 class VM {
@@ -51,9 +55,20 @@ public:
     // overflow" instead of running the process out of its own stack.
     static constexpr size_t kStackValues = 1 << 19;
     static constexpr size_t kMaxFrames = 20000;
+    // Native code calling back into scripts nests the C++ dispatch loop; this many
+    // nested runs stay well inside the process stack.
+    static constexpr int kMaxNesting = 200;
+
+    // The trap: while set, the dispatch loop calls onTrap() before every instruction
+    // (halt requests, the execution hook, pause, stepping and breakpoints). While
+    // clear it costs one predictable branch per instruction.
+    void setTrap(bool on) { mTrap = on; }
+    std::vector<Value>* globalValues() const { return mGlobals; }
 
 private:
     friend class Engine;
+    friend class Debugger;
+    void onTrap();   // debugger.cpp
     void execute(size_t entryDepth);
     void pushFrame(const Function* fn, Value* base, int argc);
     bool handleError(const ScriptError& e, size_t entryDepth);
@@ -67,6 +82,8 @@ private:
     int mErrUnit = -1;
     int mErrLine = 0;
     bool mErrRecorded = false;
+    bool mTrap = false;
+    int mNesting = 0;
 };
 
 // {===== Value operations with the runtime's rules, shared with the standard routines
