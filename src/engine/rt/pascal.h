@@ -1,7 +1,16 @@
 // The SysUtils and System routines of the Pascal dialect as pure functions,
-// with the results Free Pascal gives in Delphi mode. Strings are UTF-16;
-// positions and lengths count UTF-16 code units, 1-based as in Pascal.
-// Failures throw RtError with Delphi's exception class and message.
+// with the results Free Pascal gives in Delphi mode (with its default format
+// settings on Linux). Strings are UTF-16; positions and lengths count UTF-16
+// code units, 1-based as in Pascal. Failures throw RtError with Delphi's
+// exception class and message.
+//
+// Where Free Pascal's answer is a fault, Delphi's behaviour is kept instead:
+// number text without digits (".", "e5", "1.5E+") and decimal integers
+// outside the Integer range raise EConvertError rather than read as 0 or
+// wrap; an unknown Format type raises EConvertError rather than giving an
+// empty string; and because script values are Doubles, not Extended, a
+// result past the Double range raises EOverflow (Power) or EConvertError
+// (StrToFloat).
 #pragma once
 
 #include "formatsettings.h"

@@ -4,7 +4,6 @@
 #include "rterror.h"
 
 #include <QVarLengthArray>
-#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
