@@ -1,0 +1,324 @@
+#include "cli/runner.h"
+
+#include "engine/engine.h"
+#include "nc/bufferops.h"
+#include "nc/linestore.h"
+#include "nc/ncfile.h"
+#include "nc/ansitext.h"
+#include "nc/opshost.h"
+#include "scriptlib/tapewrightops.h"
+#include "words/operror.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <cstdio>
+
+namespace tw::cli {
+
+namespace {
+
+void printErr(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+bool parseInt(const QString& text, int& out)
+{
+    bool ok = false;
+    out = text.toInt(&ok);
+    return ok;
+}
+
+// The user files folder when --user-files is not given: the shared documents folder's
+// Norvane/Tapewright/ when it exists, else the folder of the program file. The folder
+// is never created here.
+QString defaultUserFilesFolder()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty()) {
+        const QString folder = QDir(docs).filePath(QStringLiteral("Norvane/Tapewright/"));
+        if (QFileInfo(folder).isDir())
+            return QDir::toNativeSeparators(folder);
+    }
+    QString own = QCoreApplication::applicationDirPath();
+    if (!own.endsWith(u'/'))
+        own += u'/';
+    return QDir::toNativeSeparators(own);
+}
+
+// Reads a script unit: a byte-order mark selects its encoding, otherwise UTF-8.
+bool readSource(const QString& path, QString& text, QString& error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString());
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    auto encoding = QStringConverter::encodingForData(bytes);
+    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+    text = decoder(bytes);
+    if (!text.isEmpty() && text.at(0) == QChar(0xFEFF))
+        text.remove(0, 1);
+    return true;
+}
+
+void writeStdout(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// Script output (WriteLn) to standard output, questions answered with their default.
+class RunnerScriptHost : public script::HeadlessHost {
+};
+
+} // namespace
+
+QString usageText()
+{
+    return QStringLiteral(
+        "usage: tapewright-run [options] MAIN [UNIT ...]\n"
+        "Runs the script project whose main unit is MAIN (.psc, .bsc or compiled .pcu);\n"
+        "further units are available to `uses`.\n"
+        "  --nc FILE                load FILE into the NC program buffer first\n"
+        "  --select A:B             select lines A to B (1-based) before the run\n"
+        "  --goto N                 place the caret on line N before the run\n"
+        "  --out FILE               write the NC program after the run (- for standard output)\n"
+        "  --print FILE             write the print buffer after the run (- for standard output)\n"
+        "  --user-files DIR         the user files folder\n"
+        "  --option-explicit        undeclared names are compile errors\n"
+        "  --on-stop abort|ignore   the answer to Stop (default abort)\n"
+        "  --compile-only FILE.pcu  compile the project and save the compiled code\n"
+        "Exit status: 0 clean run, 1 compile error, 2 run-time error, 64 bad usage,\n"
+        "74 the output files could not be written.");
+}
+
+std::optional<RunOptions> parseArguments(const QStringList& args, QString& error)
+{
+    RunOptions o;
+    bool sawMain = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        auto value = [&](QString& out) -> bool {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("option %1 needs a value").arg(a);
+                return false;
+            }
+            out = args.at(++i);
+            return true;
+        };
+        if (a == u"--nc") {
+            if (!value(o.ncFile)) return std::nullopt;
+        } else if (a == u"--select") {
+            QString v;
+            if (!value(v)) return std::nullopt;
+            const QStringList parts = v.split(u':');
+            int from = 0, to = 0;
+            if (parts.size() != 2 || !parseInt(parts[0], from) || !parseInt(parts[1], to)) {
+                error = QStringLiteral("--select wants A:B with two line numbers, not '%1'").arg(v);
+                return std::nullopt;
+            }
+            o.select = std::make_pair(from, to);
+        } else if (a == u"--goto") {
+            QString v;
+            int n = 0;
+            if (!value(v)) return std::nullopt;
+            if (!parseInt(v, n)) {
+                error = QStringLiteral("--goto wants a line number, not '%1'").arg(v);
+                return std::nullopt;
+            }
+            o.gotoLine = n;
+        } else if (a == u"--out") {
+            if (!value(o.outFile)) return std::nullopt;
+        } else if (a == u"--print") {
+            if (!value(o.printFile)) return std::nullopt;
+        } else if (a == u"--user-files") {
+            if (!value(o.userFiles)) return std::nullopt;
+        } else if (a == u"--option-explicit") {
+            o.optionExplicit = true;
+        } else if (a == u"--on-stop") {
+            QString v;
+            if (!value(v)) return std::nullopt;
+            if (v == u"abort") o.abortOnStop = true;
+            else if (v == u"ignore") o.abortOnStop = false;
+            else {
+                error = QStringLiteral("--on-stop wants abort or ignore, not '%1'").arg(v);
+                return std::nullopt;
+            }
+        } else if (a == u"--compile-only") {
+            if (!value(o.compileOnly)) return std::nullopt;
+        } else if (a == u"--") {
+            for (++i; i < args.size(); ++i) {
+                if (!sawMain) { o.mainFile = args.at(i); sawMain = true; }
+                else o.unitFiles.append(args.at(i));
+            }
+        } else if (a.startsWith(u'-') && a.size() > 1) {
+            error = QStringLiteral("unknown option %1").arg(a);
+            return std::nullopt;
+        } else if (!sawMain) {
+            o.mainFile = a;
+            sawMain = true;
+        } else {
+            o.unitFiles.append(a);
+        }
+    }
+    if (!sawMain) {
+        error = QStringLiteral("no main unit given");
+        return std::nullopt;
+    }
+    if (o.outFile.isEmpty() && args.contains(QStringLiteral("--out"))) {
+        error = QStringLiteral("--out needs a file name");
+        return std::nullopt;
+    }
+    return o;
+}
+
+// Writes --out and --print. Returns false (after reporting) when a file could not be
+// written.
+static bool writeOutputs(const RunOptions& o, LineStore& buffer, HeadlessHost& host)
+{
+    bool ok = true;
+    try {
+        if (!o.outFile.isEmpty()) {
+            if (o.outFile == u"-")
+                writeStdout(TrimmedNcFileBytes(buffer));
+            else
+                SaveNcFile(buffer, o.outFile);
+        }
+    } catch (const OpError& e) {
+        printErr(QStringLiteral("tapewright-run: error: %1").arg(e.message()));
+        ok = false;
+    }
+    try {
+        if (!o.printFile.isEmpty()) {
+            const QStringList& lines = host.printBuffer().lines();
+            if (o.printFile == u"-")
+                writeStdout(ToAnsiLines(lines));
+            else
+                SaveAnsiLines(o.printFile, lines);
+        }
+    } catch (const OpError& e) {
+        printErr(QStringLiteral("tapewright-run: error: %1").arg(e.message()));
+        ok = false;
+    }
+    return ok;
+}
+
+int run(const RunOptions& o)
+{
+    // Which file each unit came from, to name it in messages.
+    struct UnitFile {
+        QString path;
+        script::SourceUnit unit;
+    };
+    std::vector<UnitFile> files;
+    QStringList paths = QStringList{o.mainFile} + o.unitFiles;
+    for (const QString& path : paths) {
+        const QString ext = QFileInfo(path).suffix().toLower();
+        UnitFile f;
+        f.path = path;
+        f.unit.name = QFileInfo(path).completeBaseName();
+        if (ext == u"psc")
+            f.unit.language = script::Language::Pascal;
+        else if (ext == u"bsc")
+            f.unit.language = script::Language::Basic;
+        else if (ext == u"pcu") {
+            printErr(QStringLiteral("tapewright-run: %1: compiled scripts cannot be run by this build yet").arg(path));
+            return ExitUsage;
+        } else {
+            printErr(QStringLiteral("tapewright-run: %1: a unit must be a .psc, .bsc or .pcu file").arg(path));
+            return ExitUsage;
+        }
+        QString error;
+        if (!readSource(path, f.unit.text, error)) {
+            printErr(QStringLiteral("tapewright-run: %1").arg(error));
+            return ExitUsage;
+        }
+        files.push_back(std::move(f));
+    }
+    auto pathOfUnit = [&](const QString& unitName) {
+        for (const UnitFile& f : files)
+            if (f.unit.name.compare(unitName, Qt::CaseInsensitive) == 0)
+                return f.path;
+        return unitName;
+    };
+
+    // The NC program buffer and the host of the operations.
+    LineStore buffer;
+    HeadlessHost host(&buffer);
+    host.setUserFilesFolder(o.userFiles.isEmpty() ? defaultUserFilesFolder() : o.userFiles);
+    host.setStopAnswer(o.abortOnStop ? StopAnswer::Abort : StopAnswer::Ignore);
+    try {
+        if (!o.ncFile.isEmpty())
+            LoadFile(buffer, o.ncFile);
+        if (o.gotoLine)
+            GotoLine(buffer, *o.gotoLine);
+        if (o.select)
+            SelectLines(buffer, o.select->first, o.select->second);
+    } catch (const OpError& e) {
+        printErr(QStringLiteral("tapewright-run: %1").arg(e.message()));
+        return ExitUsage;
+    }
+
+    RegisterTapewrightOps();
+    OpsModule::instance().setHost(&host);
+    script::Engine engine;
+    RunnerScriptHost scriptHost;
+    engine.setHost(&scriptHost);
+    engine.setOptionExplicit(o.optionExplicit);
+    host.setDebugResetHandler([&engine] { engine.requestHalt(); });
+
+    std::vector<script::SourceUnit> units;
+    for (const UnitFile& f : files)
+        units.push_back(f.unit);
+    if (!engine.compile(units, 0)) {
+        for (const script::Diagnostic& d : engine.compileErrors())
+            printErr(QStringLiteral("%1:%2:%3: error: %4").arg(pathOfUnit(d.unitName)).arg(d.line).arg(d.column).arg(d.message));
+        OpsModule::instance().setHost(nullptr);
+        return ExitCompileError;
+    }
+    if (!o.compileOnly.isEmpty()) {
+        printErr(QStringLiteral("tapewright-run: saving compiled scripts is not supported by this build yet"));
+        OpsModule::instance().setHost(nullptr);
+        return ExitUsage;
+    }
+
+    int status = ExitOk;
+    if (!engine.run()) {
+        const auto& failure = engine.lastError();
+        if (failure)
+            printErr(QStringLiteral("%1:%2: runtime error: %3").arg(pathOfUnit(failure->unitName)).arg(failure->line).arg(failure->message));
+        status = ExitRuntimeError;
+    }
+    if (!writeOutputs(o, buffer, host) && status == ExitOk)
+        status = ExitOutputError;
+    OpsModule::instance().setHost(nullptr);
+    return status;
+}
+
+int runMain(const QStringList& args)
+{
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::printf("%s\n", usageText().toLocal8Bit().constData());
+        return ExitOk;
+    }
+    QString error;
+    const auto options = parseArguments(args, error);
+    if (!options) {
+        printErr(QStringLiteral("tapewright-run: %1").arg(error));
+        printErr(usageText());
+        return ExitUsage;
+    }
+    return run(*options);
+}
+
+} // namespace tw::cli

@@ -1,0 +1,41 @@
+// The headless runner behind tapewright-run, callable in-process by the tests.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tw::cli {
+
+// ExitOutputError: the run itself went well but --out or --print could not be written.
+enum ExitStatus { ExitOk = 0, ExitCompileError = 1, ExitRuntimeError = 2, ExitUsage = 64, ExitOutputError = 74 };
+
+struct RunOptions {
+    QString ncFile;                 // --nc
+    std::optional<std::pair<int, int>> select;   // --select A:B
+    std::optional<int> gotoLine;    // --goto N
+    QString outFile;                // --out (empty: none; "-": standard output)
+    QString printFile;              // --print
+    QString userFiles;              // --user-files
+    bool optionExplicit = false;    // --option-explicit
+    bool abortOnStop = true;        // --on-stop abort|ignore
+    QString compileOnly;            // --compile-only FILE.pcu
+    QString mainFile;
+    QStringList unitFiles;
+};
+
+// Parses the command line (without the program name). On failure returns nullopt and
+// puts the reason in [error].
+std::optional<RunOptions> parseArguments(const QStringList& args, QString& error);
+
+// The usage text printed for bad usage and --help.
+QString usageText();
+
+// Parses [args], runs, and returns the exit status. Messages go to standard error,
+// output of the script (WriteLn) to standard output.
+int runMain(const QStringList& args);
+
+// Runs with parsed options.
+int run(const RunOptions& options);
+
+} // namespace tw::cli

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Runs every example script with tapewright-run against the sample NC program and
+compares what it writes with the checked-in results in examples/expected/.
+
+usage: examples_test.py TAPEWRIGHT_RUN EXAMPLES_DIR [--update]
+
+Each example runs in a fresh copy of the examples folder, with that copy as the
+user files folder, so files the scripts write never touch the source tree. For an
+example NAME the expected results are NAME.nc (the NC program after the run),
+NAME.print (the print buffer), NAME.err (standard error: status texts and
+messages), and, when the script writes files, NAME.files/ with each file.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Each example: the script, extra arguments before it, files it writes (relative to
+# the working folder) that belong to its result.
+EXAMPLES = [
+    ("inch_to_mm.psc", [], []),
+    ("offset_z.bsc", [], []),
+    ("rotate_pattern.psc", [], []),
+    ("strip_comments.bsc", [], []),
+    ("renumber.psc", [], []),
+    ("implied_point.bsc", [], []),
+    ("tool_list.psc", [], ["tools.txt"]),
+    ("folder_summary.bsc", [], ["summary.txt"]),
+]
+
+
+def run_example(runner, examples, script, extra, written, update):
+    name = os.path.splitext(script)[0]
+    expected_dir = os.path.join(examples, "expected")
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        work = os.path.join(tmp, "examples")
+        shutil.copytree(examples, work, ignore=shutil.ignore_patterns("expected"))
+        cmd = [runner, "--nc", "sample.nc", "--out", "out.nc", "--print", "out.print",
+               "--user-files", work] + extra + [os.path.join("scripts", script)]
+        proc = subprocess.run(cmd, cwd=work, capture_output=True, timeout=120)
+        if proc.returncode != 0:
+            failures.append(f"{script}: exit status {proc.returncode}\n{proc.stderr.decode(errors='replace')}")
+            return failures
+        results = {
+            name + ".nc": open(os.path.join(work, "out.nc"), "rb").read(),
+            name + ".print": open(os.path.join(work, "out.print"), "rb").read(),
+            name + ".err": proc.stderr,
+        }
+        for f in written:
+            path = os.path.join(work, f)
+            if not os.path.exists(path):
+                failures.append(f"{script}: did not write {f}")
+                continue
+            results[os.path.join(name + ".files", f)] = open(path, "rb").read()
+        for rel, data in results.items():
+            exp_path = os.path.join(expected_dir, rel)
+            if update:
+                os.makedirs(os.path.dirname(exp_path), exist_ok=True)
+                with open(exp_path, "wb") as out:
+                    out.write(data)
+                continue
+            if not os.path.exists(exp_path):
+                failures.append(f"{script}: no expected result {rel}")
+                continue
+            want = open(exp_path, "rb").read()
+            if want != data:
+                want_lines = want.decode(errors="replace").splitlines()
+                got_lines = data.decode(errors="replace").splitlines()
+                first = next((i for i in range(max(len(want_lines), len(got_lines)))
+                              if i >= len(want_lines) or i >= len(got_lines) or want_lines[i] != got_lines[i]), 0)
+                w = want_lines[first] if first < len(want_lines) else "<end>"
+                g = got_lines[first] if first < len(got_lines) else "<end>"
+                failures.append(f"{script}: {rel} differs at line {first + 1}\n  expected: {w!r}\n  got:      {g!r}")
+    return failures
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 64
+    runner, examples = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    update = "--update" in sys.argv[3:]
+    failures = []
+    for script, extra, written in EXAMPLES:
+        failures += run_example(runner, examples, script, extra, written, update)
+    for f in failures:
+        print(f)
+    print(f"{len(EXAMPLES)} examples, {len(failures)} failures" + (" (expected results written)" if update else ""))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
