@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""tapewright-run's command line: options, exit statuses, message formats, and the
+outputs a failed run still writes.
+
+usage: runner_test.py TAPEWRIGHT_RUN
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+NC = "G01 X1 Y2\r\nG01 X2 Y3 \r\nG01 X3 Y4\r\nG01 X4 Y5\r\n"
+
+
+def main():
+    runner = os.path.abspath(sys.argv[1])
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        def write(name, text):
+            path = os.path.join(tmp, name)
+            with open(path, "w", newline="") as f:
+                f.write(text)
+            return path
+
+        nc = write("part.nc", NC)
+        scripts = {
+            "scale.psc": "begin Scale('X', 2); Note('scaled ' + IntToStr(SelectStart) + '-' + IntToStr(SelectEnd)); end.",
+            "syntax.psc": "begin\n  WriteLn('a')\n  WriteLn('b');\nend.",
+            "runtime.bsc": "Print \"before\"\nSetLine 1, \"changed\"\nGetLine 99\nPrint \"after\"\n",
+            "stop.psc": "begin Print('one'); Stop('Check tool'); Print('two'); end.",
+            "explicit.bsc": "x = 1\nPrint x\n",
+            "hello.bsc": "Print \"hi \" & LineCount\n",
+            "lib.psc": "function Twice(x: Integer): Integer;\nbegin\n  Result := 2 * x;\nend;\n",
+            "main.psc": "uses Lib;\nbegin WriteLn(Twice(21)); end.",
+        }
+        for name, text in scripts.items():
+            write(name, text)
+
+        def run(args, cwd=tmp):
+            p = subprocess.run([runner] + args, cwd=cwd, capture_output=True, timeout=60)
+            return p.returncode, p.stdout.decode(), p.stderr.decode()
+
+        def check(label, cond, detail=""):
+            if not cond:
+                failures.append(f"{label}: {detail}")
+
+        # A clean run: selection, --out to a file with trimmed lines and CR LF, status text.
+        code, out, err = run(["--nc", "part.nc", "--select", "2:3", "--out", "out.nc", "scale.psc"])
+        check("clean exit", code == 0, err)
+        check("status line", err.strip() == "status: scaled 2-3", err)
+        data = open(os.path.join(tmp, "out.nc"), "rb").read()
+        check("out bytes", data == b"G01 X1 Y2\r\nG01 X4. Y3\r\nG01 X6. Y4\r\nG01 X4 Y5\r\n", repr(data))
+
+        # --goto with nothing selected rewrites exactly that line; --out - to standard output.
+        code, out, err = run(["--nc", "part.nc", "--goto", "4", "--out", "-", "scale.psc"])
+        check("goto exit", code == 0, err)
+        check("goto out", out == "G01 X1 Y2\r\nG01 X2 Y3\r\nG01 X3 Y4\r\nG01 X8. Y5\r\n", repr(out))
+
+        # Compile error: status 1 and FILE:LINE:COL: error: MESSAGE.
+        code, out, err = run(["syntax.psc"])
+        check("compile exit", code == 1, f"{code} {err}")
+        first = err.splitlines()[0] if err else ""
+        check("compile message", first.startswith("syntax.psc:3:") and ": error: " in first, err)
+
+        # Run-time error: status 2, FILE:LINE: runtime error: MESSAGE, outputs still written.
+        code, out, err = run(["--nc", "part.nc", "--out", "rt.nc", "--print", "-", "runtime.bsc"])
+        check("runtime exit", code == 2, f"{code} {err}")
+        check("runtime message", "runtime.bsc:3: runtime error: List index out of bounds (98)" in err, err)
+        check("runtime print written", out == "before\r\n", repr(out))
+        data = open(os.path.join(tmp, "rt.nc"), "rb").read()
+        check("runtime out written", data.startswith(b"changed\r\n"), repr(data))
+
+        # Stop: abort ends the run cleanly after the call; ignore goes on.
+        code, out, err = run(["--print", "-", "stop.psc"])
+        check("stop abort", code == 0 and out == "one\r\n" and "Check tool" in err, f"{code} {out!r} {err}")
+        code, out, err = run(["--on-stop", "ignore", "--print", "-", "stop.psc"])
+        check("stop ignore", code == 0 and out == "one\r\ntwo\r\n", f"{code} {out!r} {err}")
+
+        # Option Explicit turns an undeclared name into a compile error.
+        code, _, _ = run(["explicit.bsc"])
+        check("implicit ok", code == 0)
+        code, _, err = run(["--option-explicit", "explicit.bsc"])
+        check("explicit error", code == 1 and "explicit.bsc:1:" in err, f"{code} {err}")
+
+        # Without --nc the buffer has no lines.
+        code, out, err = run(["--print", "-", "hello.bsc"])
+        check("empty buffer", code == 0 and out == "hi 0\r\n", f"{code} {out!r} {err}")
+
+        # Further units are available to uses; WriteLn goes to standard output.
+        code, out, err = run(["main.psc", "lib.psc"])
+        check("units", code == 0 and out.strip() == "42", f"{code} {out!r} {err}")
+
+        # Bad usage: status 64 with a message.
+        for args in (["--select", "2", "hello.bsc"], ["--on-stop", "maybe", "hello.bsc"], [],
+                     ["--frobnicate", "hello.bsc"], ["notes.txt"], ["missing.psc"],
+                     ["--nc", "missing.nc", "hello.bsc"]):
+            code, _, err = run(args)
+            check(f"usage {args}", code == 64 and err.strip() != "", f"{code} {err}")
+
+        # An output that cannot be written is not reported as success.
+        code, _, err = run(["--nc", "part.nc", "--out", os.path.join(tmp, "no", "such", "dir.nc"), "hello.bsc"])
+        check("unwritable out", code != 0 and "Cannot create file" in err, f"{code} {err}")
+
+    for f in failures:
+        print("FAIL", f)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
