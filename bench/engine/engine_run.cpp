@@ -45,6 +45,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (timing) std::fprintf(stderr, "compile: %.3f ms\n", compileMs);
+    if (qEnvironmentVariableIsSet("TW_DUMP"))
+        for (const auto& fn : engine.program()->functions) std::fprintf(stderr, "%s", disassemble(fn).toUtf8().constData());
     if (compileOnly) return 0;
     t.restart();
     ok = engine.run();

@@ -14,3 +14,24 @@ const char* opName(Op op)
 }
 
 } // namespace tw::script
+
+namespace tw::script {
+
+QString disassemble(const Function& f)
+{
+    QString out = QStringLiteral("function %1 (params %2, registers %3)\n").arg(f.name).arg(f.numParams).arg(f.numRegs);
+    for (size_t i = 0; i < f.code.size(); ++i) {
+        const Instr& in = f.code[i];
+        out += QStringLiteral("%1 [%2]%3 %4 %5 %6 %7\n")
+                   .arg(i, 4)
+                   .arg(f.lines[i], 4)
+                   .arg(f.stmtStart[i] ? u'*' : u' ')
+                   .arg(QLatin1String(opName(in.op)), -10)
+                   .arg(in.a)
+                   .arg(in.b)
+                   .arg(in.c);
+    }
+    return out;
+}
+
+} // namespace tw::script

@@ -84,6 +84,7 @@ namespace tw::script {
     X(Conv,       "R[a] = R[a] converted to the declared type b")              \
     X(NewArray,   "R[a] = array RK[b] .. RK[c]")                               \
     X(FillArray,  "every element of R[a] (and nested arrays) = default of type b") \
+    X(FillEmpty,  "every Empty element of R[a] (and nested arrays) = default of type b") \
     X(ReDim,      "R[a] = array with upper bounds R[b] .. R[b+c-1] (Basic)")   \
     X(ReDimKeep,  "as ReDim, keeping the elements")                            \
     X(CopyArray,  "R[a] = a copy of array R[b] (value semantics)")             \
@@ -102,6 +103,9 @@ enum class Op : uint16_t {
 };
 
 const char* opName(Op op);
+struct Function;
+// A listing of [f]'s instructions, one a line, for tests and debugging.
+QString disassemble(const Function& f);
 
 struct Instr {
     Op op;

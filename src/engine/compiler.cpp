@@ -976,6 +976,19 @@ int Compiler::callNative(const Engine::GlobalMember& m, const QString& name, std
     put(Instr{Op::CallNative, uint16_t(base), uint16_t(siteIndex), uint16_t(args.size())});
     for (uint8_t i : site.byRefArgs) {
         Expr& a = *args[i];
+        if (a.kind == ExprKind::Name && i == 0 && name.compare(QLatin1String("SetLength"), Qt::CaseInsensitive) == 0) {
+            // A typed dynamic array's new elements start as its element type's default.
+            std::optional<Symbol> v = lookup(a.name, a.pos);
+            if (v && v->typeRef) {
+                TypeRef t = resolveType(*v->typeRef);
+                if (t.kind == TypeRef::Kind::Array && t.element) {
+                    TypeRef el = resolveType(*t.element);
+                    while (el.kind == TypeRef::Kind::Array && el.element) el = resolveType(*el.element);
+                    StoreType st = storeTypeOf(el.kind);
+                    if (st != StoreType::Variant) put(Instr{Op::FillEmpty, uint16_t(base + 1), uint16_t(st), 0});
+                }
+            }
+        }
         if (a.kind == ExprKind::Name || a.kind == ExprKind::Index || a.kind == ExprKind::Member)
             storeReg(a, base + 1 + i);
         else if (lang() == Language::Pascal)
@@ -996,6 +1009,24 @@ int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int de
     if (callee.kind == ExprKind::Name) {
         QString key = callee.name.toLower();
         // Inc / Dec on a variable compile to an add and a store.
+        if (key == u"writeln" || key == u"write") {
+            // Pascal writes each argument as soon as it is evaluated, so output of
+            // routines called by later arguments comes after the earlier ones.
+            std::optional<Symbol> w = lookup(callee.name, p);
+            if (w && w->kind == Symbol::Kind::Native && w->native.owner.isEmpty() && w->native.method
+                && w->native.method->varArgs && args.size() > 1) {
+                std::optional<Symbol> single = lookup(QStringLiteral("Write"), p);
+                for (auto& a : args) {
+                    std::vector<ExprPtr> one;
+                    one.push_back(std::move(a));
+                    callNative(single->native, QStringLiteral("Write"), one, -1, p);
+                    a = std::move(one[0]);
+                }
+                std::vector<ExprPtr> none;
+                if (key == u"writeln") return callNative(w->native, callee.name, none, dest, p);
+                return dest >= 0 ? dest : allocReg();
+            }
+        }
         std::optional<Symbol> own = (key == u"inc" || key == u"dec") ? lookup(callee.name, p) : std::nullopt;
         if ((key == u"inc" || key == u"dec") && (!own || own->kind == Symbol::Kind::Native)) {
             if (args.empty() || args.size() > 2) fail(p, QStringLiteral("Wrong number of parameters specified for call to \"%1\"").arg(callee.name));

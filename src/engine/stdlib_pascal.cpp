@@ -366,7 +366,7 @@ void defineExceptions(Engine& e)
 
 class StringListObject final : public ScriptObject {
 public:
-    explicit StringListObject(const ClassRecord* cls) : ScriptObject(cls), list(QStringLiteral("\r\n")) {}
+    explicit StringListObject(const ClassRecord* cls) : ScriptObject(cls) {}
     rt::StringList list;
 };
 

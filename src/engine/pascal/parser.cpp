@@ -695,7 +695,8 @@ ExprPtr Parser::parseExpr(int minPrec)
         SourcePos p = pos();
         advance();
         ExprPtr right = parseExpr(info.prec + 1);
-        auto e = std::make_unique<Expr>(ExprKind::Binary, p);
+        auto e = std::make_unique<Expr>(ExprKind::Binary, left->pos);   // errors point at the operand's start
+        (void)p;
         e->binOp = info.op;
         e->object = std::move(left);
         e->right = std::move(right);
@@ -826,7 +827,7 @@ ExprPtr Parser::parsePostfix(ExprPtr e)
             e = std::move(x);
         } else if (mTok.kind == Tok::LParen) {
             advance();
-            auto c = std::make_unique<Expr>(ExprKind::Call, p);
+            auto c = std::make_unique<Expr>(ExprKind::Call, e->pos);
             c->object = std::move(e);
             c->hasParens = true;
             parseArgs(c->args, Tok::RParen, ")");

@@ -1,0 +1,244 @@
+// The engine as a host uses it: native libraries and default instances, native
+// errors, compile and run-time error reports, calling routines, globals, Option
+// Explicit, the interactive routines and the limits that keep a run alive.
+#include "capturehost.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace tw::script;
+using tw::script::test::CaptureHost;
+
+namespace {
+
+// A small library in the shape of the operations library.
+class TestOpsLibrary : public ScriptLibrary {
+public:
+    using ScriptLibrary::ScriptLibrary;
+    static inline Value stored;
+    QString LibraryName() const override { return QStringLiteral("TestOps"); }
+    void Init() override
+    {
+        ClassRecord& c = DefineClass();
+        c.DefineMethod(QStringLiteral("LineCount"), 0, ResultKind::Integer, {},
+                       [](VirtualMachine& vm) { vm.ReturnOutputArg(Value(int32_t(42))); });
+        c.DefineMethod(QStringLiteral("Twice_S"), 1, ResultKind::Variant, {},
+                       [](VirtualMachine& vm) { vm.ReturnOutputArg(vm.GetInputArg(0).toString().repeated(2)); },
+                       false, 0, QStringLiteral("Line: string"));
+        c.DefineMethod(QStringLiteral("Scale"), 2, ResultKind::None, {},
+                       [](VirtualMachine& vm) {
+                           if (vm.GetInputArg(1).toDouble() == 0) throw std::runtime_error("Scale factor is zero: X");
+                       },
+                       false, 0, QStringLiteral("Address: string; Value: Double"));
+        c.DefineMethod(QStringLiteral("FormatNumber"), 1, ResultKind::Variant, {},
+                       [](VirtualMachine& vm) { vm.ReturnOutputArg(QStringLiteral("lib:") + vm.GetInputArg(0).toString()); },
+                       false, 0, QStringLiteral("Value: Double"));
+        c.DefineProp(QStringLiteral("Global1"), ResultKind::Variant,
+                     [](VirtualMachine& vm) { vm.ReturnOutputArg(stored); },
+                     [](VirtualMachine& vm) { stored = vm.GetInputArg(0); });
+    }
+};
+
+class ExplicitLibrary : public ScriptLibrary {
+public:
+    using ScriptLibrary::ScriptLibrary;
+    QString LibraryName() const override { return QStringLiteral("Extras"); }
+    void Init() override
+    {
+        DefineClass().DefineMethod(QStringLiteral("Answer"), 0, ResultKind::Integer, {},
+                                   [](VirtualMachine& vm) { vm.ReturnOutputArg(Value(int32_t(7))); });
+    }
+};
+
+class EngineApi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        LibraryRegistry::UnregisterAll();
+        LibraryRegistry::RegisterLibrary<TestOpsLibrary>(false);
+        LibraryRegistry::RegisterLibrary<ExplicitLibrary>(true);
+    }
+    static void TearDownTestSuite() { LibraryRegistry::UnregisterAll(); }
+
+    // Compiles and runs one Pascal unit; returns the output.
+    QString run(const QString& source, Language lang = Language::Pascal)
+    {
+        engine.setHost(&host);
+        host.output.clear();
+        if (!engine.compile({SourceUnit{QStringLiteral("Main"), source, lang}})) return QStringLiteral("COMPILE ERROR");
+        if (!engine.run()) return host.output + QStringLiteral("RUN ERROR");
+        return host.output;
+    }
+
+    CaptureHost host;
+    Engine engine;
+};
+
+TEST_F(EngineApi, LibraryMethodsAreGlobalAndQualifiedAlike)
+{
+    EXPECT_EQ(run(QStringLiteral("begin WriteLn(LineCount, ' ', TestOps.LineCount, ' ', Twice_S('ab')); end.")),
+              QStringLiteral("42 42 abab\n"));
+    EXPECT_EQ(run(QStringLiteral("begin Global1 := 5; TestOps.Global1 := Global1 + 1; WriteLn(Global1); end.")),
+              QStringLiteral("6\n"));
+}
+
+TEST_F(EngineApi, ParameterHintsAreKeptPerMethod)
+{
+    auto hints = engine.parameterHints(QStringLiteral("scale"), Language::Pascal);
+    ASSERT_EQ(hints.size(), 2u);
+    EXPECT_EQ(hints[0].name, QStringLiteral("Address"));
+    EXPECT_EQ(hints[0].typeName, QStringLiteral("string"));
+    EXPECT_EQ(hints[1].name, QStringLiteral("Value"));
+    EXPECT_EQ(hints[1].typeName, QStringLiteral("Double"));
+    const MethodDef* m = engine.findGlobalMember(QStringLiteral("Scale"), Language::Pascal)->method;
+    EXPECT_EQ(m->parameterHints, QStringLiteral("Address: string; Value: Double"));
+    EXPECT_EQ(m->argCount, 2);
+}
+
+TEST_F(EngineApi, RegisteredLibraryWinsOverAStandardRoutine)
+{
+    if (engine.compile({SourceUnit{QStringLiteral("M"), QStringLiteral("x = 1"), Language::Basic}})) {
+        EXPECT_EQ(run(QStringLiteral("Dim s\ns = FormatNumber(2)\nMsgBox s\n"), Language::Basic), QString());
+        EXPECT_TRUE(host.messages.last().startsWith(QStringLiteral("MsgBox:lib:2")));
+    }
+    EXPECT_EQ(run(QStringLiteral("begin WriteLn(FormatNumber(2)); end.")), QStringLiteral("lib:2\n"));
+}
+
+TEST_F(EngineApi, ExplicitLoadLibraryNeedsUses)
+{
+    engine.setOptionExplicit(true);
+    EXPECT_EQ(run(QStringLiteral("begin WriteLn(Answer); end.")), QStringLiteral("COMPILE ERROR"));
+    EXPECT_EQ(engine.lastError()->message, QStringLiteral("Undeclared identifier: 'Answer'"));
+    EXPECT_EQ(run(QStringLiteral("uses Extras;\nbegin WriteLn(Answer); end.")), QStringLiteral("7\n"));
+}
+
+TEST_F(EngineApi, NativeExceptionsAreCatchableRunTimeErrors)
+{
+    EXPECT_EQ(run(QStringLiteral("begin\n  try Scale('X', 0); except on E: Exception do WriteLn('caught ', E.Message); end;\nend.")),
+              QStringLiteral("caught Scale factor is zero: X\n"));
+    EXPECT_EQ(run(QStringLiteral("begin\n  WriteLn('a');\n  Scale('X', 0);\n  WriteLn('b');\nend.")),
+              QStringLiteral("a\nRUN ERROR"));
+    ASSERT_TRUE(engine.lastError());
+    EXPECT_FALSE(engine.lastError()->compileTime);
+    EXPECT_EQ(engine.lastError()->unitName, QStringLiteral("Main"));
+    EXPECT_EQ(engine.lastError()->line, 3);
+    EXPECT_EQ(engine.lastError()->message, QStringLiteral("Scale factor is zero: X"));
+    // A conversion the handler asks for fails the same way.
+    EXPECT_EQ(run(QStringLiteral("begin\n  Scale('X', 'abc');\nend.")), QStringLiteral("RUN ERROR"));
+    EXPECT_EQ(engine.lastError()->line, 2);
+}
+
+TEST_F(EngineApi, CompileErrorsNameUnitLineColumnAndProblem)
+{
+    struct Row {
+        const char* source;
+        int line;
+        int column;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"begin\n  Foo := 1;\nend.", 2, 3, "Undeclared identifier: 'Foo'"},
+        {"const A = 1\nend.", 2, 1, "';' expected but 'end' found"},
+        {"begin\n  WriteLn(1)\n  WriteLn(2);\nend.", 3, 3, "';' expected but identifier 'WriteLn' found"},
+        {"uses Nowhere;\nbegin end.", 1, 6, "Unit not found: 'Nowhere'"},
+        {"begin\n  x := 'abc;\nend.", 2, 8, "String exceeds line"},
+        {"procedure P(var a: Integer); begin end;\nbegin P(1 + 2); end.", 2, 9, "Variable identifier expected"},
+        {"function F(a: Integer): Integer; begin Result := a; end;\nbegin F(1, 2); end.", 2, 7, "Too many actual parameters"},
+        {"begin\n  WriteLn((1 + 2);\nend.", 2, 18, "')' expected but ';' found"},
+        {"begin\n  Break;\nend.", 2, 3, "BREAK not allowed"},
+    };
+    engine.setOptionExplicit(true);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.source);
+        EXPECT_FALSE(engine.compile({SourceUnit{QStringLiteral("Unit1"), QString::fromUtf8(r.source), Language::Pascal}}));
+        ASSERT_TRUE(engine.lastError());
+        EXPECT_TRUE(engine.lastError()->compileTime);
+        EXPECT_EQ(engine.lastError()->unitName, QStringLiteral("Unit1"));
+        EXPECT_EQ(engine.lastError()->message.toStdString(), r.message);
+        EXPECT_EQ(engine.lastError()->line, r.line);
+        EXPECT_EQ(engine.lastError()->column, r.column);
+    }
+}
+
+TEST_F(EngineApi, OptionExplicitDecidesAboutUndeclaredNames)
+{
+    engine.setOptionExplicit(false);
+    EXPECT_EQ(run(QStringLiteral("begin x := 2; x := x * 3; WriteLn(x); end.")), QStringLiteral("6\n"));
+    engine.setOptionExplicit(true);
+    EXPECT_EQ(run(QStringLiteral("begin x := 2; end.")), QStringLiteral("COMPILE ERROR"));
+    EXPECT_EQ(engine.lastError()->message, QStringLiteral("Undeclared identifier: 'x'"));
+}
+
+TEST_F(EngineApi, RunTimeErrorsReportTheLineWhereTheyHappen)
+{
+    EXPECT_EQ(run(QStringLiteral("function D(a, b: Integer): Integer;\nbegin\n  Result := a div b;\nend;\n"
+                                 "begin\n  WriteLn(D(4, 2));\n  WriteLn(D(1, 0));\nend.")),
+              QStringLiteral("2\nRUN ERROR"));
+    EXPECT_EQ(engine.lastError()->line, 3);
+    EXPECT_EQ(engine.lastError()->message, QStringLiteral("Division by zero"));
+    EXPECT_EQ(engine.lastError()->className, QStringLiteral("EDivByZero"));
+    EXPECT_EQ(run(QStringLiteral("begin\n  raise Exception.Create('custom');\nend.")), QStringLiteral("RUN ERROR"));
+    EXPECT_EQ(engine.lastError()->message, QStringLiteral("custom"));
+    EXPECT_EQ(engine.lastError()->line, 2);
+}
+
+TEST_F(EngineApi, RoutinesAndGlobalsAreReachableFromTheHost)
+{
+    ASSERT_TRUE(engine.compile({SourceUnit{QStringLiteral("Main"),
+                                           QStringLiteral("var Count: Integer; Name: string;\n"
+                                                          "function Add(a, b: Integer): Integer; begin Result := a + b + Count; end;\n"
+                                                          "procedure SetName(const s: string); begin Name := s; end;\n"
+                                                          "begin Count := 100; end."),
+                                           Language::Pascal}}));
+    ASSERT_TRUE(engine.run());
+    EXPECT_EQ(engine.global(QStringLiteral("count"))->toInt(), 100);
+    EXPECT_EQ(engine.callRoutine(QStringLiteral("ADD"), {Value(int32_t(1)), Value(int32_t(2))}).toInt(), 103);
+    EXPECT_TRUE(engine.setGlobal(QStringLiteral("Count"), Value(QStringLiteral("7"))));
+    EXPECT_EQ(engine.global(QStringLiteral("Count"))->kind(), ValueKind::Integer);
+    EXPECT_EQ(engine.callRoutine(QStringLiteral("Add"), {Value(int32_t(1)), Value(int32_t(2))}).toInt(), 10);
+    engine.callRoutine(QStringLiteral("SetName"), {Value(QStringLiteral("x"))});
+    EXPECT_EQ(engine.global(QStringLiteral("Name"))->toString(), QStringLiteral("x"));
+    EXPECT_FALSE(engine.global(QStringLiteral("Missing")).has_value());
+    EXPECT_THROW(engine.callRoutine(QStringLiteral("Missing")), ScriptError);
+}
+
+TEST_F(EngineApi, UnitsOfOneProjectCallEachOther)
+{
+    engine.setHost(&host);
+    ASSERT_TRUE(engine.compile({SourceUnit{QStringLiteral("Helpers"),
+                                           QStringLiteral("var Calls: Integer;\nfunction Twice(x: Integer): Integer; begin Inc(Calls); Result := 2 * x; end;\n"),
+                                           Language::Pascal},
+                                SourceUnit{QStringLiteral("Main"),
+                                           QStringLiteral("uses Helpers;\nbegin WriteLn(Twice(21), ' ', Calls); end."),
+                                           Language::Pascal}},
+                               1));
+    ASSERT_TRUE(engine.run());
+    EXPECT_EQ(host.output, QStringLiteral("42 1\n"));
+}
+
+TEST_F(EngineApi, InteractiveRoutinesAskTheHost)
+{
+    EXPECT_EQ(run(QStringLiteral("var s: string;\nbegin\n  ShowMessage('hi');\n  WriteLn(InputBox('C', 'P', 'def'));\n"
+                                 "  s := 'start';\n  if InputQuery('C2', 'P2', s) then WriteLn(s);\nend.")),
+              QStringLiteral("answer\nanswer\n"));
+    EXPECT_EQ(host.messages, QStringList({QStringLiteral("ShowMessage:hi"), QStringLiteral("InputBox:C:P:def"),
+                                          QStringLiteral("InputQuery:C2:P2:start")}));
+}
+
+TEST_F(EngineApi, RunawayRecursionEndsTheRunAndTheEngineStaysUsable)
+{
+    EXPECT_EQ(run(QStringLiteral("procedure R(n: Integer); begin R(n + 1); end;\nbegin R(0); end.")),
+              QStringLiteral("RUN ERROR"));
+    EXPECT_EQ(engine.lastError()->message, QStringLiteral("Stack overflow"));
+    EXPECT_EQ(run(QStringLiteral("begin WriteLn('again'); end.")), QStringLiteral("again\n"));
+}
+
+TEST_F(EngineApi, ArrayAndStringIndexErrorsAreRunTimeErrors)
+{
+    EXPECT_EQ(run(QStringLiteral("var a: array[1..3] of Integer;\nbegin\n  a[4] := 1;\nend.")), QStringLiteral("RUN ERROR"));
+    EXPECT_EQ(engine.lastError()->line, 3);
+    EXPECT_EQ(run(QStringLiteral("var s: string;\nbegin\n  s := 'ab';\n  WriteLn(s[3]);\nend.")), QStringLiteral("RUN ERROR"));
+    EXPECT_EQ(engine.lastError()->line, 4);
+}
+
+} // namespace
