@@ -572,7 +572,8 @@ void VM::execute(size_t entryDepth)
                 case Op::SetOuter: {
                     int link = int(mFrames.size()) - 1;
                     for (int l = 0; l < i.b && link >= 0; ++l) link = mFrames[size_t(link)].staticLink;
-                    if (link < 0) throw makeError(QStringLiteral("Invalid outer variable access"));
+                    if (link < 0 || i.c >= mFrames[size_t(link)].fn->numRegs)
+                        throw makeError(QStringLiteral("Invalid outer variable access"));
                     Value& slot = mFrames[size_t(link)].base[i.c];
                     if (i.op == Op::GetOuter) R[i.a] = slot;
                     else slot = R[i.a];
@@ -851,6 +852,7 @@ void VM::execute(size_t entryDepth)
                     const Value& coll = R[i.a];
                     Value& pos = R[i.a + 1];
                     int32_t k = pos.rawInt();
+                    if (!coll.isArray()) throw makeError(QStringLiteral("Object not a collection"), "EVariantInvalidArgError");
                     if (size_t(k) < coll.rawArray()->items.size()) {
                         R[i.b] = coll.rawArray()->items[size_t(k)];
                         pos.setInt(k + 1);
