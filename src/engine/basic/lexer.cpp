@@ -1,23 +1,36 @@
 #include "lexer.h"
 
+#include <QHash>
 #include <QStringList>
 #include <cctype>
 #include <cmath>
 
 namespace tw::script::basic {
 
-QString describeToken(const Token& t)
+// Words that cannot name a variable or routine.
+static const char* const kReserved[] = {
+    "and", "byref", "byval", "call", "case", "class", "const", "dim", "do", "each", "else",
+    "elseif", "empty", "end", "eqv", "exit", "false", "for", "function", "goto", "if", "imp",
+    "in", "is", "let", "loop", "mod", "new", "next", "not", "nothing", "null", "on", "option",
+    "or", "preserve", "private", "public", "redim", "resume", "select", "set", "sub", "then",
+    "to", "true", "until", "wend", "while", "with", "xor",
+};
+
+// Words that close a block; met where no open block expects them they are errors.
+static const char* const kClosers[] = {"end", "next", "loop", "wend", "else", "elseif", "case"};
+
+// Classifies an identifier once, so the parser's many keyword tests stay cheap.
+static void classify(Token& t)
 {
-    switch (t.kind) {
-    case Tok::Eof: return QStringLiteral("end of file");
-    case Tok::Newline: return QStringLiteral("end of line");
-    case Tok::Ident: return QStringLiteral("'%1'").arg(t.text);
-    case Tok::Int:
-    case Tok::Real: return QStringLiteral("number '%1'").arg(t.text);
-    case Tok::String: return QStringLiteral("string constant");
-    case Tok::Date: return QStringLiteral("date constant");
-    default: return QStringLiteral("'%1'").arg(t.text);
-    }
+    static const QHash<QString, int> words = [] {
+        QHash<QString, int> h;
+        for (const char* w : kReserved) h.insert(QString::fromLatin1(w), 1);
+        for (const char* w : kClosers) h.insert(QString::fromLatin1(w), 3);
+        return h;
+    }();
+    int kind = words.value(t.lower, 0);
+    t.reserved = kind != 0;
+    t.closer = kind == 3;
 }
 
 void Lexer::advance()
@@ -98,6 +111,7 @@ Token Lexer::next()
             skipToLineEnd();
             return next();
         }
+        classify(t);
         mLast = t.kind;
         return t;
     }
@@ -184,10 +198,10 @@ Token Lexer::next()
     case ';': t.kind = Tok::Semi; break;
     default:
         t.kind = Tok::Invalid;
+        t.text = mSrc.mid(start, mPos - start);
         mError = QStringLiteral("Invalid character '%1'").arg(c);
         break;
     }
-    t.text = mSrc.mid(start, mPos - start);
     mLast = t.kind;
     return t;
 }

@@ -21,6 +21,8 @@ struct Token {
     Tok kind = Tok::Eof;
     QString text;        // identifier as written, string value, or the bad character
     QString lower;       // identifier in lower case
+    bool reserved = false;   // an identifier that is a reserved word (If, Dim, Not...)
+    bool closer = false;     // a reserved word that closes a block (End, Next, Loop...)
     int64_t intValue = 0;
     double realValue = 0;   // Real, and Date (days since 1899-12-30, time as the fraction)
     int line = 1;
@@ -53,9 +55,6 @@ private:
     Tok mLast = Tok::Newline;
     QString mError;
 };
-
-// How a token is named in messages: "'End'", "'x'", "end of file".
-QString describeToken(const Token& t);
 
 // Reads the text between the '#' signs of a date literal: "1/31/2024",
 // "2024-01-31", "10:30 PM", "1/31/2024 10:30:15". Month/day order is U.S., as in

@@ -36,18 +36,6 @@ struct OpInfo {
     Special special = Special::None;
 };
 
-// Words that cannot name a variable or routine.
-const char* const kReserved[] = {
-    "and", "byref", "byval", "call", "case", "class", "const", "dim", "do", "each", "else",
-    "elseif", "empty", "end", "eqv", "exit", "false", "for", "function", "goto", "if", "imp",
-    "in", "is", "let", "loop", "mod", "new", "next", "not", "nothing", "null", "on", "option",
-    "or", "preserve", "private", "public", "redim", "resume", "select", "set", "sub", "then",
-    "to", "true", "until", "wend", "while", "with", "xor",
-};
-
-// Words that close a block; met where no open block expects them they are errors.
-const char* const kClosers[] = {"end", "next", "loop", "wend", "else", "elseif", "case"};
-
 class Parser {
 public:
     Parser(const QString& src, const QString& unitName, uint16_t unitIndex)
@@ -73,9 +61,23 @@ private:
         // Past the end the lexer keeps answering Eof; never read beyond a bad token.
         mNext = mTok.kind == Tok::Eof ? mTok : mLex.next();
     }
-    bool isKw(const char* kw) const { return mTok.kind == Tok::Ident && mTok.lower == QLatin1String(kw); }
-    bool nextIsKw(const char* kw) const { return mNext.kind == Tok::Ident && mNext.lower == QLatin1String(kw); }
-    bool acceptKw(const char* kw)
+    // Keyword tests take string literals whole, so no length is counted at run time.
+    template <size_t N>
+    static bool sameWord(const Token& t, const char (&kw)[N])
+    {
+        return t.kind == Tok::Ident && t.lower == QLatin1String(kw, qsizetype(N - 1));
+    }
+    template <size_t N>
+    bool isKw(const char (&kw)[N]) const { return sameWord(mTok, kw); }
+    // For words chosen at run time (block ends).
+    static bool sameWordAt(const Token& t, const char* kw)
+    {
+        return t.kind == Tok::Ident && t.lower == QLatin1String(kw);
+    }
+    template <size_t N>
+    bool nextIsKw(const char (&kw)[N]) const { return sameWord(mNext, kw); }
+    template <size_t N>
+    bool acceptKw(const char (&kw)[N])
     {
         if (isKw(kw)) {
             advance();
@@ -104,24 +106,13 @@ private:
     {
         if (!accept(k)) expected(what);
     }
-    void expectKw(const char* kw, const char* what)
+    template <size_t N>
+    void expectKw(const char (&kw)[N], const char* what)
     {
         if (!acceptKw(kw)) expected(what);
     }
-    static bool isReservedWord(const QString& lower)
-    {
-        for (const char* w : kReserved)
-            if (lower == QLatin1String(w)) return true;
-        return false;
-    }
-    bool isReserved() const { return mTok.kind == Tok::Ident && isReservedWord(mTok.lower); }
-    bool isCloser() const
-    {
-        if (mTok.kind != Tok::Ident) return false;
-        for (const char* w : kClosers)
-            if (mTok.lower == QLatin1String(w)) return true;
-        return false;
-    }
+    bool isReserved() const { return mTok.kind == Tok::Ident && mTok.reserved; }
+    bool isCloser() const { return mTok.kind == Tok::Ident && mTok.closer; }
     QString expectIdent()
     {
         if (mTok.kind != Tok::Ident || isReserved()) expected("identifier");
@@ -433,7 +424,7 @@ void Parser::expectEnd(const char* word, const char* closer)
 {
     QString msg = QStringLiteral("Expected %1").arg(QLatin1String(closer));
     if (!isKw("end")) fail(msg);
-    if (!nextIsKw(word)) fail(msg);
+    if (!sameWordAt(mNext, word)) fail(msg);
     advance();
     advance();
 }
@@ -450,7 +441,7 @@ void Parser::parseBlock(std::vector<StmtPtr>& out, std::initializer_list<const c
         skipSeparators();
         if (mTok.kind == Tok::Eof) fail(closer);
         bool stop = false;
-        for (const char* s : stops) stop = stop || isKw(s);
+        for (const char* s : stops) stop = stop || sameWordAt(mTok, s);
         if (stop) break;
         if (isCloser()) fail(closer);
         parseStatement(out);
@@ -477,10 +468,14 @@ void Parser::parseStatement(std::vector<StmtPtr>& out)
 {
     DepthGuard guard(*this);
     if (mTok.kind != Tok::Ident) expected("statement");
+    if (!mTok.reserved) {
+        out.push_back(parseAssignOrCall(false));
+        return;
+    }
     const QString k = mTok.lower;
-    if (k == u"dim") return parseDim();
-    if (k == u"const") return parseConst();
-    if (k == u"public" || k == u"private") {
+    if (k == QLatin1String("dim")) return parseDim();
+    if (k == QLatin1String("const")) return parseConst();
+    if (k == QLatin1String("public") || k == QLatin1String("private")) {
         if (mRoutine || !mClosers.empty() || mSingleLine) expected("statement");
         if (nextIsKw("const")) {
             advance();
@@ -489,30 +484,30 @@ void Parser::parseStatement(std::vector<StmtPtr>& out)
         return parseDim();
     }
     StmtPtr s;
-    if (k == u"if") s = parseIf();
-    else if (k == u"for") s = parseFor();
-    else if (k == u"do") s = parseDo();
-    else if (k == u"while") s = parseWhile();
-    else if (k == u"select") s = parseSelect();
-    else if (k == u"exit") s = parseExit();
-    else if (k == u"on") s = parseOnError();
-    else if (k == u"redim") s = parseReDim();
-    else if (k == u"call") s = parseCallStatement();
-    else if (k == u"set" || k == u"let") {
-        bool isSet = k == u"set";
+    if (k == QLatin1String("if")) s = parseIf();
+    else if (k == QLatin1String("for")) s = parseFor();
+    else if (k == QLatin1String("do")) s = parseDo();
+    else if (k == QLatin1String("while")) s = parseWhile();
+    else if (k == QLatin1String("select")) s = parseSelect();
+    else if (k == QLatin1String("exit")) s = parseExit();
+    else if (k == QLatin1String("on")) s = parseOnError();
+    else if (k == QLatin1String("redim")) s = parseReDim();
+    else if (k == QLatin1String("call")) s = parseCallStatement();
+    else if (k == QLatin1String("set") || k == QLatin1String("let")) {
+        bool isSet = k == QLatin1String("set");
         advance();
         if (mTok.kind != Tok::Ident || isReserved()) expected("identifier");
         s = parseAssignOrCall(isSet, true);
-    } else if (k == u"sub" || k == u"function") {
+    } else if (k == QLatin1String("sub") || k == QLatin1String("function")) {
         if (!mClosers.empty()) fail(mClosers.back());
         expected("statement");
-    } else if (k == u"option") {
+    } else if (k == QLatin1String("option")) {
         fail(QStringLiteral("'Option Explicit' must come before any other statement"));
-    } else if (k == u"with") {
+    } else if (k == QLatin1String("with")) {
         fail(QStringLiteral("'With' statements are not supported"));
-    } else if (k == u"class") {
+    } else if (k == QLatin1String("class")) {
         fail(QStringLiteral("'Class' statements are not supported"));
-    } else if (k == u"goto") {
+    } else if (k == QLatin1String("goto")) {
         fail(QStringLiteral("'GoTo' is not supported"));
     } else if (isCloser()) {
         fail(QStringLiteral("Unexpected '%1'").arg(mTok.text));
@@ -893,14 +888,15 @@ OpInfo Parser::binaryOp() const
     case Tok::Slash: return {PMul, BinaryOp::Divide};
     case Tok::Caret: return {PPow, BinaryOp::Power};
     case Tok::Ident: {
+        if (!mTok.reserved) return {};
         const QString& k = mTok.lower;
-        if (k == u"is") return {PCompare, BinaryOp::Is};
-        if (k == u"mod") return {PMod, BinaryOp::Mod};
-        if (k == u"and") return {PAnd, BinaryOp::And};
-        if (k == u"or") return {POr, BinaryOp::Or};
-        if (k == u"xor") return {PXor, BinaryOp::Xor};
-        if (k == u"eqv") return {PEqv, BinaryOp::Xor, Special::Eqv};
-        if (k == u"imp") return {PImp, BinaryOp::Or, Special::Imp};
+        if (k == QLatin1String("is")) return {PCompare, BinaryOp::Is};
+        if (k == QLatin1String("mod")) return {PMod, BinaryOp::Mod};
+        if (k == QLatin1String("and")) return {PAnd, BinaryOp::And};
+        if (k == QLatin1String("or")) return {POr, BinaryOp::Or};
+        if (k == QLatin1String("xor")) return {PXor, BinaryOp::Xor};
+        if (k == QLatin1String("eqv")) return {PEqv, BinaryOp::Xor, Special::Eqv};
+        if (k == QLatin1String("imp")) return {PImp, BinaryOp::Or, Special::Imp};
         return {};
     }
     default: return {};
@@ -1023,6 +1019,12 @@ ExprPtr Parser::parsePrimary()
         return e;
     }
     case Tok::Ident: {
+        if (!mTok.reserved) {
+            auto e = std::make_unique<Expr>(ExprKind::Name, p);
+            e->name = mTok.text;
+            advance();
+            return e;
+        }
         const QString& k = mTok.lower;
         auto literal = [&](Value v) {
             auto e = std::make_unique<Expr>(ExprKind::Literal, p);
@@ -1030,15 +1032,15 @@ ExprPtr Parser::parsePrimary()
             advance();
             return e;
         };
-        if (k == u"true") return literal(Value(true));
-        if (k == u"false") return literal(Value(false));
-        if (k == u"empty") return literal(Value());
-        if (k == u"null") return literal(Value::null());
-        if (k == u"nothing") {
+        if (k == QLatin1String("true")) return literal(Value(true));
+        if (k == QLatin1String("false")) return literal(Value(false));
+        if (k == QLatin1String("empty")) return literal(Value());
+        if (k == QLatin1String("null")) return literal(Value::null());
+        if (k == QLatin1String("nothing")) {
             advance();
             return std::make_unique<Expr>(ExprKind::Nil, p);
         }
-        if (k == u"new") fail(QStringLiteral("'New' is not supported; create objects with ClassName.Create"));
+        if (k == QLatin1String("new")) fail(QStringLiteral("'New' is not supported; create objects with ClassName.Create"));
         if (isReserved()) expected("expression");
         auto e = std::make_unique<Expr>(ExprKind::Name, p);
         e->name = mTok.text;
