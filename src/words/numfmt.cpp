@@ -3,6 +3,18 @@
 // kept digit and rounds the magnitude up when the next digit is 5 or more. The text
 // is assembled in a stack buffer and turned into a QString once, because value
 // rewriting calls these forms for every word of every line of a program.
+//
+// Producing 18 correctly rounded digits is the costly step, and it is rarely needed:
+// the 18-digit expansion lies within half a unit of its 18th digit of the exact value,
+// so it rounds to the kept digits exactly as the exact value does unless the exact
+// value stands within that distance of a rounding boundary (a half of the last kept
+// digit). The short path therefore scales the value by a power of ten, takes the
+// product exactly (the rounded product and its error term), and rounds it to an
+// integer directly; only a value whose product lies within a safe margin of a half
+// goes the long way through the 18-digit expansion. Both ways fill the same digit
+// record, and one writer turns the record into text, so the texts cannot differ in
+// anything but the digits, and the digits are the same by the argument above
+// (checked against the long way alone by a randomized differential test).
 #include "words/numfmt.h"
 
 #include <QLocale>
@@ -11,6 +23,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace tw {
@@ -21,8 +34,9 @@ std::atomic<char16_t> gDecimalSeparator{0};
 
 // A double as (up to) 18 significant decimal digits: value = 0.d0 d1 ... × 10^(exp + 1),
 // that is d0.d1d2... × 10^exp. Digits past [count] are zeros; count 0 means zero.
+// After rounding, the digits carry no trailing zeros.
 struct Decimal {
-    char digits[20];
+    char digits[24];
     int count = 0;
     int exp = 0;
     bool negative = false;
@@ -85,6 +99,127 @@ void RoundToDigits(Decimal& d, int keep)
     d.count = i + 1;
 }
 
+// {===== The short path
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;  // 10^22 is the largest power of ten a double holds
+
+// Products at or above this are left to the long way: their integer part must stay
+// exact in a double, with room to spare.
+constexpr double kShortPathLimit = 1e15;
+
+// [magnitude] (finite, not negative) times 10^[power], rounded to an integer with
+// halves away from zero, as the 18-digit expansion of [magnitude] would round at that
+// place. Returns false when the product is too large or lies too near a half for the
+// rounding to be settled without the expansion.
+bool RoundScaled(double magnitude, int power, uint64_t& rounded)
+{
+    if (power < 0 || power > kMaxExactPower)
+        return false;
+    const double scale = kPowersOfTen[power];
+    const double product = magnitude * scale;
+    if (!(product < kShortPathLimit))
+        return false;
+    // The exact product is product + error (both doubles): the scale is an exact
+    // power of ten, and a fused multiply-add gives the rounding error of one product.
+    const double error = std::fma(magnitude, scale, -product);
+    double whole = std::floor(product);
+    // product - whole is exact (the fraction bits of product); adding the error costs
+    // at most one rounding, some 1e-16.
+    double fraction = (product - whole) + error;
+    if (fraction < 0) {
+        whole -= 1;
+        fraction += 1;
+    } else if (fraction >= 1) {
+        whole += 1;
+        fraction -= 1;
+    }
+    // The 18-digit expansion differs from the value by at most half a unit of its
+    // 18th digit: at most product × 0.5e-17 in units of the product. Twice that, and
+    // far more than the arithmetic above can be off by, is kept clear of the half.
+    const double margin = product * 1e-17 + 1e-12;
+    if (std::fabs(fraction - 0.5) <= margin || whole < 0)
+        return false;
+    rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+// Fills [d] with the digits of [integer] × 10^-[decimals] (trailing zeros dropped).
+void SetFromInteger(Decimal& d, uint64_t integer, int decimals)
+{
+    if (integer == 0) {
+        d.count = 0;
+        return;
+    }
+    const auto res = std::to_chars(d.digits, d.digits + sizeof d.digits, integer);
+    int n = static_cast<int>(res.ptr - d.digits);
+    d.exp = n - 1 - decimals;
+    while (d.digits[n - 1] == '0')
+        --n;
+    d.count = n;
+}
+
+// The digits of [value] rounded to [decimals] decimals, as the 18-digit expansion cut
+// there gives them.
+Decimal FixedDigits(double value, int decimals, bool shortPath)
+{
+    if (shortPath) {
+        uint64_t rounded = 0;
+        if (RoundScaled(std::fabs(value), decimals, rounded)) {
+            Decimal d;
+            d.negative = std::signbit(value);
+            SetFromInteger(d, rounded, decimals);
+            return d;
+        }
+    }
+    Decimal d = Expand18(value);
+    RoundToDigits(d, d.exp + 1 + decimals);
+    return d;
+}
+
+// The exponent of the leading decimal digit of [magnitude] (a positive normal
+// double), or one less: floor(log2 × log10(2)).
+inline int DecimalExponentEstimate(double magnitude)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int binaryExponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    // 78913 / 2^18 is log10(2) to within 1e-8: exact floors for the exponents here.
+    return (binaryExponent * 78913) >> 18;
+}
+
+constexpr int kGeneralDigits = 15;
+
+// The digits of [value] rounded to 15 significant digits.
+Decimal GeneralDigits(double value, bool shortPath)
+{
+    const double magnitude = std::fabs(value);
+    // Values from 1e-8 up to 1e15 scale to 15 whole digits by a power of ten that a
+    // double holds exactly.
+    if (shortPath && magnitude >= 1e-8 && magnitude < 1e15) {
+        int power = (kGeneralDigits - 1) - DecimalExponentEstimate(magnitude);
+        // The estimate may be one low: then the product has 16 whole digits.
+        if (power >= 1 && power <= kMaxExactPower && magnitude * kPowersOfTen[power] >= 1e15)
+            --power;
+        uint64_t rounded = 0;
+        constexpr uint64_t kLow = 100'000'000'000'000;   // 10^14
+        constexpr uint64_t kHigh = 1'000'000'000'000'000; // 10^15
+        if (RoundScaled(magnitude, power, rounded) && rounded >= kLow && rounded <= kHigh) {
+            Decimal d;
+            d.negative = std::signbit(value);
+            // A carry to 10^15 is the digit 1 one place higher; SetFromInteger drops
+            // its zeros and sets the exponent from the 16 digits.
+            SetFromInteger(d, rounded, power);
+            return d;
+        }
+    }
+    Decimal d = Expand18(value);
+    RoundToDigits(d, kGeneralDigits);
+    return d;
+}
+
 inline char DigitAt(const Decimal& d, int i)
 {
     return (i >= 0 && i < d.count) ? d.digits[i] : '0';
@@ -92,29 +227,25 @@ inline char DigitAt(const Decimal& d, int i)
 
 // Longest fixed text: sign, 309 whole digits of DBL_MAX, separator, decimals.
 constexpr int kMaxDecimals = 30;
-constexpr int kBufferSize = 1 + 310 + 1 + kMaxDecimals + 8;
+static_assert(kNumberTextCapacity >= 1 + 310 + 1 + kMaxDecimals + 8);
 
-template <size_t N>
-int AppendAscii(char16_t (&buf)[N], int len, const char* s)
+int AppendAscii(char16_t* buf, int len, const char* s)
 {
     while (*s)
         buf[len++] = static_cast<char16_t>(*s++);
     return len;
 }
 
-// Writes the fixed text of [value] with [decimals] decimals, without padding, into
-// [buf]; returns its length.
-int WriteFixed(double value, int decimals, char16_t (&buf)[kBufferSize])
+inline const char* NonFiniteWord(double value)
+{
+    return std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
+}
+
+// Writes the fixed text of the rounded digits [d] with [decimals] decimals, without
+// padding, into [buf]; returns its length.
+int WriteFixedDigits(const Decimal& d, int decimals, char16_t* buf)
 {
     int len = 0;
-    if (!std::isfinite(value)) {
-        if (std::isnan(value))
-            return AppendAscii(buf, 0, "NAN");
-        return AppendAscii(buf, 0, value < 0 ? "-INF" : "INF");
-    }
-    decimals = std::clamp(decimals, 0, kMaxDecimals);
-    Decimal d = Expand18(value);
-    RoundToDigits(d, d.exp + 1 + decimals);
     if (d.count == 0) {
         // Rounds to zero: written without a sign.
         buf[len++] = u'0';
@@ -141,50 +272,22 @@ int WriteFixed(double value, int decimals, char16_t (&buf)[kBufferSize])
     return len;
 }
 
-inline QString MakeString(const char16_t* text, int len)
+int WriteFixed(double value, int decimals, char16_t* buf, bool shortPath)
 {
-    return QString(reinterpret_cast<const QChar*>(text), len);
+    if (!std::isfinite(value))
+        return AppendAscii(buf, 0, NonFiniteWord(value));
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    return WriteFixedDigits(FixedDigits(value, decimals, shortPath), decimals, buf);
 }
 
 // Blanks for the trimming steps: every character up to U+0020.
 inline bool IsBlank(char16_t c) { return c <= u' '; }
 
-} // namespace
-
-QChar DecimalSeparator()
+int WriteShort(double value, char16_t* text, bool shortPath)
 {
-    char16_t sep = gDecimalSeparator.load(std::memory_order_relaxed);
-    if (sep == 0) {
-        const QString point = QLocale().decimalPoint();
-        sep = point.isEmpty() ? u'.' : point.at(0).unicode();
-        gDecimalSeparator.store(sep, std::memory_order_relaxed);
-    }
-    return QChar(sep);
-}
-
-void SetDecimalSeparator(QChar separator)
-{
-    gDecimalSeparator.store(separator.unicode(), std::memory_order_relaxed);
-}
-
-QString FormatFixed(double value, int decimals)
-{
-    char16_t text[kBufferSize];
-    const int len = WriteFixed(value, decimals, text);
-    constexpr int kWidth = 8;
-    if (len >= kWidth)
-        return MakeString(text, len);
-    QString result(kWidth, QChar(u' '));
-    std::memcpy(result.data() + (kWidth - len), text, sizeof(char16_t) * len);
-    return result;
-}
-
-QString FormatNumber(double value)
-{
-    // The fixed text is built unpadded, so only trailing blanks could need
-    // trimming, and the fixed text has none.
-    char16_t text[kBufferSize];
-    int len = WriteFixed(value, 4, text);
+    // The fixed text is built unpadded and has no blanks at either end unless the
+    // separator is one; the trimming steps run all the same.
+    int len = WriteFixed(value, 4, text, shortPath);
     int begin = 0;
     while (begin < len && IsBlank(text[begin]))
         ++begin;
@@ -194,19 +297,18 @@ QString FormatNumber(double value)
         --len;
     if (len > begin && text[len - 1] == u'.')
         text[len++] = u'0';
-    return MakeString(text + begin, len - begin);
+    if (begin > 0)
+        std::memmove(text, text + begin, sizeof(char16_t) * (len - begin));
+    return len - begin;
 }
 
-QString FormatGeneral(double value)
+int WriteGeneral(double value, char16_t* text, bool shortPath)
 {
-    char16_t text[64];
     int len = 0;
     if (!std::isfinite(value)) {
-        const char* word = std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
-        len = AppendAscii(text, 0, word);
+        len = AppendAscii(text, 0, NonFiniteWord(value));
     } else {
-        Decimal d = Expand18(value);
-        RoundToDigits(d, 15);
+        const Decimal d = GeneralDigits(value, shortPath);
         const char16_t sep = DecimalSeparator().unicode();
         if (d.count == 0) {
             text[len++] = u'0';
@@ -256,13 +358,12 @@ QString FormatGeneral(double value)
         hasPoint = text[i] == u'.';
     if (!hasPoint)
         text[len++] = u'.';
-    return MakeString(text, len);
+    return len;
 }
 
-QString FormatImplied(double value, int decimals)
+int WriteImplied(double value, int decimals, char16_t* text, bool shortPath)
 {
-    char16_t text[kBufferSize];
-    int len = WriteFixed(value, decimals, text);
+    int len = WriteFixed(value, decimals, text, shortPath);
     for (int i = 0; i < len; ++i) {
         if (text[i] == u'.') {
             std::memmove(text + i, text + i + 1, sizeof(char16_t) * (len - i - 1));
@@ -275,7 +376,110 @@ QString FormatImplied(double value, int decimals)
         ++begin;
     while (len > begin && IsBlank(text[len - 1]))
         --len;
-    return MakeString(text + begin, len - begin);
+    if (begin > 0)
+        std::memmove(text, text + begin, sizeof(char16_t) * (len - begin));
+    return len - begin;
 }
+
+inline QString MakeString(const char16_t* text, int len)
+{
+    return QString(reinterpret_cast<const QChar*>(text), len);
+}
+
+QString PaddedFixed(double value, int decimals, bool shortPath)
+{
+    char16_t text[kNumberTextCapacity];
+    const int len = WriteFixed(value, decimals, text, shortPath);
+    constexpr int kWidth = 8;
+    if (len >= kWidth)
+        return MakeString(text, len);
+    QString result(kWidth, QChar(u' '));
+    std::memcpy(result.data() + (kWidth - len), text, sizeof(char16_t) * len);
+    return result;
+}
+
+template <typename Writer>
+QString Written(Writer&& write)
+{
+    char16_t text[kNumberTextCapacity];
+    const int len = write(text);
+    return MakeString(text, len);
+}
+
+} // namespace
+
+QChar DecimalSeparator()
+{
+    char16_t sep = gDecimalSeparator.load(std::memory_order_relaxed);
+    if (sep == 0) {
+        const QString point = QLocale().decimalPoint();
+        sep = point.isEmpty() ? u'.' : point.at(0).unicode();
+        gDecimalSeparator.store(sep, std::memory_order_relaxed);
+    }
+    return QChar(sep);
+}
+
+void SetDecimalSeparator(QChar separator)
+{
+    gDecimalSeparator.store(separator.unicode(), std::memory_order_relaxed);
+}
+
+int WriteFixedText(double value, int decimals, char16_t* out) { return WriteFixed(value, decimals, out, true); }
+int WriteShortForm(double value, char16_t* out) { return WriteShort(value, out, true); }
+int WriteGeneralForm(double value, char16_t* out) { return WriteGeneral(value, out, true); }
+int WriteImpliedForm(double value, int decimals, char16_t* out) { return WriteImplied(value, decimals, out, true); }
+
+bool FixedTextValue(double value, int decimals, double& result)
+{
+    if (!std::isfinite(value) || decimals < 0 || decimals > kMaxExactPower)
+        return false;
+    uint64_t rounded = 0;
+    if (!RoundScaled(std::fabs(value), decimals, rounded))
+        return false;
+    // The text holds the integer [rounded] (below 2^53, so exact) with the point
+    // [decimals] places from the right: the quotient of two exact doubles, which one
+    // division rounds correctly. A text of zero has no sign.
+    const double magnitude = static_cast<double>(rounded) / kPowersOfTen[decimals];
+    result = (rounded != 0 && std::signbit(value)) ? -magnitude : magnitude;
+    return true;
+}
+
+QString FormatFixed(double value, int decimals) { return PaddedFixed(value, decimals, true); }
+
+QString FormatNumber(double value)
+{
+    return Written([&](char16_t* t) { return WriteShort(value, t, true); });
+}
+
+QString FormatGeneral(double value)
+{
+    return Written([&](char16_t* t) { return WriteGeneral(value, t, true); });
+}
+
+QString FormatImplied(double value, int decimals)
+{
+    return Written([&](char16_t* t) { return WriteImplied(value, decimals, t, true); });
+}
+
+namespace exact {
+
+QString FormatFixed(double value, int decimals) { return PaddedFixed(value, decimals, false); }
+
+QString FormatNumber(double value)
+{
+    return Written([&](char16_t* t) { return WriteShort(value, t, false); });
+}
+
+QString FormatGeneral(double value)
+{
+    return Written([&](char16_t* t) { return WriteGeneral(value, t, false); });
+}
+
+QString FormatImplied(double value, int decimals)
+{
+    return Written([&](char16_t* t) { return WriteImplied(value, decimals, t, false); });
+}
+
+} // namespace exact
 
 } // namespace tw

@@ -28,4 +28,35 @@ QString FormatGeneral(double value);
 // The implied-point form with [decimals] (0 to 4) decimals: the point removed.
 QString FormatImplied(double value, int decimals);
 
+// {===== The same forms written into a caller's buffer, for the operations that
+// splice them into a line: no string is made for the number itself.
+
+// Room a buffer must have for any text of the Write* functions below (the longest is
+// the fixed text of the largest double with 30 decimals).
+inline constexpr int kNumberTextCapacity = 352;
+
+// Each writes its form into [out] and returns the number of characters written. The
+// fixed text is written without the padding to 8 characters.
+int WriteFixedText(double value, int decimals, char16_t* out);
+int WriteShortForm(double value, char16_t* out);
+int WriteGeneralForm(double value, char16_t* out);
+int WriteImpliedForm(double value, int decimals, char16_t* out);
+
+// The number that the fixed text of [value] with [decimals] (0 to 22) decimals
+// stands for, correctly rounded to a double: what a correct reader gives for that
+// text. Returns false, leaving [result] alone, for the rare values it does not
+// settle directly (non-finite values, results of 16 or more digits, and values within
+// a hair of a rounding boundary); the caller then reads the text itself.
+bool FixedTextValue(double value, int decimals, double& result);
+
+// {===== The reference forms: every text computed from the full 18-digit expansion,
+// with no shortcut. The forms above give the same text for every value; these are
+// kept to check that.
+namespace exact {
+QString FormatFixed(double value, int decimals);
+QString FormatNumber(double value);
+QString FormatGeneral(double value);
+QString FormatImplied(double value, int decimals);
+} // namespace exact
+
 } // namespace tw
