@@ -150,7 +150,7 @@ void Debugger::startTicker()
                 mTickerWake.wait(lock);
                 continue;
             }
-            mTickerWake.wait_for(lock, std::chrono::milliseconds(mHookIntervalMs));
+            mTickerWake.wait_for(lock, std::chrono::milliseconds(mHookIntervalMs.load()));
             if (mTickerStop || !mTickerRunActive) continue;
             mHookDue.store(true, std::memory_order_relaxed);
             mEngine.vm().setTrap(true);

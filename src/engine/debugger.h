@@ -203,7 +203,7 @@ private:
     // hook at the next statement. So the hook costs nothing per instruction.
     std::function<void()> mOnExecHook;
     bool mHookOn = false;
-    int mHookIntervalMs = 5;
+    std::atomic<int> mHookIntervalMs{5};   // read by the ticker thread
     std::atomic<bool> mHookDue{false};
     std::thread mTicker;
     std::mutex mTickerMutex;

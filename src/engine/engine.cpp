@@ -187,6 +187,12 @@ std::vector<ParamHint> Engine::parameterHints(const QString& methodName, Languag
 
 bool Engine::compile(const std::vector<SourceUnit>& units, int mainIndex)
 {
+    if (Running()) {
+        // The running (or paused) script's code and globals must stay where they are.
+        mCompileErrors.assign(1, Diagnostic{QString(), 0, 0, QStringLiteral("Cannot compile while a script is running")});
+        mLastError = ScriptFailure{QString(), 0, 0, mCompileErrors.back().message, QString(), true};
+        return false;
+    }
     mCompileErrors.clear();
     mLastError.reset();
     mProgram.reset();

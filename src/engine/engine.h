@@ -80,7 +80,7 @@ public:
 
     // Compiles [units]; [mainIndex] names the one whose main code run() executes.
     // Returns false with compileErrors() filled on failure; a failed compile keeps
-    // no program.
+    // no program. Refused while a script runs (or is paused).
     bool compile(const std::vector<SourceUnit>& units, int mainIndex = 0);
     const std::vector<Diagnostic>& compileErrors() const { return mCompileErrors; }
     bool isCompiled() const { return mProgram != nullptr; }
@@ -166,6 +166,7 @@ public:
     // version", "damaged: ...") and lastError() filled; the engine then has no program.
     bool LoadCodeFromFile(const QString& path, QString* error = nullptr);
     // The same for bytes in memory; [name] stands for the file in messages.
+    // saveCode throws pcu::LoadError when there is no program to save.
     QByteArray saveCode() const;
     bool loadCode(const QByteArray& data, const QString& name, QString* error = nullptr);
 

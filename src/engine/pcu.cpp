@@ -293,6 +293,7 @@ private:
             if (i.c >= kMaxRegisters) bad(f, pc, QStringLiteral("outer register %1").arg(i.c));
             return;
         case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::IntDiv: case Op::Mod: case Op::Pow:
+        case Op::AddInt: case Op::SubInt: case Op::MulInt:
         case Op::Concat: case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
         case Op::And: case Op::Or: case Op::Xor: case Op::Shl: case Op::Shr: case Op::Is:
             reg(f, pc, i.a); rk(f, pc, i.b); rk(f, pc, i.c);
@@ -352,9 +353,29 @@ private:
         case Op::OnError:
             if (i.a > 1) bad(f, pc, QStringLiteral("flag %1").arg(i.a));
             return;
-        case Op::Count_: break;
+        default: break;
+        }
+        if (threeOperand(i.op)) {
+            reg(f, pc, i.a); rk(f, pc, i.b); rk(f, pc, i.c);
+            return;
         }
         bad(f, pc, QStringLiteral("unknown instruction"));
+    }
+
+    // Typed arithmetic added beside the variant forms has their shape (R[a] = RK[b]
+    // op RK[c]); found by name, so this list needs no change when such an opcode
+    // joins the enum.
+    static bool threeOperand(Op op)
+    {
+        static const std::vector<bool> table = [] {
+            std::vector<bool> t(size_t(Op::Count_), false);
+            for (size_t k = 0; k < t.size(); ++k) {
+                QLatin1String name(opName(Op(k)));
+                t[k] = name == QLatin1String("AddInt") || name == QLatin1String("SubInt") || name == QLatin1String("MulInt");
+            }
+            return t;
+        }();
+        return size_t(op) < table.size() && table[size_t(op)];
     }
 
     const Program& mProg;

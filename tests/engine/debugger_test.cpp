@@ -341,6 +341,9 @@ TEST(Inspection, CallStackLocalsAndGlobalsOfEveryFrame)
         EXPECT_EQ(dbg.globals()[0].name, QStringLiteral("a"));
         EXPECT_EQ(dbg.variable(QStringLiteral("A"), 1)->toInt(), 1);
         EXPECT_FALSE(dbg.variable(QStringLiteral("t"), 1).has_value());
+        // The paused program stays in place: no compile or load replaces it.
+        EXPECT_FALSE(fx.engine.compile({SourceUnit{QStringLiteral("Other"), QStringLiteral("begin end."), Language::Pascal}}));
+        EXPECT_FALSE(fx.engine.loadCode(fx.engine.saveCode(), QStringLiteral("again")));
     };
     EXPECT_TRUE(fx.engine.run());
     EXPECT_TRUE(paused);

@@ -290,7 +290,9 @@ TEST(CompiledScripts, ForgedProgramsFailVerification)
     const Case cases[] = {
         {"register beyond the frame", [&](Program& p) {
              Function& f = p.functions[size_t(fIndex)];
-             int at = findOp(f, Op::Mul);
+             int at = -1;
+             for (size_t k = 0; k < f.code.size() && at < 0; ++k)
+                 if (QLatin1String(opName(f.code[k].op)).startsWith(QLatin1String("Mul"))) at = int(k);
              ASSERT_GE(at, 0);
              f.code[size_t(at)].a = uint16_t(f.numRegs);
          }, "register"},
