@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace tw {
 
 namespace {
@@ -52,10 +54,36 @@ QString Spliced(QStringView line, qsizetype from, qsizetype end, QStringView tex
     return result;
 }
 
-SpacelessLine::SpacelessLine(const QString& commentFree)
+CommentSetAside::CommentSetAside(QStringView line)
+{
+    mRest = line;
+    const qsizetype open = line.indexOf(u'(');
+    if (open < 0)
+        return;
+    const qsizetype close = line.indexOf(u')');
+    if (close >= 0 && close < open) {
+        // The first ")" stands before the first "(": no comment is handled, and the
+        // rest is the whole line, "(" included.
+        mRestHasOpen = true;
+        return;
+    }
+    const qsizetype end = close < 0 ? line.size() : close + 1;
+    mComment = line.sliced(open, end - open);
+    const QStringView head = line.first(open);
+    const QStringView tail = line.sliced(end);
+    mBuffer.resize(head.size() + tail.size());
+    char16_t* out = mBuffer.data();
+    std::copy(head.utf16(), head.utf16() + head.size(), out);
+    std::copy(tail.utf16(), tail.utf16() + tail.size(), out + head.size());
+    mRest = QStringView(mBuffer.constData(), mBuffer.size());
+    // The head ends at the first "(", so only the tail can hold another.
+    mRestHasOpen = tail.contains(u'(');
+}
+
+SpacelessLine::SpacelessLine(QStringView commentFree)
 {
     if (commentFree.contains(u'(')) {
-        mStripped = StripSpaces_S(commentFree);
+        mStripped = StripSpaces_S(commentFree.toString());
         mView = mStripped;
         return;
     }

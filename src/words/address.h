@@ -38,6 +38,30 @@ double EvaluateValueText(QStringView text);
 QString Spliced(QStringView line, qsizetype from, qsizetype end, QStringView text,
                 QStringView tail = {});
 
+// A line with its first comment set aside, split as GetComment_S and StripComment_S
+// split it, without making a string: the rest is the line itself when the line has
+// no comment, and otherwise a copy on the stack (on the heap for a very long line).
+// The comment is a view of the line, which must outlive this object.
+class CommentSetAside {
+public:
+    explicit CommentSetAside(QStringView line);
+    CommentSetAside(const CommentSetAside&) = delete;  // the views may point into this object
+    CommentSetAside& operator=(const CommentSetAside&) = delete;
+    // The line without its first comment.
+    QStringView rest() const { return mRest; }
+    // The first comment, from its "(" through its ")", or empty.
+    QStringView comment() const { return mComment; }
+    // Whether the rest still holds a "(": a second comment, or a "(" that follows a
+    // ")" and so starts no comment that is handled.
+    bool restHasOpen() const { return mRestHasOpen; }
+
+private:
+    QVarLengthArray<char16_t, 256> mBuffer;
+    QStringView mRest;
+    QStringView mComment;
+    bool mRestHasOpen = false;
+};
+
 // A line without its first comment, with every space removed, as the value readers
 // search it. [commentFree] is the line after StripComment_S. Lines that still hold a
 // "(" go through StripSpaces_S, which puts that comment last; every other line is
@@ -45,7 +69,7 @@ QString Spliced(QStringView line, qsizetype from, qsizetype end, QStringView tex
 // several words of one line costs no allocation.
 class SpacelessLine {
 public:
-    explicit SpacelessLine(const QString& commentFree);
+    explicit SpacelessLine(QStringView commentFree);
     SpacelessLine(const SpacelessLine&) = delete;  // the view points into this object
     SpacelessLine& operator=(const SpacelessLine&) = delete;
     QStringView view() const { return mView; }

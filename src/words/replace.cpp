@@ -19,7 +19,9 @@ bool ReplaceValueIn(QString& line, QStringView address, double value)
         return false;
     const qsizetype from = at + 1;
     const qsizetype end = ValueTextEnd(line, from);
-    line.replace(from, end - from, FormatNumber(value));
+    char16_t text[kNumberTextCapacity];
+    const int length = WriteShortForm(value, text);
+    line.replace(from, end - from, reinterpret_cast<const QChar*>(text), length);
     return true;
 }
 
@@ -31,7 +33,9 @@ QString ReplaceValue_S(const QString& address, double value, const QString& line
     if (at < 0)
         return line;
     const qsizetype from = at + 1;
-    return Spliced(line, from, ValueTextEnd(line, from), FormatNumber(value));
+    char16_t text[kNumberTextCapacity];
+    const int length = WriteShortForm(value, text);
+    return Spliced(line, from, ValueTextEnd(line, from), QStringView(text, length));
 }
 
 FormatCode DecodeFormatCode(int numFormat)
@@ -53,11 +57,12 @@ FormatCode DecodeFormatCode(int numFormat)
 
 namespace {
 
-QString FormatIn(const FormatCode& code, double value)
+// Writes [value] in the number form of [code] into [text]; returns the length.
+int WriteIn(const FormatCode& code, double value, char16_t* text)
 {
     return code.impliedDecimals == FormatCode::GeneralForm
-        ? FormatGeneral(value)
-        : FormatImplied(value, code.impliedDecimals);
+        ? WriteGeneralForm(value, text)
+        : WriteImpliedForm(value, code.impliedDecimals, text);
 }
 
 // The mode table: whether the new text is written, and which number.
@@ -83,27 +88,29 @@ QString ChangeV_S(const QString& address, double oldValue, double newValue, int 
     const FormatCode code = DecodeFormatCode(numFormat);
     const bool searchComments = code.mode == 4;
 
-    QString work = s;
-    QString comment;
-    if (!searchComments && s.contains(u'(')) {
-        comment = GetComment_S(s);
-        work = StripComment_S(s);
-    }
+    // Outside mode 4 the first comment is set aside (the line is searched as it is
+    // in mode 4).
+    const CommentSetAside split(searchComments ? QStringView() : QStringView(s));
+    const QStringView work = searchComments ? QStringView(s) : split.rest();
+    const QStringView comment = split.comment();
 
     const qsizetype at = address.isEmpty() ? -1 : work.indexOf(address);
-    if (at >= 0 && (searchComments || !work.contains(u'('))) {
+    if (at >= 0 && (searchComments || !split.restHasOpen())) {
         const qsizetype from = at + address.size();
         const qsizetype end = ValueTextEnd(work, from);
-        const double read = EvaluateValueText(QStringView(work).sliced(from, end - from));
+        const double read = EvaluateValueText(work.sliced(from, end - from));
         double written = 0;
-        if (ChangeTest(code.mode, read, oldValue, newValue, written))
-            return Spliced(work, from, end, FormatIn(code, written), comment);
+        if (ChangeTest(code.mode, read, oldValue, newValue, written)) {
+            char16_t text[kNumberTextCapacity];
+            const int length = WriteIn(code, written, text);
+            return Spliced(work, from, end, QStringView(text, length), comment);
+        }
     }
 
     // The comment set aside goes to the end in every case, changed line or not.
-    if (!comment.isEmpty())
-        work += comment;
-    return work;
+    if (comment.isEmpty())
+        return s;
+    return Spliced(work, work.size(), work.size(), {}, comment);
 }
 
 } // namespace tw

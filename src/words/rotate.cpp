@@ -5,7 +5,11 @@
 #include "words/numfmt.h"
 #include "words/replace.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace tw {
 
@@ -68,23 +72,79 @@ void RotatePoint(double& x, double& y, double cx, double cy, double angle)
     y = cy + distance * std::sin(turned / DegreesPerRadian);
 }
 
+namespace {
+
+// The rotated line under construction, on the stack: the words are rewritten in
+// place one after the other, each found by its first occurrence in the text as
+// rewritten so far, as separate replacements would find it; the string is made once
+// at the end.
+class RotatedLine {
+public:
+    explicit RotatedLine(QStringView rest)
+    {
+        mText.reserve(rest.size() + 4 * 24);
+        mText.append(rest.utf16(), rest.size());
+    }
+
+    // ReplaceValue_S of a one-letter address: the value text after the first
+    // [address] replaced by the short form of [value].
+    void replaceValue(char16_t address, double value)
+    {
+        const QStringView view(mText.constData(), mText.size());
+        const qsizetype at = view.indexOf(QChar(address));
+        if (at < 0)
+            return;
+        const qsizetype from = at + 1;
+        const qsizetype end = ValueTextEnd(view, from);
+        char16_t number[kNumberTextCapacity];
+        const qsizetype length = WriteShortForm(value, number);
+        const qsizetype tail = mText.size() - end;
+        const qsizetype size = from + length + tail;
+        if (size > mText.size())
+            mText.resize(size);
+        char16_t* text = mText.data();
+        std::memmove(text + from + length, text + end, sizeof(char16_t) * tail);
+        std::memcpy(text + from, number, sizeof(char16_t) * length);
+        mText.resize(size);
+    }
+
+    // The address and the short form of [value] after the last character.
+    void appendWord(char16_t address, double value)
+    {
+        char16_t number[kNumberTextCapacity];
+        const int length = WriteShortForm(value, number);
+        mText.append(address);
+        mText.append(number, length);
+    }
+
+    QString toString(QStringView comment)
+    {
+        QString result(mText.size() + comment.size(), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(result.data());
+        std::memcpy(out, mText.constData(), sizeof(char16_t) * mText.size());
+        std::memcpy(out + mText.size(), comment.utf16(), sizeof(char16_t) * comment.size());
+        return result;
+    }
+
+private:
+    QVarLengthArray<char16_t, 256> mText;
+};
+
+} // namespace
+
 QString Rotate_S(double angle, const QString& line)
 {
     if (line.isEmpty())
         return line;
 
-    QString rest = line;
-    QString comment;
-    if (line.contains(u'(')) {
-        comment = GetComment_S(line);
-        rest = StripComment_S(line);
-        if (rest.contains(u'('))
-            return line;
-    }
+    const CommentSetAside split(line);
+    if (split.restHasOpen())
+        return line;
+    const QStringView rest = split.rest();
 
     bool hasX = false, hasY = false, hasI = false, hasJ = false;
-    for (const QChar c : rest) {
-        switch (c.unicode()) {
+    for (const char16_t c : std::u16string_view(rest.utf16(), size_t(rest.size()))) {
+        switch (c) {
         case u'X': hasX = true; break;
         case u'Y': hasY = true; break;
         case u'I': hasI = true; break;
@@ -111,17 +171,14 @@ QString Rotate_S(double angle, const QString& line)
 
     // The rebuild order matters: each word is found by its first occurrence in the
     // line as rewritten so far, and the appended words go after the last character.
-    // Room for the new texts is made once, so the rewrites below work in place.
-    rest.reserve(rest.size() + comment.size() + 64);
-    if (hasX) ReplaceValueIn(rest, u"X", x);
-    if (hasY) ReplaceValueIn(rest, u"Y", y);
-    if (!hasX) rest += u'X' + FormatNumber(x);
-    if (!hasY) rest += u'Y' + FormatNumber(y);
-    if (hasI) ReplaceValueIn(rest, u"I", i);
-    if (hasJ) ReplaceValueIn(rest, u"J", j);
-
-    rest += comment;
-    return rest;
+    RotatedLine rotated(rest);
+    if (hasX) rotated.replaceValue(u'X', x);
+    if (hasY) rotated.replaceValue(u'Y', y);
+    if (!hasX) rotated.appendWord(u'X', x);
+    if (!hasY) rotated.appendWord(u'Y', y);
+    if (hasI) rotated.replaceValue(u'I', i);
+    if (hasJ) rotated.replaceValue(u'J', j);
+    return rotated.toString(split.comment());
 }
 
 } // namespace tw

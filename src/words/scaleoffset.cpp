@@ -23,19 +23,25 @@ namespace {
 
 enum class Adjust { Offset, Scale };
 
+// Whether the number that the fixed text of a value stands for can be taken without
+// reading the text: a reader that sees the separator as a digit would read another
+// number.
+inline bool SeparatorReadsBack(QChar separator)
+{
+    return !(separator.unicode() >= u'0' && separator.unicode() <= u'9');
+}
+
 QString AdjustValue(Adjust adjust, const QString& address, double value, const QString& line)
 {
     if (address.isEmpty())
         return line;
 
-    QString rest = line;
-    QString comment;
-    if (line.contains(u'(')) {
-        comment = GetComment_S(line);
-        rest = StripComment_S(line);
-        if (rest.contains(u'('))
-            return line;  // a line with a second comment is never rewritten
-    }
+    // The rest of the line is searched and rewritten; the first comment goes to the
+    // end of a rewritten line.
+    const CommentSetAside split(line);
+    if (split.restHasOpen())
+        return line;  // a line with a second comment is never rewritten
+    const QStringView rest = split.rest();
 
     const qsizetype at = rest.indexOf(address);
     if (at < 0 || value == 0)
@@ -46,7 +52,7 @@ QString AdjustValue(Adjust adjust, const QString& address, double value, const Q
     const qsizetype end = ValueTextEnd(rest, from);
     // The process-wide decimal separator, the one the number forms write.
     const QChar separator = DecimalSeparator();
-    const double old = ReadDecimal(QStringView(rest).sliced(from, end - from), separator);
+    const double old = ReadDecimal(rest.sliced(from, end - from), separator);
 
     if (adjust == Adjust::Scale && old == 0)
         return line;
@@ -56,11 +62,21 @@ QString AdjustValue(Adjust adjust, const QString& address, double value, const Q
     // program as INF.
     if (!std::isfinite(raw))
         ThrowNotAFloat(FormatFixed(raw, 4).trimmed());
-    // A scaled value is rounded to four decimals through its fixed text, read back
-    // the same way.
-    const double result = adjust == Adjust::Offset ? raw : ReadDecimal(FormatFixed(raw, 4), separator);
 
-    return Spliced(rest, from, end, FormatGeneral(result), comment);
+    // A scaled value is rounded to four decimals through its fixed text, read back
+    // the same way. The number that text stands for is known without writing it for
+    // nearly every value; the others take the way through the text.
+    double result = raw;
+    if (adjust == Adjust::Scale
+        && !(SeparatorReadsBack(separator) && FixedTextValue(raw, 4, result))) {
+        char16_t fixed[kNumberTextCapacity];
+        const int length = WriteFixedText(raw, 4, fixed);
+        result = ReadDecimal(QStringView(fixed, length), separator);
+    }
+
+    char16_t text[kNumberTextCapacity];
+    const int length = WriteGeneralForm(result, text);
+    return Spliced(rest, from, end, QStringView(text, length), split.comment());
 }
 
 } // namespace
@@ -80,9 +96,8 @@ double ReadDecimal(QStringView text, QChar decimalSeparator)
         ++i;
     }
 
-    // One pass checks the form and gathers the digits both as an integer (while it
-    // stays exact) and as ASCII text with "." for the separator.
-    QVarLengthArray<char, 64> ascii;
+    // One pass checks the form and gathers the digits as an integer while it stays
+    // exact; the text is copied for the general conversion only when it does not.
     constexpr uint64_t kExactLimit = uint64_t(1) << 53;
     uint64_t mantissa = 0;
     bool mantissaExact = true;
@@ -91,10 +106,10 @@ double ReadDecimal(QStringView text, QChar decimalSeparator)
     bool wholeDigitsNonZero = false;
     int digits = 0;
     const char16_t separator = decimalSeparator.unicode();
+    const qsizetype first = i;
     for (; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
         if (c >= u'0' && c <= u'9') {
-            ascii.append(char(c));
             ++digits;
             if (separatorSeen)
                 ++decimals;
@@ -105,7 +120,6 @@ double ReadDecimal(QStringView text, QChar decimalSeparator)
                 mantissaExact = mantissa <= kExactLimit;
             }
         } else if (c == separator && !separatorSeen) {
-            ascii.append('.');
             separatorSeen = true;
         } else {
             ThrowNotAFloat(text);
@@ -123,6 +137,12 @@ double ReadDecimal(QStringView text, QChar decimalSeparator)
     if (mantissaExact && decimals < int(std::size(kPowersOfTen))) {
         magnitude = double(mantissa) / kPowersOfTen[decimals];
     } else {
+        // The digits as ASCII text with "." for the separator.
+        QVarLengthArray<char, 64> ascii;
+        for (qsizetype k = first; k < t.size(); ++k) {
+            const char16_t c = t[k].unicode();
+            ascii.append(c >= u'0' && c <= u'9' ? char(c) : '.');
+        }
         const auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), magnitude);
         if (ec == std::errc::result_out_of_range) {
             // Too small a fraction reads as 0; too many whole digits do not fit a double.
