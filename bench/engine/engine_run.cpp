@@ -33,6 +33,13 @@ int main(int argc, char** argv)
     Engine engine;
     SourceUnit unit{fi.completeBaseName(), text,
                     fi.suffix().compare(u"bsc", Qt::CaseInsensitive) == 0 ? Language::Basic : Language::Pascal};
+    // Basic has no console statement: Print writes its arguments, space separated.
+    MethodDef& print = engine.DefineGlobalMethod(QStringLiteral("Print"), 0, ResultKind::None, [](VirtualMachine& vm) {
+        QStringList parts;
+        for (int i = 0; i < vm.InputArgCount(); ++i) parts << vm.GetInputArg(i).toString();
+        vm.engine().host().WriteText(parts.join(u' ') + u'\n');
+    });
+    print.varArgs = true;
     QElapsedTimer t;
     t.start();
     bool ok = true;

@@ -38,6 +38,9 @@ namespace tw::script {
     X(SetOuter,   "that register = R[a]")                                      \
     X(Add,        "R[a] = RK[b] + RK[c]")                                      \
     X(Sub,        "R[a] = RK[b] - RK[c]")                                      \
+    X(AddInt,     "R[a] = RK[b] + RK[c] stored as a 32-bit Integer (wraps)")   \
+    X(SubInt,     "R[a] = RK[b] - RK[c] stored as a 32-bit Integer (wraps)")   \
+    X(MulInt,     "R[a] = RK[b] * RK[c] stored as a 32-bit Integer (wraps)")   \
     X(Mul,        "R[a] = RK[b] * RK[c]")                                      \
     X(Div,        "R[a] = RK[b] / RK[c] (always real)")                        \
     X(IntDiv,     "R[a] = RK[b] div RK[c]")                                    \

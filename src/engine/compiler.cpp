@@ -108,6 +108,7 @@ private:
     int here() const { return int(mFs->fn->code.size()); }
     void patch(int at, int target)
     {
+        mLastLabel = std::max(mLastLabel, target);
         Instr& i = mFs->fn->code[size_t(at)];
         int32_t off = target - (at + 1);
         if (i.op == Op::JmpTrue || i.op == Op::JmpFalse) {
@@ -157,8 +158,21 @@ private:
     int setLiteral(Expr& e, int dest);
     void convertIn(int reg, StoreType t)
     {
-        if (t != StoreType::Variant && t != StoreType::Array && t != StoreType::Object && mLastType != t)
+        if (t != StoreType::Variant && t != StoreType::Array && t != StoreType::Object && mLastType != t) {
+            // An add, subtract or multiply whose result goes straight into an Integer
+            // becomes the wrapping form: the same result as the operation followed by
+            // the conversion, in one instruction.
+            auto& code = mFs->fn->code;
+            if (t == StoreType::Integer && !code.empty() && code.back().a == reg && here() > mLastLabel) {
+                Op& op = code.back().op;
+                if (op == Op::Add || op == Op::Sub || op == Op::Mul) {
+                    op = op == Op::Add ? Op::AddInt : op == Op::Sub ? Op::SubInt : Op::MulInt;
+                    mLastType = t;
+                    return;
+                }
+            }
             put(Instr{Op::Conv, uint16_t(reg), uint16_t(t), 0});
+        }
         mLastType = t;
     }
     int condJumpFalse(Expr& cond);
@@ -192,6 +206,7 @@ private:
     bool mStmtStart = false;
     StoreType mLastType = StoreType::Variant;
     int mNesting = 0;
+    int mLastLabel = 0;   // the highest jump target so far (peepholes never cross one)
 };
 
 int Compiler::constant(const Value& v)
@@ -490,6 +505,8 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
     fs.depth = info.depth;
     FuncState* saved = mFs;
     mFs = &fs;
+    int savedLabel = mLastLabel;
+    mLastLabel = 0;
     mLine = r.pos.line;
     mPos = r.pos;
     Function& f = *fs.fn;
@@ -547,6 +564,7 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
         compileRoutine(copy, &fs);
     }
     mFs = saved;
+    mLastLabel = savedLabel;
 }
 
 void Compiler::compileUnitMain(uint16_t u)
@@ -562,6 +580,7 @@ void Compiler::compileUnitMain(uint16_t u)
     FuncState fs;
     fs.fn = &f;
     mFs = &fs;
+    mLastLabel = 0;
     mLine = unit.pos.line;
     mPos = unit.pos;
     // Unit-level variables start with their type's default, and their initial value.

@@ -21,8 +21,8 @@ enum class ValueKind : uint8_t {
     Integer, // 32-bit signed
     Int64,
     Double,
-    String,  // QString, UTF-16
     Date,    // days since 1899-12-30 as a double, the time as the fraction
+    String,  // QString, UTF-16 (String, Array and Object, the heap kinds, come last)
     Array,
     Object,  // a reference to a native or script object, or nil
 };
@@ -104,7 +104,7 @@ public:
     bool isDouble() const { return mKind == ValueKind::Double; }
     // Integer, Int64, Double or Date.
     bool isNumber() const { return mKind >= ValueKind::Integer && mKind <= ValueKind::Double || mKind == ValueKind::Date; }
-    bool isHeap() const { return (mKind == ValueKind::String || mKind == ValueKind::Array || mKind == ValueKind::Object) && mU.p; }
+    bool isHeap() const { return mKind >= ValueKind::String && mU.p; }
 
     // Raw payload access; the caller has checked kind().
     bool rawBool() const { return mU.b; }

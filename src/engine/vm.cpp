@@ -2,6 +2,7 @@
 // operations behind the arithmetic and comparison instructions.
 #include "vm.h"
 #include "engine.h"
+#include "rt/rterror.h"
 
 #include <cmath>
 #include <cstring>
@@ -211,6 +212,8 @@ void runHandler(const NativeHandler& h, NativeCall& call)
         h(call);
     } catch (const ScriptError&) {
         throw;
+    } catch (const rt::RtError& e) {
+        throw ScriptError{e.message(), e.errorClass().isEmpty() ? QStringLiteral("Exception") : e.errorClass(), e.number()};
     } catch (const std::bad_alloc&) {
         throw makeError(QStringLiteral("Out of memory"), "EOutOfMemory");
     } catch (const std::exception& e) {
@@ -398,6 +401,16 @@ void fillArray(Value& arr, const ArrayPart* shape, size_t dim)
     }
 }
 
+// After SetLength: new elements of a typed array take the element type's default.
+void fillEmpty(Value& arr, StoreType t)
+{
+    if (!arr.isArray()) return;
+    for (Value& el : arr.rawArray()->items) {
+        if (el.isArray()) fillEmpty(el, t);
+        else if (el.isEmpty()) el = defaultOf(t);
+    }
+}
+
 Value copyArray(const Value& v)
 {
     if (!v.isArray()) return v;
@@ -551,151 +564,185 @@ void VM::execute(size_t entryDepth)
     for (;;) {
         try {
             for (;;) {
-                if (mTrap) [[unlikely]] {
-                    frame->pc = pc;
-                    onTrap();
-                    reload();
-                }
-                const Instr& i = *pc;
-                switch (i.op) {
-                case Op::Nop: ++pc; break;
-                case Op::Move: R[i.a] = R[i.b]; ++pc; break;
-                case Op::LoadK: R[i.a] = K[i.sbx()]; ++pc; break;
-                case Op::LoadInt: R[i.a].setInt(i.sbx()); ++pc; break;
-                case Op::LoadBool: R[i.a].setBool(i.b != 0); ++pc; break;
-                case Op::LoadEmpty: R[i.a] = Value(); ++pc; break;
-                case Op::LoadNull: R[i.a] = Value::null(); ++pc; break;
-                case Op::LoadNil: R[i.a] = Value::nil(); ++pc; break;
-                case Op::GetGlobal: R[i.a] = G[size_t(i.sbx())]; ++pc; break;
-                case Op::SetGlobal: G[size_t(i.sbx())] = R[i.a]; ++pc; break;
-                case Op::GetOuter:
-                case Op::SetOuter: {
+                // Threaded dispatch: every handler ends with its own jump to the next
+                // handler, which predicts far better than one shared switch jump.
+                // The trap test is the one branch a running script pays for the
+                // debugger and the execution hook.
+                static void* const kLabels[] = {
+#define TW_OP_LABEL(name, doc) &&L_##name,
+                    TW_OPCODES(TW_OP_LABEL)
+#undef TW_OP_LABEL
+                    &&L_default,
+                };
+                const Instr* ip;
+#define DISPATCH()                                                                 \
+    do {                                                                           \
+        if (mTrap) [[unlikely]] goto trapped;                                     \
+        ip = pc;                                                                   \
+        goto* kLabels[size_t(ip->op)];                                             \
+    } while (0)
+                DISPATCH();
+            trapped:
+                frame->pc = pc;
+                onTrap();
+                reload();
+                ip = pc;
+                goto* kLabels[size_t(ip->op)];
+                {
+                L_Nop: ++pc; DISPATCH();
+                L_Move: R[ip->a] = R[ip->b]; ++pc; DISPATCH();
+                L_LoadK: R[ip->a] = K[ip->sbx()]; ++pc; DISPATCH();
+                L_LoadInt: R[ip->a].setInt(ip->sbx()); ++pc; DISPATCH();
+                L_LoadBool: R[ip->a].setBool(ip->b != 0); ++pc; DISPATCH();
+                L_LoadEmpty: R[ip->a] = Value(); ++pc; DISPATCH();
+                L_LoadNull: R[ip->a] = Value::null(); ++pc; DISPATCH();
+                L_LoadNil: R[ip->a] = Value::nil(); ++pc; DISPATCH();
+                L_GetGlobal: R[ip->a] = G[size_t(ip->sbx())]; ++pc; DISPATCH();
+                L_SetGlobal: G[size_t(ip->sbx())] = R[ip->a]; ++pc; DISPATCH();
+                L_GetOuter:
+                L_SetOuter: {
                     int link = int(mFrames.size()) - 1;
-                    for (int l = 0; l < i.b && link >= 0; ++l) link = mFrames[size_t(link)].staticLink;
-                    if (link < 0 || i.c >= mFrames[size_t(link)].fn->numRegs)
+                    for (int l = 0; l < ip->b && link >= 0; ++l) link = mFrames[size_t(link)].staticLink;
+                    if (link < 0 || ip->c >= mFrames[size_t(link)].fn->numRegs)
                         throw makeError(QStringLiteral("Invalid outer variable access"));
-                    Value& slot = mFrames[size_t(link)].base[i.c];
-                    if (i.op == Op::GetOuter) R[i.a] = slot;
-                    else slot = R[i.a];
+                    Value& slot = mFrames[size_t(link)].base[ip->c];
+                    if (ip->op == Op::GetOuter) R[ip->a] = slot;
+                    else slot = R[ip->a];
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Add: {
-                    const Value& x = RK(i.b);
-                    const Value& y = RK(i.c);
+                L_Add: {
+                    const Value& x = RK(ip->b);
+                    const Value& y = RK(ip->c);
                     if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
                         int32_t r;
-                        if (!__builtin_add_overflow(x.rawInt(), y.rawInt(), &r)) R[i.a].setInt(r);
-                        else R[i.a] = Value(int64_t(x.rawInt()) + y.rawInt());
+                        if (!__builtin_add_overflow(x.rawInt(), y.rawInt(), &r)) R[ip->a].setInt(r);
+                        else R[ip->a] = Value(int64_t(x.rawInt()) + y.rawInt());
                     } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double) {
-                        R[i.a].setDouble(x.rawDouble() + y.rawDouble());
+                        R[ip->a].setDouble(x.rawDouble() + y.rawDouble());
                     } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Integer) {
-                        R[i.a].setDouble(x.rawDouble() + y.rawInt());
-                    } else if (x.kind() == ValueKind::String && y.kind() == ValueKind::String && &x == &R[i.a]
-                               && R[i.a].uniqueString()) {
+                        R[ip->a].setDouble(x.rawDouble() + y.rawInt());
+                    } else if (x.kind() == ValueKind::String && y.kind() == ValueKind::String && &x == &R[ip->a]
+                               && R[ip->a].uniqueString()) {
                         // s := s + t appends in place when the text is not shared.
-                        *R[i.a].uniqueString() += y.rawString();
+                        *R[ip->a].uniqueString() += y.rawString();
                     } else {
-                        R[i.a] = arith(Op::Add, x, y);
+                        R[ip->a] = arith(Op::Add, x, y);
                     }
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Sub: {
-                    const Value& x = RK(i.b);
-                    const Value& y = RK(i.c);
+                L_AddInt:
+                L_SubInt:
+                L_MulInt: {
+                    const Value& x = RK(ip->b);
+                    const Value& y = RK(ip->c);
+                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
+                        uint32_t a = uint32_t(x.rawInt()), b = uint32_t(y.rawInt());
+                        uint32_t r = ip->op == Op::AddInt ? a + b : ip->op == Op::SubInt ? a - b : a * b;
+                        R[ip->a].setInt(int32_t(r));
+                    } else {
+                        Op op = ip->op == Op::AddInt ? Op::Add : ip->op == Op::SubInt ? Op::Sub : Op::Mul;
+                        R[ip->a] = convertTo(arith(op, x, y), StoreType::Integer);
+                    }
+                    ++pc;
+                    DISPATCH();
+                }
+                L_Sub: {
+                    const Value& x = RK(ip->b);
+                    const Value& y = RK(ip->c);
                     if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
                         int32_t r;
-                        if (!__builtin_sub_overflow(x.rawInt(), y.rawInt(), &r)) R[i.a].setInt(r);
-                        else R[i.a] = Value(int64_t(x.rawInt()) - y.rawInt());
+                        if (!__builtin_sub_overflow(x.rawInt(), y.rawInt(), &r)) R[ip->a].setInt(r);
+                        else R[ip->a] = Value(int64_t(x.rawInt()) - y.rawInt());
                     } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double) {
-                        R[i.a].setDouble(x.rawDouble() - y.rawDouble());
+                        R[ip->a].setDouble(x.rawDouble() - y.rawDouble());
                     } else {
-                        R[i.a] = arith(Op::Sub, x, y);
+                        R[ip->a] = arith(Op::Sub, x, y);
                     }
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Mul: {
-                    const Value& x = RK(i.b);
-                    const Value& y = RK(i.c);
+                L_Mul: {
+                    const Value& x = RK(ip->b);
+                    const Value& y = RK(ip->c);
                     if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
                         int32_t r;
-                        if (!__builtin_mul_overflow(x.rawInt(), y.rawInt(), &r)) R[i.a].setInt(r);
-                        else R[i.a] = Value(int64_t(x.rawInt()) * y.rawInt());
+                        if (!__builtin_mul_overflow(x.rawInt(), y.rawInt(), &r)) R[ip->a].setInt(r);
+                        else R[ip->a] = Value(int64_t(x.rawInt()) * y.rawInt());
                     } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double) {
-                        R[i.a].setDouble(x.rawDouble() * y.rawDouble());
+                        R[ip->a].setDouble(x.rawDouble() * y.rawDouble());
                     } else {
-                        R[i.a] = arith(Op::Mul, x, y);
+                        R[ip->a] = arith(Op::Mul, x, y);
                     }
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Div: {
-                    const Value& x = RK(i.b);
-                    const Value& y = RK(i.c);
+                L_Div: {
+                    const Value& x = RK(ip->b);
+                    const Value& y = RK(ip->c);
                     if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double && y.rawDouble() != 0)
-                        R[i.a].setDouble(x.rawDouble() / y.rawDouble());
+                        R[ip->a].setDouble(x.rawDouble() / y.rawDouble());
                     else if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer && y.rawInt() != 0)
-                        R[i.a].setDouble(double(x.rawInt()) / y.rawInt());
+                        R[ip->a].setDouble(double(x.rawInt()) / y.rawInt());
                     else
-                        R[i.a] = arith(Op::Div, x, y);
+                        R[ip->a] = arith(Op::Div, x, y);
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Mod:
-                case Op::IntDiv: {
-                    const Value& x = RK(i.b);
-                    const Value& y = RK(i.c);
+                L_Mod:
+                L_IntDiv: {
+                    const Value& x = RK(ip->b);
+                    const Value& y = RK(ip->c);
                     if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer && y.rawInt() > 0) {
-                        R[i.a].setInt(i.op == Op::Mod ? x.rawInt() % y.rawInt() : x.rawInt() / y.rawInt());
+                        R[ip->a].setInt(ip->op == Op::Mod ? x.rawInt() % y.rawInt() : x.rawInt() / y.rawInt());
                     } else {
-                        R[i.a] = arith(i.op, x, y);
+                        R[ip->a] = arith(ip->op, x, y);
                     }
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Pow:
-                case Op::And:
-                case Op::Or:
-                case Op::Xor:
-                case Op::Shl:
-                case Op::Shr: {
-                    const Value& x = RK(i.b);
-                    const Value& y = RK(i.c);
-                    if (x.kind() == ValueKind::Boolean && y.kind() == ValueKind::Boolean && i.op >= Op::And
-                        && i.op <= Op::Xor) {
+                L_Pow:
+                L_And:
+                L_Or:
+                L_Xor:
+                L_Shl:
+                L_Shr: {
+                    const Value& x = RK(ip->b);
+                    const Value& y = RK(ip->c);
+                    if (x.kind() == ValueKind::Boolean && y.kind() == ValueKind::Boolean && ip->op >= Op::And
+                        && ip->op <= Op::Xor) {
                         bool a = x.rawBool(), b = y.rawBool();
-                        R[i.a].setBool(i.op == Op::And ? a && b : i.op == Op::Or ? a || b : a != b);
+                        R[ip->a].setBool(ip->op == Op::And ? a && b : ip->op == Op::Or ? a || b : a != b);
                     } else {
-                        R[i.a] = arith(i.op, x, y);
+                        R[ip->a] = arith(ip->op, x, y);
                     }
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Concat: {
-                    const Value& x = RK(i.b);
-                    const Value& y = RK(i.c);
-                    if (x.isString() && y.isString()) R[i.a] = Value(x.rawString() + y.rawString());
-                    else R[i.a] = Value(x.toString() + y.toString());
+                L_Concat: {
+                    const Value& x = RK(ip->b);
+                    const Value& y = RK(ip->c);
+                    if (x.isString() && y.isString()) R[ip->a] = Value(x.rawString() + y.rawString());
+                    else R[ip->a] = Value(x.toString() + y.toString());
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Eq:
-                case Op::Ne:
-                case Op::Lt:
-                case Op::Le:
-                case Op::Gt:
-                case Op::Ge: {
-                    const Value& x = RK(i.b);
-                    const Value& y = RK(i.c);
+                L_Eq:
+                L_Ne:
+                L_Lt:
+                L_Le:
+                L_Gt:
+                L_Ge: {
+                    const Value& x = RK(ip->b);
+                    const Value& y = RK(ip->c);
                     int c;
                     if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer)
                         c = x.rawInt() < y.rawInt() ? -1 : x.rawInt() > y.rawInt() ? 1 : 0;
                     else
                         c = compareValues(x, y);
                     bool r;
-                    switch (i.op) {
+                    switch (ip->op) {
                     case Op::Eq: r = c == 0; break;
                     case Op::Ne: r = c != 0; break;
                     case Op::Lt: r = c == -1; break;
@@ -703,59 +750,59 @@ void VM::execute(size_t entryDepth)
                     case Op::Gt: r = c == 1; break;
                     default: r = c == 1 || c == 0; break;
                     }
-                    R[i.a].setBool(r);
+                    R[ip->a].setBool(r);
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Is: {
-                    const Value& x = RK(i.b);
-                    const Value& y = RK(i.c);
-                    R[i.a].setBool(x.heapIdentity() == y.heapIdentity());
+                L_Is: {
+                    const Value& x = RK(ip->b);
+                    const Value& y = RK(ip->c);
+                    R[ip->a].setBool(x.heapIdentity() == y.heapIdentity());
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::In: ++pc; break;
-                case Op::Not: {
-                    const Value& x = RK(i.b);
-                    if (x.kind() == ValueKind::Boolean) R[i.a].setBool(!x.rawBool());
-                    else if (x.isNull()) R[i.a] = Value::null();
+                L_In: ++pc; DISPATCH();
+                L_Not: {
+                    const Value& x = RK(ip->b);
+                    if (x.kind() == ValueKind::Boolean) R[ip->a].setBool(!x.rawBool());
+                    else if (x.isNull()) R[ip->a] = Value::null();
                     else if (x.kind() == ValueKind::String && (x.rawString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
                                                                || x.rawString().compare(QLatin1String("false"), Qt::CaseInsensitive) == 0))
-                        R[i.a].setBool(!x.toBool());
-                    else R[i.a] = intResult(~x.toInt64());
+                        R[ip->a].setBool(!x.toBool());
+                    else R[ip->a] = intResult(~x.toInt64());
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Neg: {
-                    const Value& x = RK(i.b);
-                    if (x.kind() == ValueKind::Integer && x.rawInt() != INT32_MIN) R[i.a].setInt(-x.rawInt());
-                    else if (x.kind() == ValueKind::Double) R[i.a].setDouble(-x.rawDouble());
-                    else if (x.isNull()) R[i.a] = Value::null();
-                    else R[i.a] = arith(Op::Sub, Value(int32_t(0)), x);
+                L_Neg: {
+                    const Value& x = RK(ip->b);
+                    if (x.kind() == ValueKind::Integer && x.rawInt() != INT32_MIN) R[ip->a].setInt(-x.rawInt());
+                    else if (x.kind() == ValueKind::Double) R[ip->a].setDouble(-x.rawDouble());
+                    else if (x.isNull()) R[ip->a] = Value::null();
+                    else R[ip->a] = arith(Op::Sub, Value(int32_t(0)), x);
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Jmp: pc += 1 + i.sbx(); break;
-                case Op::JmpTrue:
-                case Op::JmpFalse: {
-                    const Value& x = R[i.a];
+                L_Jmp: pc += 1 + ip->sbx(); DISPATCH();
+                L_JmpTrue:
+                L_JmpFalse: {
+                    const Value& x = R[ip->a];
                     bool v;
                     if (x.kind() == ValueKind::Boolean) v = x.rawBool();
-                    else if (i.c) { ++pc; break; }   // short-circuit test: only a Boolean decides
+                    else if (ip->c) { ++pc; DISPATCH(); }   // short-circuit test: only a Boolean decides
                     else if (x.isNull()) v = false;
                     else v = x.toBool();
-                    if (v == (i.op == Op::JmpTrue)) pc += 1 + int16_t(i.b);
+                    if (v == (ip->op == Op::JmpTrue)) pc += 1 + int16_t(ip->b);
                     else ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::JmpNotLt:
-                case Op::JmpNotLe:
-                case Op::JmpNotGt:
-                case Op::JmpNotGe:
-                case Op::JmpNotEq:
-                case Op::JmpNotNe: {
-                    const Value& x = RK(i.a);
-                    const Value& y = RK(i.b);
+                L_JmpNotLt:
+                L_JmpNotLe:
+                L_JmpNotGt:
+                L_JmpNotGe:
+                L_JmpNotEq:
+                L_JmpNotNe: {
+                    const Value& x = RK(ip->a);
+                    const Value& y = RK(ip->b);
                     int c;
                     if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer)
                         c = x.rawInt() < y.rawInt() ? -1 : x.rawInt() > y.rawInt() ? 1 : 0;
@@ -764,7 +811,7 @@ void VM::execute(size_t entryDepth)
                     else
                         c = compareValues(x, y);
                     bool r;
-                    switch (i.op) {
+                    switch (ip->op) {
                     case Op::JmpNotLt: r = c == -1; break;
                     case Op::JmpNotLe: r = c == -1 || c == 0; break;
                     case Op::JmpNotGt: r = c == 1; break;
@@ -774,12 +821,12 @@ void VM::execute(size_t entryDepth)
                     }
                     if (r) pc += 2;
                     else pc += 2 + pc[1].sbx();
-                    break;
+                    DISPATCH();
                 }
-                case Op::ForPrep: {
-                    Value& ctr = R[i.a];
-                    Value& lim = R[i.b];
-                    Value& step = R[i.b + 1];
+                L_ForPrep: {
+                    Value& ctr = R[ip->a];
+                    Value& lim = R[ip->b];
+                    Value& step = R[ip->b + 1];
                     if (!(ctr.kind() == ValueKind::Integer && lim.kind() == ValueKind::Integer && step.kind() == ValueKind::Integer)) {
                         // Whole numbers stay whole; anything else counts in reals.
                         if (ctr.kind() == ValueKind::Double || lim.kind() == ValueKind::Double || step.kind() == ValueKind::Double
@@ -803,12 +850,12 @@ void VM::execute(size_t entryDepth)
                     bool run = up ? (c <= 0) : (c >= 0 && c != 2);
                     if (run) pc += 2;
                     else pc += 2 + pc[1].sbx();
-                    break;
+                    DISPATCH();
                 }
-                case Op::ForLoop: {
-                    Value& ctr = R[i.a];
-                    const Value& lim = R[i.b];
-                    const Value& step = R[i.b + 1];
+                L_ForLoop: {
+                    Value& ctr = R[ip->a];
+                    const Value& lim = R[ip->b];
+                    const Value& step = R[ip->b + 1];
                     if (ctr.kind() == ValueKind::Integer && step.kind() == ValueKind::Integer && lim.kind() == ValueKind::Integer) {
                         int64_t n = int64_t(ctr.rawInt()) + step.rawInt();
                         int32_t s = step.rawInt();
@@ -826,10 +873,10 @@ void VM::execute(size_t entryDepth)
                         if (up ? (c <= 0) : (c >= 0 && c != 2)) pc += 2 + pc[1].sbx();
                         else pc += 2;
                     }
-                    break;
+                    DISPATCH();
                 }
-                case Op::EachPrep: {
-                    Value& coll = R[i.a];
+                L_EachPrep: {
+                    Value& coll = R[ip->a];
                     if (coll.isObject()) {
                         // A native list: walk its items through Count and the default property.
                         Value count;
@@ -844,33 +891,45 @@ void VM::execute(size_t entryDepth)
                     } else if (!coll.isArray()) {
                         throw makeError(QStringLiteral("Object not a collection"), "EVariantInvalidArgError");
                     }
-                    R[i.a + 1].setInt(0);
+                    R[ip->a + 1].setInt(0);
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::EachLoop: {
-                    const Value& coll = R[i.a];
-                    Value& pos = R[i.a + 1];
+                L_EachLoop: {
+                    const Value& coll = R[ip->a];
+                    Value& pos = R[ip->a + 1];
                     int32_t k = pos.rawInt();
                     if (!coll.isArray()) throw makeError(QStringLiteral("Object not a collection"), "EVariantInvalidArgError");
                     if (size_t(k) < coll.rawArray()->items.size()) {
-                        R[i.b] = coll.rawArray()->items[size_t(k)];
+                        R[ip->b] = coll.rawArray()->items[size_t(k)];
                         pos.setInt(k + 1);
                         pc += 2;
                     } else {
                         pc += 2 + pc[1].sbx();
                     }
-                    break;
+                    DISPATCH();
                 }
-                case Op::Call: {
-                    const Function* fn = &mProg->functions[i.b];
+                L_Call: {
+                    const Function* fn = &mProg->functions[ip->b];
                     frame->pc = pc;
-                    Value* base = R + i.a + 1;
-                    pushFrame(fn, base, i.c);
+                    Value* base = R + ip->a + 1;
+                    if (fn->depth == 0 && base + fn->numRegs + 1 < mStackEnd && mFrames.size() < kMaxFrames) {
+                        // The common call of a unit-level routine, without the static link.
+                        Frame& f = mFrames.emplace_back();
+                        f.fn = fn;
+                        f.pc = fn->code.data();
+                        f.base = base;
+                        frame = &f;
+                        pc = fn->code.data();
+                        R = base;
+                        K = fn->constants.data();
+                        DISPATCH();
+                    }
+                    pushFrame(fn, base, ip->c);
                     reload();
-                    break;
+                    DISPATCH();
                 }
-                case Op::Return: {
+                L_Return: {
                     const Function* fn = frame->fn;
                     if (fn->resultReg >= 0) R[-1] = std::move(R[fn->resultReg]);
                     // Release locals and temporaries beyond the parameters (the caller
@@ -881,124 +940,125 @@ void VM::execute(size_t entryDepth)
                     if (mFrames.size() <= entryDepth) return;
                     reload();
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::CallNative: {
-                    const NativeSite& site = mProg->natives[i.b];
+                L_CallNative: {
+                    const NativeSite& site = mProg->natives[ip->b];
                     frame->pc = pc;
                     NativeCall call;
-                    call.args = R + i.a + 1;
-                    call.argc = i.c;
+                    call.args = R + ip->a + 1;
+                    call.argc = ip->c;
                     Value result;
                     call.result = &result;
                     call.self = site.self;
                     call.eng = &eng;
                     if (site.method) runHandler(site.method->handler, call);
                     else if (site.prop) runHandler(site.propWrite ? site.prop->setter : site.prop->getter, call);
-                    R[i.a] = std::move(result);
+                    R[ip->a] = std::move(result);
                     frame = &mFrames.back();   // a handler may have run script code (and grown the frame list)
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::CallMethod: {
+                L_CallMethod: {
                     frame->pc = pc;
-                    Value obj = R[i.a];
+                    Value obj = R[ip->a];
                     Value out;
-                    getMember(eng, obj, lowerName(K[i.b]), R + i.a + 1, i.c, out);
-                    R[i.a] = std::move(out);
+                    getMember(eng, obj, lowerName(K[ip->b]), R + ip->a + 1, ip->c, out);
+                    R[ip->a] = std::move(out);
                     frame = &mFrames.back();
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::GetProp: {
+                L_GetProp: {
                     frame->pc = pc;
                     Value out;
-                    getMember(eng, R[i.b], lowerName(K[i.c]), nullptr, 0, out);
-                    R[i.a] = std::move(out);
+                    getMember(eng, R[ip->b], lowerName(K[ip->c]), nullptr, 0, out);
+                    R[ip->a] = std::move(out);
                     frame = &mFrames.back();
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::SetProp: {
+                L_SetProp: {
                     frame->pc = pc;
-                    Value v = RK(i.c);
-                    setMember(eng, R[i.a], lowerName(K[i.b]), &v, 1);
+                    Value v = RK(ip->c);
+                    setMember(eng, R[ip->a], lowerName(K[ip->b]), &v, 1);
                     frame = &mFrames.back();
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::GetPropIdx: {
+                L_GetPropIdx: {
                     frame->pc = pc;
-                    Value obj = R[i.a];
+                    Value obj = R[ip->a];
                     Value out;
-                    getMember(eng, obj, lowerName(K[i.b]), R + i.a + 1, i.c, out);
-                    R[i.a] = std::move(out);
+                    getMember(eng, obj, lowerName(K[ip->b]), R + ip->a + 1, ip->c, out);
+                    R[ip->a] = std::move(out);
                     frame = &mFrames.back();
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::SetPropIdx: {
+                L_SetPropIdx: {
                     frame->pc = pc;
-                    Value obj = R[i.a];
-                    setMember(eng, obj, lowerName(K[i.b]), R + i.a + 1, i.c + 1);
+                    Value obj = R[ip->a];
+                    setMember(eng, obj, lowerName(K[ip->b]), R + ip->a + 1, ip->c + 1);
                     frame = &mFrames.back();
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::GetIndex: {
-                    const Value& c = R[i.b];
-                    const Value& x = RK(i.c);
+                L_GetIndex: {
+                    const Value& c = R[ip->b];
+                    const Value& x = RK(ip->c);
                     if (c.kind() == ValueKind::Array && x.kind() == ValueKind::Integer) {
                         const ArrayPart* arr = c.rawArray();
                         int64_t p = int64_t(x.rawInt()) - arr->low;
                         if (p >= 0 && p < int64_t(arr->items.size())) {
-                            R[i.a] = arr->items[size_t(p)];
+                            R[ip->a] = arr->items[size_t(p)];
                             ++pc;
-                            break;
+                            DISPATCH();
                         }
                     }
                     frame->pc = pc;
                     Value out;
                     getIndex(eng, c, x, out);
-                    R[i.a] = std::move(out);
+                    R[ip->a] = std::move(out);
                     frame = &mFrames.back();
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::SetIndex: {
+                L_SetIndex: {
                     frame->pc = pc;
-                    setIndex(eng, R[i.a], RK(i.b), RK(i.c));
+                    setIndex(eng, R[ip->a], RK(ip->b), RK(ip->c));
                     frame = &mFrames.back();
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::Conv: {
-                    Value& v = R[i.a];
-                    StoreType t = StoreType(i.b);
+                L_Conv: {
+                    Value& v = R[ip->a];
+                    StoreType t = StoreType(ip->b);
                     bool same = (t == StoreType::Integer && v.kind() == ValueKind::Integer)
                                 || (t == StoreType::Double && v.kind() == ValueKind::Double)
                                 || (t == StoreType::String && v.kind() == ValueKind::String);
                     if (!same) v = convertTo(v, t);
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::NewArray: {
-                    int64_t lo = RK(i.b).toInt64(), hi = RK(i.c).toInt64();
+                L_NewArray: {
+                    int64_t lo = RK(ip->b).toInt64(), hi = RK(ip->c).toInt64();
                     if (lo < INT32_MIN || lo > INT32_MAX) throw makeError(QStringLiteral("Invalid array bounds"), "ERangeError");
-                    R[i.a] = Value::newArray(hi - lo + 1, int32_t(lo));
+                    R[ip->a] = Value::newArray(hi - lo + 1, int32_t(lo));
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::FillArray: fillArray(R[i.a], K[i.c].rawArray(), 1); ++pc; break;
-                case Op::ReDim:
-                case Op::ReDimKeep:
-                    R[i.a] = redim(R[i.a], R + i.b, i.c, i.op == Op::ReDimKeep);
+                L_FillArray: fillArray(R[ip->a], K[ip->c].rawArray(), 1); ++pc; DISPATCH();
+                L_FillEmpty: fillEmpty(R[ip->a], StoreType(ip->b)); ++pc; DISPATCH();
+                L_ReDim:
+                L_ReDimKeep:
+                    R[ip->a] = redim(R[ip->a], R + ip->b, ip->c, ip->op == Op::ReDimKeep);
                     ++pc;
-                    break;
-                case Op::CopyArray: R[i.a] = copyArray(R[i.b]); ++pc; break;
-                case Op::Raise: {
+                    DISPATCH();
+                L_CopyArray: R[ip->a] = copyArray(R[ip->b]); ++pc; DISPATCH();
+                L_Raise: {
                     frame->pc = pc;
-                    const Value& x = R[i.a];
+                    const Value& x = R[ip->a];
                     if (x.isObject() && x.rawObject()) {
                         ScriptObject* o = x.rawObject();
                         if (auto* ex = dynamic_cast<ExceptionObject*>(o)) {
@@ -1009,9 +1069,9 @@ void VM::execute(size_t entryDepth)
                     }
                     throw makeError(x.toString());
                 }
-                case Op::Reraise: {
+                L_Reraise: {
                     frame->pc = pc;
-                    const Value& x = R[i.a];
+                    const Value& x = R[ip->a];
                     if (x.isObject() && x.rawObject()) {
                         if (auto* ex = dynamic_cast<ExceptionObject*>(x.rawObject())) {
                             ScriptError e{ex->message, x.rawObject()->classRecord()->name(), ex->number};
@@ -1020,27 +1080,27 @@ void VM::execute(size_t entryDepth)
                     }
                     throw makeError(QStringLiteral("Exception"));
                 }
-                case Op::ExcIs: {
-                    const Value& x = R[i.b];
+                L_ExcIs: {
+                    const Value& x = R[ip->b];
                     bool r = false;
                     if (x.isObject() && x.rawObject()) {
-                        const QString& want = K[i.c].rawString();
+                        const QString& want = K[ip->c].rawString();
                         for (const ClassRecord* c = x.rawObject()->classRecord(); c; c = c->parent())
                             if (c->name().compare(want, Qt::CaseInsensitive) == 0) r = true;
                     }
-                    R[i.a].setBool(r);
+                    R[ip->a].setBool(r);
                     ++pc;
-                    break;
+                    DISPATCH();
                 }
-                case Op::OnError:
-                    frame->resumeNext = i.a != 0;
+                L_OnError:
+                    frame->resumeNext = ip->a != 0;
                     if (!frame->resumeNext) eng.basicErr() = ScriptError{QString(), QString(), 0};
                     ++pc;
-                    break;
-                case Op::Halt:
+                    DISPATCH();
+                L_Halt:
                     while (mFrames.size() > entryDepth) mFrames.pop_back();
                     return;
-                default:
+                L_default:
                     throw makeError(QStringLiteral("Invalid instruction"));
                 }
             }
