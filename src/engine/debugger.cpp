@@ -178,8 +178,13 @@ void Debugger::trap(VM& vm)
     Frame& f = vm.mFrames.back();
     const Function* fn = f.fn;
     size_t idx = size_t(f.pc - fn->code.data());
-    // Everything below happens between statements only.
-    if (idx >= fn->stmtStart.size() || !fn->stmtStart[idx]) return;
+    // Everything below happens between statements only. A loop with no statement
+    // in it (`while True do ;`) would never get there: after a long run of
+    // instructions without one, a due hook or a requested pause takes this one.
+    if (idx >= fn->stmtStart.size() || !fn->stmtStart[idx]) {
+        if (!(mHookDue.load(std::memory_order_relaxed) || mPauseRequested) || ++mStarved < kStarvedLimit) return;
+    }
+    mStarved = 0;
     if (mHookDue.load(std::memory_order_relaxed)) {
         mHookDue.store(false, std::memory_order_relaxed);
         updateTrap();

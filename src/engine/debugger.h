@@ -193,6 +193,10 @@ private:
     bool mPauseRequested = false;
     bool mEvaluating = false;
     bool mInHook = false;
+    // Instructions since the last statement start while the hook is due or a pause
+    // requested; see trap().
+    int mStarved = 0;
+    static constexpr int kStarvedLimit = 10000;
     Step mStep = Step::None;
     size_t mStepDepth = 0;
     SourceLocation mPausedAt;

@@ -163,6 +163,17 @@ TEST(ExecHook, StopsAnEndlessLoopAndReportsRunningState)
     EXPECT_TRUE(runningInHook);
     EXPECT_EQ(runningChanges, (std::vector<bool>{true, false}));
 
+    // Loops with no statement inside stop as well.
+    for (const char* endless : {"begin while True do ; end.", "begin repeat until False; end.",
+                                "var i: Integer; begin i := 0; while i >= 0 do i := (i + 1) mod 5; end."}) {
+        SCOPED_TRACE(endless);
+        fx.compile(QString::fromUtf8(endless));
+        calls = 0;
+        EXPECT_TRUE(fx.engine.run());
+        EXPECT_TRUE(fx.engine.wasHalted());
+        EXPECT_EQ(calls, 3);
+    }
+
     // Off: the hook is never called again, and a finite run completes.
     fx.engine.setCallExecHookEvent(false);
     fx.compile("var i: Integer; begin for i := 1 to 200000 do ; WriteLn(i); end.");
