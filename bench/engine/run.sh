@@ -26,7 +26,8 @@ best() {
     local bestt=""
     for ((r = 0; r < runs; r++)); do
         local t
-        t=$( { /usr/bin/time -f "%U %S" "$@" > "$work/out.txt" 2> /dev/null; } 2>&1 | tail -1 | awk '{printf "%.3f", $1 + $2}')
+        /usr/bin/time -o "$work/time.txt" -f "%U %S" "$@" > "$work/out.txt" 2> /dev/null
+        t=$(tail -1 "$work/time.txt" | awk '{printf "%.3f", $1 + $2}')
         if [ -z "$t" ] || ! head -c1 "$work/out.txt" | grep -q .; then echo "-"; return; fi
         if [ -z "$bestt" ] || awk "BEGIN{exit !($t < $bestt)}"; then bestt=$t; fi
     done
@@ -60,11 +61,11 @@ with open(sys.argv[1], "w") as f:
 PY
 lines=$(wc -l < "$work/big.psc")
 ct=$("$runner" --compile-only --time --repeat 5 "$work/big.psc" 2>&1 | awk '/compile:/ {print $2}')
-echo "compile a $lines-line unit: $ct ms (best effort mean of 5)"
+echo "compile a $lines-line unit: $ct ms (wall clock, mean of 5)"
 
 # Memory: a million-element array of short strings, peak resident set minus the
 # same program with an empty main block.
-rss() { /usr/bin/time -f "%M" "$@" 2>&1 > /dev/null | tail -1; }
+rss() { /usr/bin/time -o "$work/rss.txt" -f "%M" "$@" > /dev/null 2>&1; tail -1 "$work/rss.txt"; }
 echo "begin end." > "$work/empty.psc"
 echo "" > "$work/empty.lua"
 m_eng=$(( $(rss "$runner" "$here/strings.psc") - $(rss "$runner" "$work/empty.psc") ))

@@ -588,6 +588,10 @@ void VM::execute(size_t entryDepth)
                 reload();
                 ip = pc;
                 goto* kLabels[size_t(ip->op)];
+                // Handlers with locals that have destructors come here with a plain
+                // goto, which runs the destructors; a computed goto would skip them.
+            dispatchNext:
+                DISPATCH();
                 {
                 L_Nop: ++pc; DISPATCH();
                 L_Move: R[ip->a] = R[ip->b]; ++pc; DISPATCH();
@@ -957,7 +961,7 @@ void VM::execute(size_t entryDepth)
                     R[ip->a] = std::move(result);
                     frame = &mFrames.back();   // a handler may have run script code (and grown the frame list)
                     ++pc;
-                    DISPATCH();
+                    goto dispatchNext;   // leaves the scope of locals with destructors
                 }
                 L_CallMethod: {
                     frame->pc = pc;
@@ -967,7 +971,7 @@ void VM::execute(size_t entryDepth)
                     R[ip->a] = std::move(out);
                     frame = &mFrames.back();
                     ++pc;
-                    DISPATCH();
+                    goto dispatchNext;   // leaves the scope of locals with destructors
                 }
                 L_GetProp: {
                     frame->pc = pc;
@@ -976,7 +980,7 @@ void VM::execute(size_t entryDepth)
                     R[ip->a] = std::move(out);
                     frame = &mFrames.back();
                     ++pc;
-                    DISPATCH();
+                    goto dispatchNext;   // leaves the scope of locals with destructors
                 }
                 L_SetProp: {
                     frame->pc = pc;
@@ -984,7 +988,7 @@ void VM::execute(size_t entryDepth)
                     setMember(eng, R[ip->a], lowerName(K[ip->b]), &v, 1);
                     frame = &mFrames.back();
                     ++pc;
-                    DISPATCH();
+                    goto dispatchNext;   // leaves the scope of locals with destructors
                 }
                 L_GetPropIdx: {
                     frame->pc = pc;
@@ -994,7 +998,7 @@ void VM::execute(size_t entryDepth)
                     R[ip->a] = std::move(out);
                     frame = &mFrames.back();
                     ++pc;
-                    DISPATCH();
+                    goto dispatchNext;   // leaves the scope of locals with destructors
                 }
                 L_SetPropIdx: {
                     frame->pc = pc;
@@ -1002,7 +1006,7 @@ void VM::execute(size_t entryDepth)
                     setMember(eng, obj, lowerName(K[ip->b]), R + ip->a + 1, ip->c + 1);
                     frame = &mFrames.back();
                     ++pc;
-                    DISPATCH();
+                    goto dispatchNext;   // leaves the scope of locals with destructors
                 }
                 L_GetIndex: {
                     const Value& c = R[ip->b];
@@ -1022,7 +1026,7 @@ void VM::execute(size_t entryDepth)
                     R[ip->a] = std::move(out);
                     frame = &mFrames.back();
                     ++pc;
-                    DISPATCH();
+                    goto dispatchNext;   // leaves the scope of locals with destructors
                 }
                 L_SetIndex: {
                     frame->pc = pc;

@@ -3,6 +3,7 @@
 #include "../frontend.h"
 #include "lexer.h"
 
+#include <QSet>
 #include <stdexcept>
 
 namespace tw::script {
@@ -48,8 +49,27 @@ private:
         }
         mNext = mLex.next();
     }
+    // Keyword tests take the literal's length from its type: no strlen per test.
+    template <size_t N>
+    bool isKw(const char (&kw)[N]) const
+    {
+        return mTok.kind == Tok::Ident && mTok.lower.size() == qsizetype(N - 1) && mTok.lower == QLatin1String(kw, N - 1);
+    }
     bool isKw(const char* kw) const { return mTok.kind == Tok::Ident && mTok.lower == QLatin1String(kw); }
-    bool nextIsKw(const char* kw) const { return mNext.kind == Tok::Ident && mNext.lower == QLatin1String(kw); }
+    template <size_t N>
+    bool acceptKw(const char (&kw)[N])
+    {
+        if (isKw(kw)) {
+            advance();
+            return true;
+        }
+        return false;
+    }
+    template <size_t N>
+    void expectKw(const char (&kw)[N])
+    {
+        if (!acceptKw(kw)) expected(QStringLiteral("'%1'").arg(QLatin1String(kw)));
+    }
     bool acceptKw(const char* kw)
     {
         if (isKw(kw)) {
@@ -141,16 +161,13 @@ private:
 
 bool Parser::isReserved() const
 {
-    static const char* const words[] = {
+    static const QSet<QString> words = {
         "and", "array", "begin", "case", "const", "div", "do", "downto", "else", "end",
         "except", "finally", "for", "function", "if", "in", "is", "mod", "nil", "not", "of",
         "or", "procedure", "program", "raise", "repeat", "shl", "shr", "then", "to", "try",
         "type", "until", "uses", "var", "while", "xor", "with",
     };
-    if (mTok.kind != Tok::Ident) return false;
-    for (const char* w : words)
-        if (mTok.lower == QLatin1String(w)) return true;
-    return false;
+    return mTok.kind == Tok::Ident && words.contains(mTok.lower);
 }
 
 // unit := ['program' id ';' | 'unit' id ';'] {'interface' | 'implementation' | uses |
