@@ -4,6 +4,7 @@
 #include "bytecode.h"
 #include "library.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -62,7 +63,7 @@ public:
     // The trap: while set, the dispatch loop calls onTrap() before every instruction
     // (halt requests, the execution hook, pause, stepping and breakpoints). While
     // clear it costs one predictable branch per instruction.
-    void setTrap(bool on) { mTrap = on; }
+    void setTrap(bool on) { mTrap.store(on, std::memory_order_relaxed); }
     std::vector<Value>* globalValues() const { return mGlobals; }
 
 private:
@@ -82,7 +83,7 @@ private:
     int mErrUnit = -1;
     int mErrLine = 0;
     bool mErrRecorded = false;
-    bool mTrap = false;
+    std::atomic<bool> mTrap{false};   // also set by the hook's ticker thread
     int mNesting = 0;
 };
 
