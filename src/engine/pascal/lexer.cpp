@@ -104,8 +104,14 @@ Token Lexer::next()
     if (c.isLetter() || c == u'_') {
         while (peek().isLetterOrNumber() || peek() == u'_') advance();
         t.kind = Tok::Ident;
-        t.text = mSrc.mid(start, mPos - start);
-        t.lower = t.text.toLower();
+        QStringView view = QStringView(mSrc).mid(start, mPos - start);
+        auto it = mNames.find(view);
+        if (it == mNames.end()) {
+            QString text = view.toString();
+            it = mNames.emplace(view, std::make_pair(text, text.toLower())).first;
+        }
+        t.text = it->second.first;
+        t.lower = it->second.second;
         return t;
     }
     if (c.isDigit() || (c == u'$' && isxdigit(peek(1).toLatin1()))) {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <QHashFunctions>
+#include <QStringView>
 #include <cstdint>
+#include <unordered_map>
 
 namespace tw::script::pascal {
 
@@ -40,6 +43,14 @@ private:
     }
     void advance();
     bool skipBlanksAndComments(Token& bad);
+
+    // Identifiers seen so far, keyed by their text in the source: a repeated name
+    // (every `begin`, every use of a variable) shares one pair of strings instead
+    // of allocating two new ones.
+    struct ViewHash {
+        size_t operator()(QStringView v) const { return size_t(qHash(v, 0)); }
+    };
+    std::unordered_map<QStringView, std::pair<QString, QString>, ViewHash> mNames;
 
     const QString& mSrc;
     int mPos = 0;
