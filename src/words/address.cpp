@@ -36,38 +36,105 @@ qsizetype ValueTextEnd(QStringView line, qsizetype from)
     return i;
 }
 
+qsizetype FindAddress(QStringView line, QStringView address)
+{
+    if (address.size() != 1)
+        return line.indexOf(address);
+    // One-letter addresses, nearly all there are: a plain loop over a short line
+    // costs less than the library's general search.
+    const char16_t letter = address.front().unicode();
+    const char16_t* s = line.utf16();
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (s[i] == letter)
+            return i;
+    return -1;
+}
+
 double EvaluateValueText(QStringView text)
 {
+    // Most value texts are plain numbers (12, -4.65, .5, 100.): a minus, up to 15
+    // digits and at most one point. The evaluator reads such a number as its digits
+    // over a power of ten, one correctly rounded division of two exact doubles, and
+    // negates it for the minus; the same is done here without the parse.
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && s[0] == u'-';
+    i += negative;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c >= u'0' && c <= u'9') {
+            mantissa = mantissa * 10 + (c - u'0');
+            ++digits;
+            decimals += point;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (i == n && digits >= 1 && digits <= 15) {
+        const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+        return negative ? -value : value;
+    }
     int16_t status = 0;
-    return EvaluateExpression(std::u16string_view(text.utf16(), size_t(text.size())), status);
+    return EvaluateExpression(std::u16string_view(s, size_t(n)), status);
 }
 
 QString Spliced(QStringView line, qsizetype from, qsizetype end, QStringView text,
                 QStringView tail)
 {
-    QString result;
-    result.reserve(line.size() - (end - from) + text.size() + tail.size());
-    result.append(line.first(from));
-    result.append(text);
-    result.append(line.sliced(end));
-    result.append(tail);
+    const qsizetype size = line.size() - (end - from) + text.size() + tail.size();
+    if (size == 0)
+        return QString();
+    QString result(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    const auto put = [&out](QStringView part) {
+        std::copy(part.utf16(), part.utf16() + part.size(), out);
+        out += part.size();
+    };
+    put(line.first(from));
+    put(text);
+    put(line.sliced(end));
+    put(tail);
     return result;
 }
 
 CommentSetAside::CommentSetAside(QStringView line)
 {
     mRest = line;
-    const qsizetype open = line.indexOf(u'(');
+    // The first "(" and the first ")" in one walk; most NC blocks have neither.
+    const char16_t* s = line.utf16();
+    const qsizetype n = line.size();
+    qsizetype open = -1;
+    bool closeFirst = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u'(') {
+            open = i;
+            break;
+        }
+        closeFirst = closeFirst || c == u')';
+    }
     if (open < 0)
         return;
-    const qsizetype close = line.indexOf(u')');
-    if (close >= 0 && close < open) {
+    if (closeFirst) {
         // The first ")" stands before the first "(": no comment is handled, and the
         // rest is the whole line, "(" included.
         mRestHasOpen = true;
         return;
     }
-    const qsizetype end = close < 0 ? line.size() : close + 1;
+    qsizetype end = open + 1;
+    while (end < n && s[end] != u')')
+        ++end;
+    end = end < n ? end + 1 : n;
     mComment = line.sliced(open, end - open);
     const QStringView head = line.first(open);
     const QStringView tail = line.sliced(end);
@@ -77,21 +144,29 @@ CommentSetAside::CommentSetAside(QStringView line)
     std::copy(tail.utf16(), tail.utf16() + tail.size(), out + head.size());
     mRest = QStringView(mBuffer.constData(), mBuffer.size());
     // The head ends at the first "(", so only the tail can hold another.
-    mRestHasOpen = tail.contains(u'(');
+    for (qsizetype i = end; i < n && !mRestHasOpen; ++i)
+        mRestHasOpen = s[i] == u'(';
 }
 
 SpacelessLine::SpacelessLine(QStringView commentFree)
 {
-    if (commentFree.contains(u'(')) {
-        mStripped = StripSpaces_S(commentFree.toString());
-        mView = mStripped;
-        return;
+    const char16_t* s = commentFree.utf16();
+    const qsizetype n = commentFree.size();
+    mBuffer.resize(n);
+    char16_t* out = mBuffer.data();
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u'(') {
+            // A comment still in the line goes to the end, as StripSpaces_S puts it.
+            mStripped = StripSpaces_S(commentFree.toString());
+            mView = mStripped;
+            return;
+        }
+        out[length] = c;
+        length += c != u' ';
     }
-    mBuffer.reserve(commentFree.size());
-    for (const QChar c : commentFree) {
-        if (c.unicode() != u' ')
-            mBuffer.append(c.unicode());
-    }
+    mBuffer.resize(length);
     mView = QStringView(mBuffer.constData(), mBuffer.size());
 }
 
@@ -99,7 +174,7 @@ double ReadValue(QStringView spaceless, QStringView upperAddress)
 {
     if (upperAddress.isEmpty())
         return NoValue;
-    const qsizetype at = spaceless.indexOf(upperAddress);
+    const qsizetype at = FindAddress(spaceless, upperAddress);
     if (at < 0)
         return NoValue;
     const qsizetype from = at + upperAddress.size();

@@ -28,6 +28,10 @@ bool HasAddress_S(const QString& address, const QString& line);
 // end of the value text that starts at [from].
 qsizetype ValueTextEnd(QStringView line, qsizetype from);
 
+// The position of the first occurrence of [address] in [line] (case-sensitive), or
+// -1. The usual one-letter address is sought by a plain loop.
+qsizetype FindAddress(QStringView line, QStringView address);
+
 // [text] evaluated as an expression, whatever the status: an empty or invalid text
 // reads as 0.
 double EvaluateValueText(QStringView text);

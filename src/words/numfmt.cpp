@@ -146,6 +146,12 @@ bool RoundScaled(double magnitude, int power, uint64_t& rounded)
     return true;
 }
 
+// Two decimal digits for each number from 0 to 99.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Fills [d] with the digits of [integer] × 10^-[decimals] (trailing zeros dropped).
 void SetFromInteger(Decimal& d, uint64_t integer, int decimals)
 {
@@ -153,12 +159,29 @@ void SetFromInteger(Decimal& d, uint64_t integer, int decimals)
         d.count = 0;
         return;
     }
-    const auto res = std::to_chars(d.digits, d.digits + sizeof d.digits, integer);
-    int n = static_cast<int>(res.ptr - d.digits);
+    // The digits from the right, two at a time, then moved to the front.
+    char text[24];
+    char* const end = text + sizeof text;
+    char* p = end;
+    while (integer >= 100) {
+        const unsigned pair = static_cast<unsigned>(integer % 100);
+        integer /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * pair, 2);
+    }
+    if (integer >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * integer, 2);
+    } else {
+        *--p = static_cast<char>('0' + integer);
+    }
+    const int n = static_cast<int>(end - p);
     d.exp = n - 1 - decimals;
-    while (d.digits[n - 1] == '0')
-        --n;
-    d.count = n;
+    int count = n;
+    while (p[count - 1] == '0')
+        --count;
+    std::memcpy(d.digits, p, count);
+    d.count = count;
 }
 
 // The digits of [value] rounded to [decimals] decimals, as the 18-digit expansion cut

@@ -14,7 +14,7 @@ bool ReplaceValueIn(QString& line, QStringView address, double value)
 {
     if (address.isEmpty())
         return false;
-    const qsizetype at = line.indexOf(address);
+    const qsizetype at = FindAddress(line, address);
     if (at < 0)
         return false;
     const qsizetype from = at + 1;
@@ -29,7 +29,7 @@ QString ReplaceValue_S(const QString& address, double value, const QString& line
 {
     if (address.isEmpty())
         return line;
-    const qsizetype at = line.indexOf(address);
+    const qsizetype at = FindAddress(line, address);
     if (at < 0)
         return line;
     const qsizetype from = at + 1;
@@ -94,7 +94,7 @@ QString ChangeV_S(const QString& address, double oldValue, double newValue, int 
     const QStringView work = searchComments ? QStringView(s) : split.rest();
     const QStringView comment = split.comment();
 
-    const qsizetype at = address.isEmpty() ? -1 : work.indexOf(address);
+    const qsizetype at = address.isEmpty() ? -1 : FindAddress(work, address);
     if (at >= 0 && (searchComments || !split.restHasOpen())) {
         const qsizetype from = at + address.size();
         const qsizetype end = ValueTextEnd(work, from);

@@ -91,7 +91,7 @@ public:
     void replaceValue(char16_t address, double value)
     {
         const QStringView view(mText.constData(), mText.size());
-        const qsizetype at = view.indexOf(QChar(address));
+        const qsizetype at = FindAddress(view, QStringView(&address, 1));
         if (at < 0)
             return;
         const qsizetype from = at + 1;
@@ -167,7 +167,9 @@ QString Rotate_S(double angle, const QString& line)
     }
 
     RotatePoint(x, y, 0, 0, angle);
-    RotatePoint(i, j, 0, 0, angle);
+    // The rotated I and J are written only where the line has them.
+    if (hasI || hasJ)
+        RotatePoint(i, j, 0, 0, angle);
 
     // The rebuild order matters: each word is found by its first occurrence in the
     // line as rewritten so far, and the appended words go after the last character.

@@ -43,7 +43,7 @@ QString AdjustValue(Adjust adjust, const QString& address, double value, const Q
         return line;  // a line with a second comment is never rewritten
     const QStringView rest = split.rest();
 
-    const qsizetype at = rest.indexOf(address);
+    const qsizetype at = FindAddress(rest, address);
     if (at < 0 || value == 0)
         return line;
 

@@ -3,7 +3,13 @@
 
 #include "print_qstring.h"
 
+#include "words/mcparser/mcparser.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
 
 namespace tw {
 namespace {
@@ -93,6 +99,39 @@ TEST(HasAddress_S, FindsTheAddressOutsideTheFirstComment)
         SCOPED_TRACE(std::string(c.address) + " in '" + c.line + "'");
         EXPECT_EQ(HasAddress_S(c.address, c.line), c.expected);
     }
+}
+
+// Plain numbers are read without the evaluator's parse; every value text must still
+// read as the evaluator reads it, bit for bit (negative zero included). The texts are
+// generated from the value characters, mostly digits, points and minus signs, so
+// that plain numbers, near misses (two points, a trailing minus, 16 digits) and
+// expressions all occur.
+TEST(EvaluateValueText, ReadsEveryValueTextAsTheEvaluatorDoes)
+{
+    const std::u16string fixedTexts[] = {u"", u"-", u".", u"-.", u"0", u"-0", u"-0.0", u".5", u"-.5",
+                                         u"5.", u"1.5", u"999999999999999", u"9999999999999999",
+                                         u"0.000000000000001", u"1.2.3", u"--5", u"5-", u"1+2"};
+    const char16_t alphabet[] = u"0123456789012345678901234567890123456789..--+*/\t";
+    std::mt19937_64 random(11);
+    int differences = 0;
+    const auto check = [&](const std::u16string& text) {
+        int16_t status = 0;
+        const double expected = EvaluateExpression(text, status);
+        const double read = EvaluateValueText(QStringView(text.data(), qsizetype(text.size())));
+        if (std::memcmp(&expected, &read, sizeof read) != 0 && ++differences <= 10)
+            ADD_FAILURE() << QString::fromStdU16String(text).toStdString() << " reads " << read
+                          << ", the evaluator gives " << expected;
+    };
+    for (const std::u16string& text : fixedTexts)
+        check(text);
+    for (int i = 0; i < 300'000; ++i) {
+        std::u16string text;
+        const int length = int(random() % 19);
+        for (int k = 0; k < length; ++k)
+            text += alphabet[random() % (std::size(alphabet) - 1)];
+        check(text);
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 } // namespace
