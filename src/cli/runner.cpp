@@ -77,10 +77,6 @@ void writeStdout(const QByteArray& bytes)
     std::fflush(stdout);
 }
 
-// Script output (WriteLn) to standard output, questions answered with their default.
-class RunnerScriptHost : public script::HeadlessHost {
-};
-
 } // namespace
 
 QString usageText()
@@ -221,7 +217,22 @@ int run(const RunOptions& o)
         script::SourceUnit unit;
     };
     std::vector<UnitFile> files;
-    QStringList paths = QStringList{o.mainFile} + o.unitFiles;
+    // A compiled main unit holds the whole project.
+    const bool compiled = QFileInfo(o.mainFile).suffix().compare(u"pcu", Qt::CaseInsensitive) == 0;
+    if (compiled && !o.unitFiles.isEmpty()) {
+        printErr(QStringLiteral("tapewright-run: %1 is compiled code and holds the whole project; give no further units")
+                     .arg(o.mainFile));
+        return ExitUsage;
+    }
+    if (compiled && !o.compileOnly.isEmpty()) {
+        printErr(QStringLiteral("tapewright-run: --compile-only needs script sources, not %1").arg(o.mainFile));
+        return ExitUsage;
+    }
+    if (compiled && !QFileInfo(o.mainFile).isFile()) {
+        printErr(QStringLiteral("tapewright-run: Cannot open file \"%1\". No such file").arg(o.mainFile));
+        return ExitUsage;
+    }
+    const QStringList paths = compiled ? QStringList() : QStringList{o.mainFile} + o.unitFiles;
     for (const QString& path : paths) {
         const QString ext = QFileInfo(path).suffix().toLower();
         UnitFile f;
@@ -231,11 +242,8 @@ int run(const RunOptions& o)
             f.unit.language = script::Language::Pascal;
         else if (ext == u"bsc")
             f.unit.language = script::Language::Basic;
-        else if (ext == u"pcu") {
-            printErr(QStringLiteral("tapewright-run: %1: compiled scripts cannot be run by this build yet").arg(path));
-            return ExitUsage;
-        } else {
-            printErr(QStringLiteral("tapewright-run: %1: a unit must be a .psc, .bsc or .pcu file").arg(path));
+        else {
+            printErr(QStringLiteral("tapewright-run: %1: a unit must be a .psc or .bsc file (or a compiled .pcu main unit)").arg(path));
             return ExitUsage;
         }
         QString error;
@@ -272,24 +280,36 @@ int run(const RunOptions& o)
     RegisterTapewrightOps();
     OpsModule::instance().setHost(&host);
     script::Engine engine;
-    RunnerScriptHost scriptHost;
-    engine.setHost(&scriptHost);
+    // The engine's own host writes WriteLn to standard output and answers every
+    // question with its default.
     engine.setOptionExplicit(o.optionExplicit);
     host.setDebugResetHandler([&engine] { engine.requestHalt(); });
 
-    std::vector<script::SourceUnit> units;
-    for (const UnitFile& f : files)
-        units.push_back(f.unit);
-    if (!engine.compile(units, 0)) {
-        for (const script::Diagnostic& d : engine.compileErrors())
-            printErr(QStringLiteral("%1:%2:%3: error: %4").arg(pathOfUnit(d.unitName)).arg(d.line).arg(d.column).arg(d.message));
-        OpsModule::instance().setHost(nullptr);
-        return ExitCompileError;
+    if (compiled) {
+        QString error;
+        if (!engine.LoadCodeFromFile(o.mainFile, &error)) {
+            printErr(QStringLiteral("%1: error: %2").arg(o.mainFile, error));
+            OpsModule::instance().setHost(nullptr);
+            return ExitCompileError;
+        }
+    } else {
+        std::vector<script::SourceUnit> units;
+        for (const UnitFile& f : files)
+            units.push_back(f.unit);
+        if (!engine.compile(units, 0)) {
+            for (const script::Diagnostic& d : engine.compileErrors())
+                printErr(QStringLiteral("%1:%2:%3: error: %4").arg(pathOfUnit(d.unitName)).arg(d.line).arg(d.column).arg(d.message));
+            OpsModule::instance().setHost(nullptr);
+            return ExitCompileError;
+        }
     }
     if (!o.compileOnly.isEmpty()) {
-        printErr(QStringLiteral("tapewright-run: saving compiled scripts is not supported by this build yet"));
+        QString error;
+        const bool saved = engine.SaveCodeToFile(o.compileOnly, &error);
+        if (!saved)
+            printErr(QStringLiteral("tapewright-run: %1").arg(error));
         OpsModule::instance().setHost(nullptr);
-        return ExitUsage;
+        return saved ? ExitOk : ExitOutputError;
     }
 
     int status = ExitOk;

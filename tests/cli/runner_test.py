@@ -90,6 +90,25 @@ def main():
         code, out, err = run(["main.psc", "lib.psc"])
         check("units", code == 0 and out.strip() == "42", f"{code} {out!r} {err}")
 
+        # Compiled code: --compile-only saves it, running it gives the source's results;
+        # a damaged or foreign file is refused with a clear message.
+        code, _, err = run(["--compile-only", "scale.pcu", "scale.psc"])
+        check("compile-only", code == 0 and os.path.exists(os.path.join(tmp, "scale.pcu")), f"{code} {err}")
+        code, out, err = run(["--nc", "part.nc", "--goto", "4", "--out", "-", "scale.pcu"])
+        check("pcu run", code == 0 and out == "G01 X1 Y2\r\nG01 X2 Y3\r\nG01 X3 Y4\r\nG01 X8. Y5\r\n", f"{code} {out!r} {err}")
+        good = open(os.path.join(tmp, "scale.pcu"), "rb").read()
+        write_bytes = lambda name, data: open(os.path.join(tmp, name), "wb").write(data)
+        write_bytes("cut.pcu", good[: len(good) // 2])
+        flipped = bytearray(good)
+        flipped[-5] ^= 0x40
+        write_bytes("flip.pcu", bytes(flipped))
+        write_bytes("foreign.pcu", b"%PDF-1.4 not a script at all")
+        for name, words in (("cut.pcu", "damaged"), ("flip.pcu", "damaged"), ("foreign.pcu", "not a compiled script")):
+            code, _, err = run([name])
+            check(f"pcu {name}", code == 1 and err.startswith(name + ": error: ") and words in err, f"{code} {err}")
+        code, _, err = run(["scale.pcu", "lib.psc"])
+        check("pcu with units", code == 64, f"{code} {err}")
+
         # Bad usage: status 64 with a message.
         for args in (["--select", "2", "hello.bsc"], ["--on-stop", "maybe", "hello.bsc"], [],
                      ["--frobnicate", "hello.bsc"], ["notes.txt"], ["missing.psc"],
