@@ -7,9 +7,37 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tw {
 
 namespace {
+
+// The first position at or after [from] below [n] that holds [a] or [b], or -1.
+// Eight characters are compared at a time where the processor offers it: the walks
+// for "(", ")" and address letters run over every line of a program.
+inline qsizetype FindEither(const char16_t* s, qsizetype from, qsizetype n, char16_t a, char16_t b)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i wantB = _mm_set1_epi16(static_cast<short>(b));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(chunk, wantA), _mm_cmpeq_epi16(chunk, wantB));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] == a || s[i] == b)
+            return i;
+    }
+    return -1;
+}
 
 // Upper-casing follows the user's locale, where lower-case letters may map to other
 // letters (in Turkish, i becomes the dotted capital). Digits, signs and ASCII capitals
@@ -40,15 +68,10 @@ qsizetype FindAddress(QStringView line, QStringView address)
 {
     if (address.size() != 1)
         return line.indexOf(address);
-    // One-letter addresses, nearly all there are: a plain loop over a short line
+    // One-letter addresses, nearly all there are: a direct walk over a short line
     // costs less than the library's general search.
     const char16_t letter = address.front().unicode();
-    const char16_t* s = line.utf16();
-    const qsizetype n = line.size();
-    for (qsizetype i = 0; i < n; ++i)
-        if (s[i] == letter)
-            return i;
-    return -1;
+    return FindEither(line.utf16(), 0, line.size(), letter, letter);
 }
 
 double EvaluateValueText(QStringView text)
@@ -110,31 +133,21 @@ QString Spliced(QStringView line, qsizetype from, qsizetype end, QStringView tex
 CommentSetAside::CommentSetAside(QStringView line)
 {
     mRest = line;
-    // The first "(" and the first ")" in one walk; most NC blocks have neither.
+    // The first "(" or ")"; most NC blocks have neither.
     const char16_t* s = line.utf16();
     const qsizetype n = line.size();
-    qsizetype open = -1;
-    bool closeFirst = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c == u'(') {
-            open = i;
-            break;
-        }
-        closeFirst = closeFirst || c == u')';
-    }
-    if (open < 0)
+    const qsizetype first = FindEither(s, 0, n, u'(', u')');
+    if (first < 0)
         return;
-    if (closeFirst) {
-        // The first ")" stands before the first "(": no comment is handled, and the
-        // rest is the whole line, "(" included.
-        mRestHasOpen = true;
+    if (s[first] == u')') {
+        // A ")" before the first "(": no comment is handled, and the rest is the
+        // whole line, with its "(" if it has one.
+        mRestHasOpen = FindEither(s, first + 1, n, u'(', u'(') >= 0;
         return;
     }
-    qsizetype end = open + 1;
-    while (end < n && s[end] != u')')
-        ++end;
-    end = end < n ? end + 1 : n;
+    const qsizetype open = first;
+    const qsizetype close = FindEither(s, open + 1, n, u')', u')');
+    const qsizetype end = close < 0 ? n : close + 1;
     mComment = line.sliced(open, end - open);
     const QStringView head = line.first(open);
     const QStringView tail = line.sliced(end);
@@ -144,8 +157,7 @@ CommentSetAside::CommentSetAside(QStringView line)
     std::copy(tail.utf16(), tail.utf16() + tail.size(), out + head.size());
     mRest = QStringView(mBuffer.constData(), mBuffer.size());
     // The head ends at the first "(", so only the tail can hold another.
-    for (qsizetype i = end; i < n && !mRestHasOpen; ++i)
-        mRestHasOpen = s[i] == u'(';
+    mRestHasOpen = FindEither(s, end, n, u'(', u'(') >= 0;
 }
 
 SpacelessLine::SpacelessLine(QStringView commentFree)
@@ -182,6 +194,26 @@ double ReadValue(QStringView spaceless, QStringView upperAddress)
     if (end == from)
         return NoValue;
     return EvaluateValueText(spaceless.sliced(from, end - from));
+}
+
+double ReadValueAfter(QStringView commentFree, qsizetype letterAt)
+{
+    // The value text of the spaceless line is the run of value characters after the
+    // letter with the spaces skipped; it is gathered on the stack.
+    QVarLengthArray<char16_t, 64> text;
+    const char16_t* s = commentFree.utf16();
+    const qsizetype n = commentFree.size();
+    for (qsizetype i = letterAt + 1; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u' ')
+            continue;
+        if (!IsValueChar(QChar(c)))
+            break;
+        text.append(c);
+    }
+    if (text.isEmpty())
+        return NoValue;
+    return EvaluateValueText(QStringView(text.constData(), text.size()));
 }
 
 double GetValue_S(const QString& address, const QString& s)

@@ -87,4 +87,9 @@ private:
 // The value of the first [upperAddress] word in a spaceless line, or NoValue.
 double ReadValue(QStringView spaceless, QStringView upperAddress);
 
+// The value that ReadValue gives for a one-letter address on the spaceless form of
+// [commentFree] (a line without "("), where [letterAt] is the position of the
+// letter's first occurrence in [commentFree]: the spaces need not be removed first.
+double ReadValueAfter(QStringView commentFree, qsizetype letterAt);
+
 } // namespace tw

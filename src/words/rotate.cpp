@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <string_view>
 
 namespace tw {
 
@@ -142,29 +141,29 @@ QString Rotate_S(double angle, const QString& line)
         return line;
     const QStringView rest = split.rest();
 
-    bool hasX = false, hasY = false, hasI = false, hasJ = false;
-    for (const char16_t c : std::u16string_view(rest.utf16(), size_t(rest.size()))) {
-        switch (c) {
-        case u'X': hasX = true; break;
-        case u'Y': hasY = true; break;
-        case u'I': hasI = true; break;
-        case u'J': hasJ = true; break;
+    // The first occurrence of each of the four letters, in one walk.
+    qsizetype atX = -1, atY = -1, atI = -1, atJ = -1;
+    const char16_t* text = rest.utf16();
+    for (qsizetype k = 0; k < rest.size(); ++k) {
+        switch (text[k]) {
+        case u'X': if (atX < 0) atX = k; break;
+        case u'Y': if (atY < 0) atY = k; break;
+        case u'I': if (atI < 0) atI = k; break;
+        case u'J': if (atJ < 0) atJ = k; break;
         default: break;
         }
     }
+    const bool hasX = atX >= 0, hasY = atY >= 0, hasI = atI >= 0, hasJ = atJ >= 0;
     if (!hasX && !hasY && !hasI && !hasJ)
         return line;
 
     // The values are read as GetValue_S reads them: the rest holds no "(" any more,
     // so the comment-free text is the rest itself, searched without its spaces.
     double x = 0, y = 0, i = 0, j = 0;
-    {
-        const SpacelessLine spaceless(rest);
-        if (hasX) x = ReadValue(spaceless.view(), u"X");
-        if (hasY) y = ReadValue(spaceless.view(), u"Y");
-        if (hasI) i = ReadValue(spaceless.view(), u"I");
-        if (hasJ) j = ReadValue(spaceless.view(), u"J");
-    }
+    if (hasX) x = ReadValueAfter(rest, atX);
+    if (hasY) y = ReadValueAfter(rest, atY);
+    if (hasI) i = ReadValueAfter(rest, atI);
+    if (hasJ) j = ReadValueAfter(rest, atJ);
 
     RotatePoint(x, y, 0, 0, angle);
     // The rotated I and J are written only where the line has them.
