@@ -36,10 +36,10 @@ cat >"$work/scale.awk" <<'EOF'
   open = index(line, "(")
   if (open > 0) {
     rest = substr(line, open)
-    close = index(rest, ")")
-    if (close == 0) close = length(rest)
-    comment = substr(rest, 1, close)
-    line = substr(line, 1, open - 1) substr(rest, close + 1)
+    shut = index(rest, ")")
+    if (shut == 0) shut = length(rest)
+    comment = substr(rest, 1, shut)
+    line = substr(line, 1, open - 1) substr(rest, shut + 1)
   }
   if (match(line, /X[-+]?[0-9]*\.?[0-9]*/)) {
     value = substr(line, RSTART + 1, RLENGTH - 1) * 2
@@ -72,17 +72,20 @@ best_of() {
 runs=${TW_RUNS:-3}
 read -r tw_wall tw_cpu < <(best_of "$runs" "$build/bin/tapewright-run" --nc "$work/program.nc" \
   --out "$work/out.nc" "$work/scale.psc")
-read -r awk_wall awk_cpu < <(LC_ALL=C best_of "$runs" awk -f "$work/scale.awk" "$work/program.nc")
-awk_name=$(readlink -f "$(command -v awk)")
 
 ratio() { echo "scale=2; if ($2 > 0) $1 / $2 else 0" | bc; }
 verdict() { [ "$(echo "$1 <= 2" | bc)" = 1 ] && echo met || echo MISSED; }
-wall_ratio=$(ratio "$tw_wall" "$awk_wall")
-cpu_ratio=$(ratio "$tw_cpu" "$awk_cpu")
 echo
 printf '%-44s %9s %9s  %s\n' "1,000,000 lines: load, Scale('X', 2), write" "wall s" "cpu s" \
   "target: tapewright-run <= 2x awk (best of $runs)"
 printf '%-44s %9s %9s\n' "tapewright-run --nc --out" "$tw_wall" "$tw_cpu"
-printf '%-44s %9s %9s\n' "$(basename "$awk_name") (LC_ALL=C)" "$awk_wall" "$awk_cpu"
-printf '%-44s %8sx %8sx  wall %s, cpu %s\n' "ratio" "$wall_ratio" "$cpu_ratio" \
-  "$(verdict "$wall_ratio")" "$(verdict "$cpu_ratio")"
+# Every awk at hand (the fastest one is the one that counts), under the C locale.
+for awk_name in awk gawk mawk; do
+  command -v "$awk_name" >/dev/null || continue
+  read -r awk_wall awk_cpu < <(LC_ALL=C best_of "$runs" "$awk_name" -f "$work/scale.awk" "$work/program.nc")
+  wall_ratio=$(ratio "$tw_wall" "$awk_wall")
+  cpu_ratio=$(ratio "$tw_cpu" "$awk_cpu")
+  printf '%-44s %9s %9s  tapewright-run/awk: wall %sx %s, cpu %sx %s\n' \
+    "$awk_name ($(basename "$(readlink -f "$(command -v "$awk_name")")"), LC_ALL=C)" "$awk_wall" "$awk_cpu" \
+    "$wall_ratio" "$(verdict "$wall_ratio")" "$cpu_ratio" "$(verdict "$cpu_ratio")"
+done

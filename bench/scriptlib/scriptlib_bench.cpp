@@ -163,6 +163,8 @@ public:
                     "1.0");
         for (const char* name : {"BM_Script_Pascal", "BM_Script_Basic"}) {
             const auto f = figures(name);
+            if (f.wall <= 0 || native.wall <= 0)
+                continue;  // filtered out or failed
             const double wallRatio = native.wall > 0 ? f.wall / native.wall : 0;
             const double cpuRatio = native.cpu > 0 ? f.cpu / native.cpu : 0;
             std::printf("%-24s %10.0f %10.0f %11.1fx %11.1fx  wall %s, cpu %s\n",
