@@ -199,11 +199,26 @@ double ReadValue(QStringView spaceless, QStringView upperAddress)
 double ReadValueAfter(QStringView commentFree, qsizetype letterAt)
 {
     // The value text of the spaceless line is the run of value characters after the
-    // letter with the spaces skipped; it is gathered on the stack.
-    QVarLengthArray<char16_t, 64> text;
+    // letter with the spaces skipped. Usually no space splits it, and it is read
+    // where it stands; otherwise it is gathered on the stack.
     const char16_t* s = commentFree.utf16();
     const qsizetype n = commentFree.size();
-    for (qsizetype i = letterAt + 1; i < n; ++i) {
+    qsizetype start = letterAt + 1;
+    while (start < n && s[start] == u' ')
+        ++start;
+    qsizetype end = start;
+    while (end < n && IsValueChar(QChar(s[end])))
+        ++end;
+    qsizetype next = end;
+    while (next < n && s[next] == u' ')
+        ++next;
+    if (next == n || !IsValueChar(QChar(s[next]))) {
+        if (end == start)
+            return NoValue;
+        return EvaluateValueText(commentFree.sliced(start, end - start));
+    }
+    QVarLengthArray<char16_t, 64> text;
+    for (qsizetype i = start; i < n; ++i) {
         const char16_t c = s[i];
         if (c == u' ')
             continue;

@@ -306,8 +306,52 @@ int WriteFixed(double value, int decimals, char16_t* buf, bool shortPath)
 // Blanks for the trimming steps: every character up to U+0020.
 inline bool IsBlank(char16_t c) { return c <= u' '; }
 
+// The short form of a value whose rounding the short path settles, written straight
+// from the rounded integer: the point's four places from the right, the fraction's
+// trailing zeros dropped down to one digit. This is the text the steps below make of
+// the fixed text when the separator is "." (the trimming finds no blanks, and the
+// "0" appended after a bare point is the one kept here). Returns 0 when the short
+// path does not settle the value.
+int WriteShortDirect(double value, char16_t* text)
+{
+    uint64_t rounded = 0;
+    if (!std::isfinite(value) || !RoundScaled(std::fabs(value), 4, rounded))
+        return 0;
+    int len = 0;
+    if (rounded != 0 && std::signbit(value))
+        text[len++] = u'-';
+    uint64_t whole = rounded / 10000;
+    unsigned fraction = static_cast<unsigned>(rounded % 10000);
+    // The whole part, at least "0".
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    for (; p < end; ++p)
+        text[len++] = static_cast<char16_t>(*p);
+    text[len++] = u'.';
+    // The four decimals, trailing zeros dropped but one digit kept.
+    int places = 4;
+    while (places > 1 && fraction % 10 == 0) {
+        fraction /= 10;
+        --places;
+    }
+    for (int k = places - 1; k >= 0; --k) {
+        text[len + k] = static_cast<char16_t>(u'0' + fraction % 10);
+        fraction /= 10;
+    }
+    return len + places;
+}
+
 int WriteShort(double value, char16_t* text, bool shortPath)
 {
+    if (shortPath && DecimalSeparator() == u'.') {
+        if (const int len = WriteShortDirect(value, text))
+            return len;
+    }
     // The fixed text is built unpadded and has no blanks at either end unless the
     // separator is one; the trimming steps run all the same.
     int len = WriteFixed(value, 4, text, shortPath);

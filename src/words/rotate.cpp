@@ -141,18 +141,11 @@ QString Rotate_S(double angle, const QString& line)
         return line;
     const QStringView rest = split.rest();
 
-    // The first occurrence of each of the four letters, in one walk.
-    qsizetype atX = -1, atY = -1, atI = -1, atJ = -1;
-    const char16_t* text = rest.utf16();
-    for (qsizetype k = 0; k < rest.size(); ++k) {
-        switch (text[k]) {
-        case u'X': if (atX < 0) atX = k; break;
-        case u'Y': if (atY < 0) atY = k; break;
-        case u'I': if (atI < 0) atI = k; break;
-        case u'J': if (atJ < 0) atJ = k; break;
-        default: break;
-        }
-    }
+    // The first occurrence of each of the four letters.
+    const qsizetype atX = FindAddress(rest, u"X");
+    const qsizetype atY = FindAddress(rest, u"Y");
+    const qsizetype atI = FindAddress(rest, u"I");
+    const qsizetype atJ = FindAddress(rest, u"J");
     const bool hasX = atX >= 0, hasY = atY >= 0, hasI = atI >= 0, hasJ = atJ >= 0;
     if (!hasX && !hasY && !hasI && !hasJ)
         return line;
