@@ -102,8 +102,8 @@ public:
     bool isObject() const { return mKind == ValueKind::Object; }
     bool isInteger() const { return mKind == ValueKind::Integer; }
     bool isDouble() const { return mKind == ValueKind::Double; }
-    // Integer, Int64, Double or Date.
-    bool isNumber() const { return mKind >= ValueKind::Integer && mKind <= ValueKind::Double || mKind == ValueKind::Date; }
+    // Integer, Int64, Double or Date (adjacent in ValueKind).
+    bool isNumber() const { return mKind >= ValueKind::Integer && mKind <= ValueKind::Date; }
     bool isHeap() const { return mKind >= ValueKind::String && mU.p; }
 
     // Raw payload access; the caller has checked kind().

@@ -554,12 +554,15 @@ void VM::execute(size_t entryDepth)
     std::vector<Value>& G = *mGlobals;
     Engine& eng = mEngine;
 
-    auto reload = [&]() {
-        frame = &mFrames.back();
-        pc = frame->pc;
-        R = frame->base;
-        K = frame->fn->constants.data();
-    };
+    // A macro, not a lambda: a lambda capturing pc by reference would keep pc in
+    // memory instead of a register throughout the dispatch loop.
+#define reload()                            \
+    do {                                    \
+        frame = &mFrames.back();            \
+        pc = frame->pc;                     \
+        R = frame->base;                    \
+        K = frame->fn->constants.data();    \
+    } while (0)
 
     for (;;) {
         try {
@@ -888,7 +891,7 @@ void VM::execute(size_t entryDepth)
                         int64_t n = count.toInt64();
                         Value arr = Value::newArray(n);
                         for (int64_t k = 0; k < n; ++k) {
-                            Value idx(int32_t(k));
+                            Value idx{int32_t(k)};
                             getIndex(eng, coll, idx, arr.rawArray()->items[size_t(k)]);
                         }
                         coll = arr;
@@ -1128,6 +1131,8 @@ void VM::execute(size_t entryDepth)
             reload();
         }
     }
+#undef reload
+#undef DISPATCH
 }
 
 } // namespace tw::script

@@ -5,6 +5,7 @@ uses SysUtils, Classes;
 var
   sl: TStringList;
   i: Integer;
+  item: string;
 
 begin
   sl := TStringList.Create;
@@ -21,6 +22,8 @@ begin
     Write(sl.Text);
     sl.Sort;
     for i := 0 to sl.Count - 1 do Write(sl[i], ';');
+    WriteLn;
+    for item in sl do Write('<', item, '>');
     WriteLn;
     sl.Clear;
     sl.Sorted := True;
