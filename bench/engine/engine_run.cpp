@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <ctime>
 
 using namespace tw::script;
 
@@ -42,16 +43,21 @@ int main(int argc, char** argv)
     print.varArgs = true;
     QElapsedTimer t;
     t.start();
+    // Compile time as process CPU time: on a shared machine wall time mostly
+    // measures the other processes.
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
     bool ok = true;
     for (int r = 0; r < repeat && ok; ++r) ok = engine.compile({unit});
-    double compileMs = t.nsecsElapsed() / 1e6 / repeat;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+    double compileMs = ((c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6) / repeat;
     if (!ok) {
         const auto& e = *engine.lastError();
         std::fprintf(stderr, "%s(%d,%d): %s\n", e.unitName.toUtf8().constData(), e.line, e.column,
                      e.message.toUtf8().constData());
         return 1;
     }
-    if (timing) std::fprintf(stderr, "compile: %.3f ms\n", compileMs);
+    if (timing) std::fprintf(stderr, "compile: %.3f ms CPU\n", compileMs);
     if (qEnvironmentVariableIsSet("TW_DUMP"))
         for (const auto& fn : engine.program()->functions) std::fprintf(stderr, "%s", disassemble(fn).toUtf8().constData());
     if (compileOnly) return 0;

@@ -61,7 +61,7 @@ with open(sys.argv[1], "w") as f:
 PY
 lines=$(wc -l < "$work/big.psc")
 ct=$("$runner" --compile-only --time --repeat 5 "$work/big.psc" 2>&1 | awk '/compile:/ {print $2}')
-echo "compile a $lines-line unit: $ct ms (wall clock, mean of 5)"
+echo "compile a $lines-line unit: $ct ms CPU (mean of 5)"
 
 # Memory: a million-element array of short strings, peak resident set minus the
 # same program with an empty main block.

@@ -50,7 +50,23 @@ void Lexer::advance()
 // Skips blanks and the three comment forms. An unterminated comment is an error.
 bool Lexer::skipBlanksAndComments(Token& bad)
 {
+    const QChar* data = mSrc.constData();
+    const int size = int(mSrc.size());
     for (;;) {
+        // Runs of blanks, the bulk of any source, without the per-character call.
+        while (mPos < size) {
+            char16_t u = data[mPos].unicode();
+            if (u == u' ' || u == u'\t' || u == u'\r' || u == u'\f' || u == 0xFEFF) {
+                ++mPos;
+                ++mCol;
+            } else if (u == u'\n') {
+                ++mPos;
+                ++mLine;
+                mCol = 1;
+            } else {
+                break;
+            }
+        }
         QChar c = peek();
         if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == QChar(0xFEFF)) {
             advance();
@@ -101,8 +117,18 @@ Token Lexer::next()
     }
     QChar c = peek();
     int start = mPos;
-    if (c.isLetter() || c == u'_') {
-        while (peek().isLetterOrNumber() || peek() == u'_') advance();
+    auto identChar = [](QChar ch) {
+        char16_t u = ch.unicode();
+        if (u < 128) return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+        return ch.isLetterOrNumber();
+    };
+    if ((c.unicode() < 128 ? identChar(c) && !c.isDigit() : c.isLetter()) || c == u'_') {
+        // An identifier never spans lines: advance the column by its length.
+        const QChar* data = mSrc.constData();
+        int end = mPos;
+        while (end < mSrc.size() && identChar(data[end])) ++end;
+        mCol += end - mPos;
+        mPos = end;
         t.kind = Tok::Ident;
         QStringView view = QStringView(mSrc).mid(start, mPos - start);
         auto it = mNames.find(view);
