@@ -321,28 +321,35 @@ int WriteShortDirect(double value, char16_t* text)
     if (rounded != 0 && std::signbit(value))
         text[len++] = u'-';
     uint64_t whole = rounded / 10000;
-    unsigned fraction = static_cast<unsigned>(rounded % 10000);
-    // The whole part, at least "0".
+    const unsigned fraction = static_cast<unsigned>(rounded % 10000);
+    // The whole part, at least "0", two digits at a time from the right.
     char digits[24];
     char* const end = digits + sizeof digits;
     char* p = end;
-    do {
-        *--p = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
+    while (whole >= 100) {
+        const unsigned pair = static_cast<unsigned>(whole % 100);
+        whole /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * pair, 2);
+    }
+    if (whole >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * whole, 2);
+    } else {
+        *--p = static_cast<char>('0' + whole);
+    }
     for (; p < end; ++p)
         text[len++] = static_cast<char16_t>(*p);
     text[len++] = u'.';
     // The four decimals, trailing zeros dropped but one digit kept.
+    const char* high = kDigitPairs + 2 * (fraction / 100);
+    const char* low = kDigitPairs + 2 * (fraction % 100);
+    const char decimals[4] = {high[0], high[1], low[0], low[1]};
     int places = 4;
-    while (places > 1 && fraction % 10 == 0) {
-        fraction /= 10;
+    while (places > 1 && decimals[places - 1] == '0')
         --places;
-    }
-    for (int k = places - 1; k >= 0; --k) {
-        text[len + k] = static_cast<char16_t>(u'0' + fraction % 10);
-        fraction /= 10;
-    }
+    for (int k = 0; k < places; ++k)
+        text[len + k] = static_cast<char16_t>(decimals[k]);
     return len + places;
 }
 
