@@ -125,6 +125,29 @@ TEST(Halt, InsideARoutineCalledByTheHostReturnsNoResult)
     EXPECT_FALSE(fx.engine.wasHalted());
 }
 
+TEST(Halt, CrossesNativeCodeThatCalledBackIntoTheScript)
+{
+    Fixture fx;
+    fx.engine.DefineGlobalMethod(QStringLiteral("CallBack"), 1, ResultKind::None, [&fx](VirtualMachine& vm) {
+        fx.engine.callRoutine(vm.GetInputArg(0).toString());
+        fx.marks << QStringLiteral("native after");   // not reached: the halt unwinds through here
+    });
+    fx.compile("procedure Inner;\n"
+               "begin\n"
+               "  Mark('inner before');\n"
+               "  StopScript;\n"
+               "  Mark('inner after');\n"
+               "end;\n"
+               "begin\n"
+               "  try CallBack('Inner'); except Mark('caught'); end;\n"
+               "  Mark('outer after');\n"
+               "end.\n");
+    EXPECT_TRUE(fx.engine.run());
+    EXPECT_TRUE(fx.engine.wasHalted());
+    EXPECT_EQ(fx.marks, QStringList{"inner before"});
+    EXPECT_TRUE(fx.engine.vm().frames().empty());
+}
+
 TEST(Halt, RequestWithoutARunningScriptIsIgnored)
 {
     Fixture fx;
