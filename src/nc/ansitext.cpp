@@ -26,13 +26,17 @@ QByteArray ToAnsiLines(const QStringList& lines)
 
 void SaveAnsiLines(const QString& path, const QStringList& lines)
 {
+    SaveFileBytes(path, ToAnsiLines(lines));
+}
+
+void SaveFileBytes(const QString& path, const QByteArray& bytes)
+{
     auto fail = [&](const QString& reason) {
         throw OpError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
-    const QByteArray bytes = ToAnsiLines(lines);
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

@@ -20,4 +20,7 @@ QByteArray ToAnsiLines(const QStringList& lines);
 // Throws OpError "Cannot create file "PATH". REASON" when the file cannot be written.
 void SaveAnsiLines(const QString& path, const QStringList& lines);
 
+// Writes [bytes] to [path] as SaveAnsiLines does, with the same error.
+void SaveFileBytes(const QString& path, const QByteArray& bytes);
+
 } // namespace tw

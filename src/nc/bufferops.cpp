@@ -203,7 +203,36 @@ QStringList SplitFileText(QStringView text)
     return lines;
 }
 
-QStringList ReadNcFileLines(const QString& fileName)
+NcFileText DecodeNcFileBytes(QByteArrayView bytes)
+{
+    static constexpr struct {
+        QByteArrayView mark;
+        QStringConverter::Encoding converter;
+        NcFileEncoding encoding;
+    } marks[] = {
+        {"\xEF\xBB\xBF", QStringConverter::Utf8, NcFileEncoding::Utf8Bom},
+        {"\xFF\xFE", QStringConverter::Utf16LE, NcFileEncoding::Utf16LeBom},
+        {"\xFE\xFF", QStringConverter::Utf16BE, NcFileEncoding::Utf16BeBom},
+    };
+    for (const auto& m : marks) {
+        if (bytes.startsWith(m.mark)) {
+            QStringDecoder decoder(m.converter, QStringConverter::Flag::Stateless);
+            const QString text = decoder.decode(bytes.sliced(m.mark.size()));
+            return {SplitFileText(text), m.encoding};
+        }
+    }
+    // Without a mark the system code page applies. A file it cannot decode (an NC
+    // program from a Windows station with a degree sign or an umlaut in a comment, on
+    // a UTF-8 system) would otherwise come in with replacement characters and go out
+    // with them, its bytes lost: such a file is taken byte for byte instead.
+    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (!decoder.hasError())
+        return {SplitFileText(text), NcFileEncoding::Ansi};
+    return {SplitFileText(QString::fromLatin1(bytes)), NcFileEncoding::Latin1};
+}
+
+NcFileText ReadNcFileLines(const QString& fileName)
 {
     QFile file(fileName);
     const auto fail = [&] {
@@ -214,22 +243,7 @@ QStringList ReadNcFileLines(const QString& fileName)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail();
-
-    QStringConverter::Encoding encoding = QStringConverter::System;
-    qsizetype bomSize = 0;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        encoding = QStringConverter::Utf8;
-        bomSize = 3;
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        encoding = QStringConverter::Utf16LE;
-        bomSize = 2;
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        encoding = QStringConverter::Utf16BE;
-        bomSize = 2;
-    }
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(QByteArrayView(bytes).sliced(bomSize));
-    return SplitFileText(text);
+    return DecodeNcFileBytes(bytes);
 }
 
 void LoadFile(NcBuffer& buffer, const QString& fileName)
@@ -238,9 +252,11 @@ void LoadFile(NcBuffer& buffer, const QString& fileName)
     buffer.setSelection(caret, caret);
     buffer.clearUndo();
     buffer.setCaret(TextPoint{0, 0});
-    buffer.replaceAllLines(ReadNcFileLines(fileName));
+    NcFileText file = ReadNcFileLines(fileName);
+    buffer.replaceAllLines(std::move(file.lines));
     buffer.setCaret(TextPoint{0, 0});
     buffer.setNcTestFileName(fileName);
+    buffer.setFileEncoding(file.encoding);
 }
 
 } // namespace tw

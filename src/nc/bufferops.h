@@ -10,6 +10,7 @@
 
 #include "nc/ncbuffer.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +40,8 @@ int SelectEnd(const NcBuffer& buffer);
 void SelectLines(NcBuffer& buffer, int startLine, int endLine);
 void SelectAll(NcBuffer& buffer);
 // Loads a file into the buffer and makes [fileName], exactly as passed, the NC test
-// file name. A file that cannot be read leaves the lines and the name as they were.
+// file name; the buffer records the file's encoding for writing it back. A file that
+// cannot be read leaves the lines, the name and the encoding as they were.
 void LoadFile(NcBuffer& buffer, const QString& fileName);
 
 // The pieces the operations above are made of, for the NC file commands.
@@ -50,9 +52,19 @@ QString ExpandTabs(const QString& text);
 // break at the very end ends the last line rather than starting another; an empty
 // text gives one empty line.
 QStringList SplitFileText(QStringView text);
-// Reads and decodes an NC file: a byte-order mark selects UTF-8 or UTF-16, any other
-// file is in the system code page. Throws OpError when the file cannot be read.
-QStringList ReadNcFileLines(const QString& fileName);
+// The text of an NC file and the encoding it was read in.
+struct NcFileText {
+    QStringList lines;
+    NcFileEncoding encoding = NcFileEncoding::Ansi;
+};
+// Decodes the bytes of an NC file and splits them into lines (SplitFileText): a
+// byte-order mark selects UTF-8 or UTF-16 and is not part of the text; any other file
+// is in the system code page, or, when its bytes are not valid there, Latin-1, one
+// character a byte, so that nothing of it is lost.
+NcFileText DecodeNcFileBytes(QByteArrayView bytes);
+// Reads a file and decodes it as DecodeNcFileBytes. Throws OpError "Cannot open file
+// "%s". %s" when the file cannot be read.
+NcFileText ReadNcFileLines(const QString& fileName);
 // Throws the line list's index error for the 0-based [index].
 [[noreturn]] void ThrowIndexError(qint64 index);
 

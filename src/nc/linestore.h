@@ -33,6 +33,9 @@ public:
     QString ncTestFileName() const override { return mNcTestFileName; }
     void setNcTestFileName(const QString& name) override { mNcTestFileName = name; }
 
+    NcFileEncoding fileEncoding() const override { return mFileEncoding; }
+    void setFileEncoding(NcFileEncoding encoding) override { mFileEncoding = encoding; }
+
     const QStringList& lines() const { return mLines; }
 
 private:
@@ -43,6 +46,7 @@ private:
     TextPoint mSelectionStart;
     TextPoint mSelectionEnd;
     QString mNcTestFileName;
+    NcFileEncoding mFileEncoding = NcFileEncoding::Ansi;
 };
 
 } // namespace tw

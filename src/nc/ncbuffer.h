@@ -18,6 +18,22 @@ struct TextPoint {
     friend bool operator==(const TextPoint&, const TextPoint&) = default;
 };
 
+// The encoding of the NC file last read into the buffer, kept so that writing the
+// buffer back gives the file its own encoding again.
+enum class NcFileEncoding {
+    // No byte-order mark: the system code page (QStringConverter::System). Also the
+    // state before any file has been read.
+    Ansi,
+    // No byte-order mark, and the bytes are not valid in the system code page (a
+    // Windows-1252 file on a UTF-8 system, say): each byte is one character
+    // U+0000..U+00FF, so the bytes come back unchanged when written.
+    Latin1,
+    // A byte-order mark named the encoding; it is written back in front of the text.
+    Utf8Bom,
+    Utf16LeBom,
+    Utf16BeBom,
+};
+
 class NcBuffer {
 public:
     virtual ~NcBuffer() = default;
@@ -50,6 +66,10 @@ public:
     // The NC test file name: the file last loaded, exactly as it was named.
     virtual QString ncTestFileName() const = 0;
     virtual void setNcTestFileName(const QString& name) = 0;
+
+    // The encoding of the file last read into the buffer; Ansi before any.
+    virtual NcFileEncoding fileEncoding() const = 0;
+    virtual void setFileEncoding(NcFileEncoding encoding) = 0;
 };
 
 } // namespace tw

@@ -2,16 +2,23 @@
 // --out do.
 #pragma once
 
+#include "nc/ncbuffer.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace tw {
 
-class NcBuffer;
+// [lines] as the bytes of an NC file in [encoding]: the encoding's byte-order mark
+// when it has one, then each line followed by CR LF. Characters that the encoding
+// cannot hold (above U+00FF in Latin1, say) become the encoder's substitute character.
+QByteArray NcFileBytes(const QStringList& lines, NcFileEncoding encoding);
 
 // Removes trailing spaces, tabs and other control characters from every line of
 // [buffer] itself (only lines that change are rewritten), then returns the lines as
-// file bytes: each line followed by CR LF, in the system ANSI code page.
+// NcFileBytes in the encoding of the file last read into the buffer: a file read and
+// written back unchanged keeps its encoding and byte-order mark.
 QByteArray TrimmedNcFileBytes(NcBuffer& buffer);
 
 // TrimmedNcFileBytes written to [path] through a temporary file that replaces the

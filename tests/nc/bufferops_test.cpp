@@ -15,6 +15,13 @@
 #include <functional>
 
 namespace tw {
+
+void PrintTo(NcFileEncoding encoding, std::ostream* os)
+{
+    static const char* const names[] = {"Ansi", "Latin1", "Utf8Bom", "Utf16LeBom", "Utf16BeBom"};
+    *os << names[static_cast<int>(encoding)];
+}
+
 namespace {
 
 // A buffer of [count] lines "L1" .. "Ln".
@@ -278,15 +285,34 @@ TEST_F(LoadFileTest, LineEndsEncodingsAndTabs)
     }
 }
 
-TEST_F(LoadFileTest, WithoutBomTheSystemCodePageApplies)
+TEST_F(LoadFileTest, EncodingFoundIsRecordedWithTheLines)
 {
-    // The tests run with the C locale, whose code page is UTF-8 here. A byte that
-    // is not valid there still gives a line, with a replacement character.
-    LineStore b;
-    LoadFile(b, write(QStringLiteral("part.nc"), "X\xC3\xA4\r\nY\xE4Z\r\n"));
-    ASSERT_EQ(LineCount(b), 2);
-    EXPECT_EQ(GetLine(b, 1), QString::fromUtf8("X\xC3\xA4"));
-    EXPECT_EQ(GetLine(b, 2), QString::fromUtf16(u"Y\uFFFDZ"));
+    // The tests run with the C locale, whose code page is UTF-8 here. Bytes that are
+    // not valid there (a Windows-1252 degree sign and umlaut) are taken one character
+    // a byte rather than replaced, and the buffer records that.
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QStringList lines;
+        NcFileEncoding encoding;
+    } cases[] = {
+        {"empty", "", {""}, NcFileEncoding::Ansi},
+        {"ASCII", "G01 X1\r\n", {"G01 X1"}, NcFileEncoding::Ansi},
+        {"UTF-8", "X\xC3\xA4\r\n", {QString::fromUtf8("X\xC3\xA4")}, NcFileEncoding::Ansi},
+        {"Windows-1252", "(45\xB0 \xC4)\r\nY\xE4Z\r\n",
+         {QString::fromUtf16(u"(45\u00B0 \u00C4)"), QString::fromUtf16(u"Y\u00E4Z")}, NcFileEncoding::Latin1},
+        {"UTF-8 cut short", "X\xC3", {QString::fromUtf16(u"X\u00C3")}, NcFileEncoding::Latin1},
+        {"UTF-8 BOM", "\xEF\xBB\xBFX\r\n", {"X"}, NcFileEncoding::Utf8Bom},
+        {"UTF-16LE BOM", QByteArray("\xFF\xFEX\0", 4), {"X"}, NcFileEncoding::Utf16LeBom},
+        {"UTF-16BE BOM", QByteArray("\xFE\xFF\0X", 4), {"X"}, NcFileEncoding::Utf16BeBom},
+    };
+    for (const auto& c : cases) {
+        LineStore b;
+        b.setFileEncoding(NcFileEncoding::Utf16BeBom);
+        LoadFile(b, write(QStringLiteral("part.nc"), c.bytes));
+        EXPECT_EQ(b.lines(), c.lines) << c.what;
+        EXPECT_EQ(b.fileEncoding(), c.encoding) << c.what;
+    }
 }
 
 TEST_F(LoadFileTest, CaretSelectionAndFileName)
@@ -310,7 +336,7 @@ TEST_F(LoadFileTest, CaretSelectionAndFileName)
     EXPECT_EQ(LineCount(b), 8);
 }
 
-TEST_F(LoadFileTest, UnreadableFileChangesNeitherLinesNorName)
+TEST_F(LoadFileTest, UnreadableFileChangesNeitherLinesNorNameNorEncoding)
 {
     const QString missing = mDir.filePath(QStringLiteral("missing.nc"));
     const struct {
@@ -324,10 +350,12 @@ TEST_F(LoadFileTest, UnreadableFileChangesNeitherLinesNorName)
     for (const auto& c : cases) {
         LineStore b = Numbered(4);
         b.setNcTestFileName(QStringLiteral("before.nc"));
+        b.setFileEncoding(NcFileEncoding::Utf16LeBom);
         GotoLine(b, 3);
         EXPECT_EQ(ErrorOf([&] { LoadFile(b, c.name); }), c.message);
         EXPECT_EQ(b.lines(), Numbered(4).lines());
         EXPECT_EQ(b.ncTestFileName(), "before.nc");
+        EXPECT_EQ(b.fileEncoding(), NcFileEncoding::Utf16LeBom);
         EXPECT_EQ(CurrentLineNum(b), 1);  // the caret had already gone to line 1
     }
 }
