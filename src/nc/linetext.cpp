@@ -12,6 +12,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tw {
 
 const QString CommentOpen = QStringLiteral("(");
@@ -99,10 +103,37 @@ QString StripComment_S(const QString& line)
 // next ")" or to the end, and the body continues after it. [feed] sees every body
 // character in order; the result is the body followed by the comment. Returns
 // whether the comment had body text after it (and so moves to the end).
+// Whether the line holds a "(", eight characters compared at a time where the
+// processor offers it.
+bool HasOpen(const char16_t* s, qsizetype n)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi16(static_cast<short>(u'('));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, open)) != 0)
+            return true;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] == u'(')
+            return true;
+    }
+    return false;
+}
+
 template <typename Feed>
 bool WalkBody(const char16_t* s, qsizetype n, Feed&& feed, qsizetype& commentBegin, qsizetype& commentEnd)
 {
     commentBegin = commentEnd = n;
+    // Most lines have no "(": all of the line is body, and the walk needs no test
+    // for the comment's characters.
+    if (!HasOpen(s, n)) {
+        for (qsizetype i = 0; i < n; ++i)
+            feed(s[i]);
+        return false;
+    }
     qsizetype close = -1;
     qsizetype i = 0;
     for (; i < n; ++i) {
