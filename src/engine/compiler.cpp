@@ -1369,10 +1369,20 @@ void Compiler::assign(Expr& target, Expr& value)
 {
     if (target.kind == ExprKind::Name) {
         Symbol s = resolve(target.name, target.pos, true);
+        // Arrays are shared by reference, but a Basic assignment from a variable
+        // and a Pascal static array assignment copy the elements.
+        bool copy = false;
+        if (lang() == Language::Basic) {
+            copy = value.kind == ExprKind::Name;
+        } else if (s.typeRef) {
+            TypeRef t = resolveType(*s.typeRef);
+            copy = t.kind == TypeRef::Kind::Array && !t.bounds.empty();
+        }
         if (s.kind == Symbol::Kind::Local && s.depth == mFs->depth) {
             int r = expr(value, s.index);
             if (r != s.index) put(Instr{Op::Move, uint16_t(s.index), uint16_t(r), 0});
             convertIn(s.index, s.type);
+            if (copy) put(Instr{Op::CopyArray, uint16_t(s.index), uint16_t(s.index), 0});
             return;
         }
         if (s.kind == Symbol::Kind::Const || s.kind == Symbol::Kind::Routine)
@@ -1382,6 +1392,7 @@ void Compiler::assign(Expr& target, Expr& value)
         exprTo(value, t);
         StoreType type = s.kind == Symbol::Kind::Global ? mProg.globals[size_t(s.index)].type : s.type;
         if (s.kind != Symbol::Kind::Native) convertIn(t, type);
+        if (copy) put(Instr{Op::CopyArray, uint16_t(t), uint16_t(t), 0});
         storeReg(target, t);
         mFs->freeReg = mark;
         return;

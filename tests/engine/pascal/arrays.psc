@@ -13,7 +13,8 @@ var
   d: array of Double;
   names: array of string;
   ints: array of Integer;
-  row: TRow;
+  row, copyRow: TRow;
+  alias: array of Integer;
   i, j, total: Integer;
 
 function Sum(const v: array of Double): Double;
@@ -57,4 +58,9 @@ begin
   Fill(ints, 100);
   WriteLn(ints[0], ' ', ints[2]);
   WriteLn(Length(row), ' ', a[3]);
+  copyRow := row;
+  copyRow[1] := -1;
+  alias := ints;
+  alias[0] := -5;
+  WriteLn(row[1], ' ', copyRow[1], ' ', ints[0]);
 end.
