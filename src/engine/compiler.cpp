@@ -1330,6 +1330,9 @@ void Compiler::storeReg(Expr& target, int reg)
             mFs->freeReg = base;
             return;
         }
+        // Basic `c() = v`, or `c()` handed to a ByRef parameter: no index, so the
+        // store goes to the variable itself.
+        if (target.args.empty()) return storeReg(*target.object, reg);
         int mark = mFs->freeReg;
         // Walk to the innermost container: a[i][j] := v sets element j of a[i].
         std::vector<Expr*> chain;
