@@ -1602,6 +1602,10 @@ void Compiler::forStmt(Stmt& s)
     patch(jBack, top);
     patch(jSkip, here());
     for (int j : loop.breaks) patch(j, here());
+    // A Basic counter that lives outside this routine's registers keeps the
+    // value the loop ended with: one step past the limit, or the start value
+    // when the body never ran.
+    if (!direct && lang() == Language::Basic) storeReg(var, counter);
 }
 
 void Compiler::forEachStmt(Stmt& s)
