@@ -525,6 +525,10 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
         fs.names.insert(key, s);
         f.paramByRef.push_back(p.mode == ParamMode::Var || p.mode == ParamMode::Out);
         f.locals.push_back(LocalInfo{p.name, uint16_t(s.index), s.type, bool(f.paramByRef.back())});
+        // Basic arrays are values: a ByVal array parameter gets its own copy, so
+        // the routine's changes stay away from the caller's array.
+        if (lang() == Language::Basic && p.mode == ParamMode::Value)
+            put(Instr{Op::CopyArray, uint16_t(s.index), uint16_t(s.index), 0});
     }
     fs.firstTemp = fs.freeReg;
     if (r.isFunction) {
