@@ -14,7 +14,17 @@ namespace {
 
 using VMr = VirtualMachine&;
 const Value& A(VMr vm, int i) { return vm.GetInputArg(i); }
-QString S(VMr vm, int i) { return vm.GetInputArg(i).toString(); }
+// A text argument: numbers and dates given where text is wanted read the way
+// VBScript writes them ("1E+20"), not in the Pascal form.
+QString S(VMr vm, int i)
+{
+    const Value& v = vm.GetInputArg(i);
+    switch (v.kind()) {
+    case ValueKind::Double: return rt::vb::NumberToString(v.rawDouble());
+    case ValueKind::Date: return rt::vb::DateToString(v.rawDouble());
+    default: return v.toString();
+    }
+}
 double D(VMr vm, int i) { return vm.GetInputArg(i).toDouble(); }
 int64_t I(VMr vm, int i) { return vm.GetInputArg(i).toInt64(); }
 bool has(VMr vm, int i) { return vm.InputArgCount() > i && !vm.GetInputArg(i).isEmpty(); }

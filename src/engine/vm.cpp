@@ -3,6 +3,7 @@
 #include "vm.h"
 #include "engine.h"
 #include "rt/rterror.h"
+#include "rt/vbscript.h"
 
 #include <cmath>
 #include <cstring>
@@ -49,10 +50,21 @@ static bool wholeText(const Value& v, int64_t& out)
     return ok;
 }
 
+// Only Basic has '&': numbers and dates join in VBScript's text ("1E+20",
+// "1.5E-07"), not in the Pascal form that Value::toString gives.
+static QString concatText(const Value& v)
+{
+    switch (v.kind()) {
+    case ValueKind::Double: return rt::vb::NumberToString(v.rawDouble());
+    case ValueKind::Date: return rt::vb::DateToString(v.rawDouble());
+    default: return v.toString();
+    }
+}
+
 Value arith(Op op, const Value& a, const Value& b)
 {
     ValueKind ka = a.kind(), kb = b.kind();
-    if (op == Op::Concat) return Value(a.toString() + b.toString());
+    if (op == Op::Concat) return Value(concatText(a) + concatText(b));
     if (ka == ValueKind::Null || kb == ValueKind::Null) {
         if (op == Op::And || op == Op::Or || op == Op::Xor) {}
         return Value::null();
@@ -731,7 +743,7 @@ void VM::execute(size_t entryDepth)
                     const Value& x = RK(ip->b);
                     const Value& y = RK(ip->c);
                     if (x.isString() && y.isString()) R[ip->a] = Value(x.rawString() + y.rawString());
-                    else R[ip->a] = Value(x.toString() + y.toString());
+                    else R[ip->a] = Value(concatText(x) + concatText(y));
                     ++pc;
                     DISPATCH();
                 }
