@@ -165,6 +165,7 @@ struct Function {
     int numParams = 0;
     int numRegs = 0;
     bool isFunction = false;
+    bool basic = false;             // compiled from a Basic unit: run-time errors carry VBScript numbers
     int resultReg = -1;             // the Result register of a function
     std::vector<uint8_t> paramByRef;
     std::vector<Instr> code;

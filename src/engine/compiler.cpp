@@ -303,6 +303,7 @@ int Compiler::declareRoutine(Routine& r, uint16_t unit, int depth)
     f.unit = unit;
     f.depth = depth;
     f.isFunction = r.isFunction;
+    f.basic = mUnits[unit]->language == Language::Basic;
     f.numParams = int(r.params.size());
     for (auto& p : r.params) f.paramByRef.push_back(p.mode == ParamMode::Var || p.mode == ParamMode::Out);
     mRoutines.push_back(info);
@@ -581,6 +582,7 @@ void Compiler::compileUnitMain(uint16_t u)
     Function& f = mProg.functions.back();
     f.name = unit.name;
     f.unit = u;
+    f.basic = unit.language == Language::Basic;
     FuncState fs;
     fs.fn = &f;
     mFs = &fs;

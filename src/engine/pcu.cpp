@@ -388,7 +388,7 @@ void writeFunction(Writer& w, const Function& f)
     w.i32(f.depth);
     w.i32(f.numParams);
     w.i32(f.numRegs);
-    w.u8(f.isFunction ? 1 : 0);
+    w.u8(uint8_t((f.isFunction ? 1 : 0) | (f.basic ? 2 : 0)));
     w.i32(f.resultReg);
     w.u32(uint32_t(f.paramByRef.size()));
     for (uint8_t b : f.paramByRef) w.u8(b);
@@ -429,9 +429,10 @@ Function readFunction(Reader& r)
     f.depth = r.i32();
     f.numParams = r.i32();
     f.numRegs = r.i32();
-    uint8_t isFn = r.u8();
-    if (isFn > 1) damaged(QStringLiteral("routine '%1' flags").arg(f.name));
-    f.isFunction = isFn != 0;
+    uint8_t flags = r.u8();
+    if (flags > 3) damaged(QStringLiteral("routine '%1' flags").arg(f.name));
+    f.isFunction = (flags & 1) != 0;
+    f.basic = (flags & 2) != 0;
     f.resultReg = r.i32();
     uint32_t nBy = r.count("parameter", 1);
     for (uint32_t k = 0; k < nBy; ++k) f.paramByRef.push_back(r.u8());

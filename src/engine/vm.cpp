@@ -514,6 +514,35 @@ Value VM::call(int func, const std::vector<Value>& args)
     return r;
 }
 
+// The VBScript number of an error the engine raised with a Delphi class, for a
+// Basic routine's Err and messages; 0 when VBScript has no counterpart.
+static int vbErrorNumber(const ScriptError& e)
+{
+    const QString& c = e.className;
+    if (c == u"EDivByZero" || c == u"EZeroDivide") return rt::vb::DivisionByZero;
+    if (c == u"ERangeError") return rt::vb::SubscriptOutOfRange;
+    if (c == u"EVariantTypeCastError" && e.message == u"Invalid use of Null") return rt::vb::InvalidUseOfNull;
+    if (c == u"EVariantTypeCastError" || c == u"EVariantInvalidOpError" || c == u"EConvertError")
+        return rt::vb::TypeMismatch;
+    // 0 / 0 is an overflow in VBScript, not an invalid operation.
+    if (c == u"EVariantOverflowError" || c == u"EOverflow" || c == u"EIntOverflow" || c == u"EInvalidOp")
+        return rt::vb::Overflow;
+    if (c == u"EOutOfMemory") return rt::vb::OutOfMemory;
+    return 0;
+}
+
+// An error raised while a Basic routine ran gets VBScript's number and text;
+// Pascal routines keep the Delphi class and text. Returns false when [e] stays.
+bool VM::toBasicError(ScriptError& e, size_t entryDepth) const
+{
+    if (e.number != 0 || mFrames.size() <= entryDepth || !mFrames.back().fn->basic) return false;
+    int n = vbErrorNumber(e);
+    if (n == 0) return false;
+    e.number = n;
+    e.message = rt::vb::errorText(n);
+    return true;
+}
+
 // Finds a handler for [e] from the innermost frame outwards, stopping at
 // [entryDepth]. Returns true when one was found (the frame's pc then points at it).
 bool VM::handleError(const ScriptError& e, size_t entryDepth)
@@ -1127,18 +1156,25 @@ void VM::execute(size_t entryDepth)
             // Nested runs unwind their own frames before rethrowing: the top frame
             // is the one whose instruction failed.
             if (mFrames.size() > entryDepth) mFrames.back().pc = pc;
-            if (!handleError(e, entryDepth)) throw;
+            ScriptError basicError = e;
+            if (toBasicError(basicError, entryDepth)) {
+                if (!handleError(basicError, entryDepth)) throw basicError;
+            } else if (!handleError(e, entryDepth)) {
+                throw;
+            }
             reload();
         } catch (const std::bad_alloc&) {
             // An allocation the machine cannot meet (a huge string or array) is a
             // run-time error the script may catch, not the end of the process.
             ScriptError e = makeError(QStringLiteral("Out of memory"), "EOutOfMemory");
             if (mFrames.size() > entryDepth) mFrames.back().pc = pc;
+            toBasicError(e, entryDepth);
             if (!handleError(e, entryDepth)) throw e;
             reload();
         } catch (const std::length_error&) {
             ScriptError e = makeError(QStringLiteral("Out of memory"), "EOutOfMemory");
             if (mFrames.size() > entryDepth) mFrames.back().pc = pc;
+            toBasicError(e, entryDepth);
             if (!handleError(e, entryDepth)) throw e;
             reload();
         }

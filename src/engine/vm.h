@@ -73,6 +73,7 @@ private:
     void execute(size_t entryDepth);
     void pushFrame(const Function* fn, Value* base, int argc);
     bool handleError(const ScriptError& e, size_t entryDepth);
+    bool toBasicError(ScriptError& e, size_t entryDepth) const;
 
     Engine& mEngine;
     const Program* mProg = nullptr;

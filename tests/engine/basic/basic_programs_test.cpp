@@ -149,6 +149,24 @@ TEST(BasicEngine, DialectsCallEachOthersRoutinesAcrossUnits)
     EXPECT_EQ(runUnits({basicLib, pascalLib, main}), QStringLiteral("30 DONE!\n"));
 }
 
+TEST(BasicEngine, RunTimeErrorsKeepTheDialectOfTheRoutineThatRaisedThem)
+{
+    const SourceUnit pascalLib{QStringLiteral("Ratios"),
+                               QStringLiteral("function Ratio(n: Integer): Double;\n"
+                                              "begin\n  Result := 1 / n;\nend;\n"),
+                               Language::Pascal};
+    const SourceUnit trapped{QStringLiteral("Main"),
+                             QStringLiteral("uses Ratios\nOn Error Resume Next\nx = Ratio(0)\n"
+                                            "Print Err.Number & \" \" & Err.Description\n"
+                                            "Err.Clear\nx = 1 / 0\nPrint Err.Number & \" \" & Err.Description\n"),
+                             Language::Basic};
+    EXPECT_EQ(runUnits({pascalLib, trapped}),
+              QStringLiteral("1000 Floating point division by zero\n11 Division by zero\n"));
+    const SourceUnit uncaught{QStringLiteral("Main"), QStringLiteral("uses Ratios\nx = Ratio(0)\n"), Language::Basic};
+    EXPECT_EQ(runUnits({pascalLib, uncaught}),
+              QStringLiteral("Run-time error in Ratios line 3: Floating point division by zero\n"));
+}
+
 TEST(BasicEngine, HostCallsBasicRoutinesAndReadsGlobals)
 {
     Engine engine;
