@@ -119,16 +119,19 @@ TEST(ScriptTextFile, FileSystemRefusalNamesTheFileAndLeavesTheHandleClosed)
     }
 }
 
-TEST(ScriptTextFile, ReadOnlyFileCannotBeCreated)
+TEST(ScriptTextFile, FileThatCannotBeCreatedLeavesItClosed)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("locked.nc");
     WriteBytes(path, "keep\r\n");
     QFile::setPermissions(path, QFileDevice::ReadOwner);
+    QString target = path;
+    // With rights that ignore file permissions (root), a name below a plain file
+    // cannot be created either, for anybody.
     if (QFile probe(path); probe.open(QIODevice::WriteOnly | QIODevice::Append))
-        GTEST_SKIP() << "running with rights that ignore file permissions";
+        target = path + "/inner.nc";
     ScriptTextFile file;
-    EXPECT_GE(IoErrorCode([&] { CreateFile(file, path); }), 0);
+    EXPECT_GE(IoErrorCode([&] { CreateFile(file, target); }), 0);
     EXPECT_EQ(file.state(), ScriptTextFile::State::Closed);
     EXPECT_EQ(ReadBytes(path), QByteArray("keep\r\n"));
 }
