@@ -121,7 +121,8 @@ public:
         QString result(mText.size() + comment.size(), Qt::Uninitialized);
         char16_t* out = reinterpret_cast<char16_t*>(result.data());
         std::memcpy(out, mText.constData(), sizeof(char16_t) * mText.size());
-        std::memcpy(out + mText.size(), comment.utf16(), sizeof(char16_t) * comment.size());
+        if (!comment.isEmpty())  // an empty view may carry no pointer at all
+            std::memcpy(out + mText.size(), comment.utf16(), sizeof(char16_t) * comment.size());
         return result;
     }
 
