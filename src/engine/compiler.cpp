@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <cstring>
 
 namespace tw::script {
 namespace {
@@ -49,8 +50,21 @@ struct FuncState {
     std::vector<Stmt*> finallies;       // finally bodies of enclosing try/finally
     std::vector<int> exitJumps;
     std::vector<int> excRegs;           // handlers' exception registers (for bare raise)
-    QHash<QString, int> constIndex;
+    // Constants already in the table: strings by their text, the rest by kind and bits.
+    QHash<QString, int> stringConstIndex;
+    QHash<std::pair<int, quint64>, int> scalarConstIndex;
 };
+
+// Names are looked up case-insensitively by their lower-case form. Most names are
+// written in lower case already; those share the tree's string instead of allocating.
+QString foldCase(const QString& s)
+{
+    for (QChar c : s) {
+        char16_t u = c.unicode();
+        if ((u >= u'A' && u <= u'Z') || u >= 0x80) return s.toLower();
+    }
+    return s;
+}
 
 StoreType storeTypeOf(TypeRef::Kind k)
 {
@@ -211,22 +225,34 @@ private:
 
 int Compiler::constant(const Value& v)
 {
-    QString key;
+    auto add = [&] {
+        mFs->fn->constants.push_back(v);
+        return int(mFs->fn->constants.size()) - 1;
+    };
+    if (v.kind() == ValueKind::String) {
+        auto it = mFs->stringConstIndex.find(v.rawString());
+        if (it != mFs->stringConstIndex.end()) return *it;
+        int idx = add();
+        mFs->stringConstIndex.insert(v.rawString(), idx);
+        return idx;
+    }
+    quint64 bits = 0;
     switch (v.kind()) {
-    case ValueKind::String: key = QStringLiteral("s") + v.rawString(); break;
-    case ValueKind::Double: key = QStringLiteral("d") + QString::number(v.rawDouble(), 'g', 17); break;
-    case ValueKind::Integer: key = QStringLiteral("i") + QString::number(v.rawInt()); break;
-    case ValueKind::Int64: key = QStringLiteral("l") + QString::number(v.rawInt64()); break;
-    case ValueKind::Boolean: key = v.rawBool() ? QStringLiteral("bt") : QStringLiteral("bf"); break;
-    default: key.clear(); break;
+    case ValueKind::Double: {
+        double d = v.rawDouble();
+        std::memcpy(&bits, &d, sizeof bits);
+        break;
     }
-    if (!key.isEmpty()) {
-        auto it = mFs->constIndex.find(key);
-        if (it != mFs->constIndex.end()) return *it;
+    case ValueKind::Integer: bits = quint64(int64_t(v.rawInt())); break;
+    case ValueKind::Int64: bits = quint64(v.rawInt64()); break;
+    case ValueKind::Boolean: bits = v.rawBool() ? 1 : 0; break;
+    default: return add();
     }
-    mFs->fn->constants.push_back(v);
-    int idx = int(mFs->fn->constants.size()) - 1;
-    if (!key.isEmpty()) mFs->constIndex.insert(key, idx);
+    std::pair<int, quint64> key{int(v.kind()), bits};
+    auto it = mFs->scalarConstIndex.find(key);
+    if (it != mFs->scalarConstIndex.end()) return *it;
+    int idx = add();
+    mFs->scalarConstIndex.insert(key, idx);
     return idx;
 }
 
@@ -269,7 +295,7 @@ TypeRef Compiler::resolveType(const TypeRef& t)
 {
     if (t.kind != TypeRef::Kind::Named) return t;
     // A declared type alias (unit or routine level), else a class name.
-    QString key = t.name.toLower();
+    QString key = foldCase(t.name);
     for (FuncState* fs = mFs; fs; fs = fs->parent) {
         (void)fs;
     }
@@ -323,7 +349,7 @@ void Compiler::declareUnit(uint16_t u)
         if (!ok) {
             // A constant built from other constants: fold through the names known so far.
             if (c.value->kind == ExprKind::Name) {
-                auto it = names.find(c.value->name.toLower());
+                auto it = names.find(foldCase(c.value->name));
                 if (it != names.end() && it->kind == Symbol::Kind::Const) {
                     v = it->constValue;
                     ok = true;
@@ -336,16 +362,16 @@ void Compiler::declareUnit(uint16_t u)
             s.kind = Symbol::Kind::Global;
             s.index = int(mProg.globals.size());
             mProg.globals.push_back(GlobalInfo{c.name, u, StoreType::Variant});
-            names.insert(c.name.toLower(), s);
+            names.insert(foldCase(c.name), s);
             continue;
         }
         Symbol s;
         s.kind = Symbol::Kind::Const;
         s.constValue = v;
-        names.insert(c.name.toLower(), s);
+        names.insert(foldCase(c.name), s);
     }
     for (auto& v : unit.vars) {
-        QString key = v.name.toLower();
+        QString key = foldCase(v.name);
         if (names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(v.name));
         Symbol s;
         s.kind = Symbol::Kind::Global;
@@ -356,7 +382,7 @@ void Compiler::declareUnit(uint16_t u)
         names.insert(key, s);
     }
     for (auto& r : unit.routines) {
-        QString key = r->name.toLower();
+        QString key = foldCase(r->name);
         auto it = names.find(key);
         if (it != names.end()) {
             // The body of a forward declaration replaces it.
@@ -389,7 +415,7 @@ static Value foldConst(Expr& e, bool& ok)
         ok = false;
     }
     if (e.kind == ExprKind::Name) {
-        QString n = e.name.toLower();
+        QString n = foldCase(e.name);
         if (n == u"true") { ok = true; return Value(true); }
         if (n == u"false") { ok = true; return Value(false); }
     }
@@ -466,10 +492,10 @@ void Compiler::declareLocals(std::vector<ConstDecl>& consts, std::vector<VarDecl
             mFs->firstTemp = mFs->freeReg;
             exprTo(*c.value, s.index);
         }
-        mFs->names.insert(c.name.toLower(), s);
+        mFs->names.insert(foldCase(c.name), s);
     }
     for (auto& v : vars) {
-        QString key = v.name.toLower();
+        QString key = foldCase(v.name);
         if (mFs->names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(v.name));
         Symbol s;
         s.kind = Symbol::Kind::Local;
@@ -515,7 +541,7 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
     f.numParams = int(r.params.size());
     f.paramByRef.clear();
     for (auto& p : r.params) {
-        QString key = p.name.toLower();
+        QString key = foldCase(p.name);
         if (fs.names.contains(key)) fail(p.pos, QStringLiteral("Identifier redeclared: '%1'").arg(p.name));
         Symbol s;
         s.kind = Symbol::Kind::Local;
@@ -551,7 +577,7 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
         Symbol s;
         s.kind = Symbol::Kind::Routine;
         s.index = declareRoutine(*n, info.unit, info.depth + 1);
-        fs.names.insert(n->name.toLower(), s);
+        fs.names.insert(foldCase(n->name), s);
     }
     // Re-fetch: declareRoutine may have grown the function list.
     fs.fn = &mProg.functions[size_t(info.func)];
@@ -564,7 +590,7 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
     fs.fn->endLine = mLine;
     // Nested routines compile after their parent so their outer registers are known.
     for (auto& n : r.nested) {
-        Symbol s = fs.names.value(n->name.toLower());
+        Symbol s = fs.names.value(foldCase(n->name));
         RoutineInfo copy = mRoutines[size_t(s.index)];
         compileRoutine(copy, &fs);
     }
@@ -591,7 +617,7 @@ void Compiler::compileUnitMain(uint16_t u)
     mPos = unit.pos;
     // Unit-level variables start with their type's default, and their initial value.
     for (auto& v : unit.vars) {
-        Symbol s = mUnitNames[u].value(v.name.toLower());
+        Symbol s = mUnitNames[u].value(foldCase(v.name));
         int t = allocReg();
         mLine = v.pos.line;
         initVar(t, v.type, v.pos);
@@ -609,7 +635,7 @@ void Compiler::compileUnitMain(uint16_t u)
         mFs->freeReg = 0;
     }
     for (auto& c : unit.consts) {
-        Symbol s = mUnitNames[u].value(c.name.toLower());
+        Symbol s = mUnitNames[u].value(foldCase(c.name));
         if (s.kind != Symbol::Kind::Global) continue;
         int t = allocReg();
         exprTo(*c.value, t);
@@ -636,7 +662,7 @@ void Compiler::compile(int mainIndex)
     };
     for (auto& u : mUnits) {
         for (auto& use : u->uses) {
-            QString n = use.name.toLower();
+            QString n = foldCase(use.name);
             bool ok = false;
             for (const char* s : kStandard) ok = ok || n == QLatin1String(s);
             for (auto& other : mUnits) ok = ok || other->name.compare(use.name, Qt::CaseInsensitive) == 0;
@@ -663,7 +689,7 @@ void Compiler::compile(int mainIndex)
 std::optional<Symbol> Compiler::lookup(const QString& name, SourcePos p)
 {
     (void)p;
-    QString key = name.toLower();
+    QString key = foldCase(name);
     for (FuncState* fs = mFs; fs; fs = fs->parent) {
         auto it = fs->names.find(key);
         if (it != fs->names.end()) return *it;
@@ -724,12 +750,12 @@ Symbol Compiler::resolve(const QString& name, SourcePos p, bool forWrite)
         s.index = allocReg();
         mFs->firstTemp = mFs->freeReg;
         mFs->fn->locals.push_back(LocalInfo{name, uint16_t(s.index), StoreType::Variant, false});
-        mFs->names.insert(name.toLower(), s);
+        mFs->names.insert(foldCase(name), s);
     } else {
         s.kind = Symbol::Kind::Global;
         s.index = int(mProg.globals.size());
         mProg.globals.push_back(GlobalInfo{name, mUnit, StoreType::Variant});
-        mUnitNames[mUnit].insert(name.toLower(), s);
+        mUnitNames[mUnit].insert(foldCase(name), s);
     }
     return s;
 }
@@ -1032,7 +1058,7 @@ int Compiler::callNative(const Engine::GlobalMember& m, const QString& name, std
 int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int dest, SourcePos p)
 {
     if (callee.kind == ExprKind::Name) {
-        QString key = callee.name.toLower();
+        QString key = foldCase(callee.name);
         // Inc / Dec on a variable compile to an add and a store.
         if (key == u"writeln" || key == u"write") {
             // Pascal writes each argument as soon as it is evaluated, so output of
@@ -1698,7 +1724,7 @@ void Compiler::tryExcept(Stmt& s)
                 v.index = excReg;
                 v.depth = mFs->depth;
                 v.type = StoreType::Object;
-                mFs->names.insert(h.varName.toLower(), v);
+                mFs->names.insert(foldCase(h.varName), v);
             }
             block(h.body.get());
             mFs->names = saved;

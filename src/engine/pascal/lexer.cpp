@@ -12,9 +12,24 @@ static const char* const kKeywords[] = {
     "on", "out", "with", "initialization", "finalization",
 };
 
-static bool isKeyword(const QString& lower)
+static bool isKeyword(QStringView lower)
 {
     for (const char* k : kKeywords)
+        if (lower == QLatin1String(k)) return true;
+    return false;
+}
+
+// Words that can never name anything; a few keywords (`unit`, `on`, `out`...) are only
+// keywords where the grammar expects them.
+static bool isReservedWord(const QString& lower)
+{
+    static const char* const kReserved[] = {
+        "and", "array", "begin", "case", "const", "div", "do", "downto", "else", "end",
+        "except", "finally", "for", "function", "if", "in", "is", "mod", "nil", "not", "of",
+        "or", "procedure", "program", "raise", "repeat", "shl", "shr", "then", "to", "try",
+        "type", "until", "uses", "var", "while", "xor", "with",
+    };
+    for (const char* k : kReserved)
         if (lower == QLatin1String(k)) return true;
     return false;
 }
@@ -25,7 +40,7 @@ QString describeToken(const Token& t)
     case Tok::Eof: return QStringLiteral("end of file");
     case Tok::Ident:
         if (isKeyword(t.lower)) return QStringLiteral("'%1'").arg(t.lower);
-        return QStringLiteral("identifier '%1'").arg(t.text);
+        return QStringLiteral("identifier '%1'").arg(t.name->text);
     case Tok::Int:
     case Tok::Real: return QStringLiteral("number '%1'").arg(t.text);
     case Tok::String: return QStringLiteral("string constant");
@@ -101,12 +116,43 @@ bool Lexer::skipBlanksAndComments(Token& bad)
     }
 }
 
+const InternedName& Lexer::intern(QStringView spelling, uint32_t hash)
+{
+    if (mSlots.empty()) mSlots.resize(1024);
+    size_t mask = mSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = mSlots[i];
+        if (!slot.name) break;
+        if (slot.hash == hash && slot.spelling == spelling) return *slot.name;
+    }
+    QString text = spelling.toString();
+    QString lower = text.toLower();
+    bool reserved = isReservedWord(lower);
+    const InternedName& name = mNames.emplace_back(InternedName{std::move(text), std::move(lower), reserved});
+    // Keep the table at most half full.
+    if ((mNames.size()) * 2 > mSlots.size()) {
+        std::vector<Slot> old(mSlots.size() * 2);
+        old.swap(mSlots);
+        mask = mSlots.size() - 1;
+        for (const Slot& s : old) {
+            if (!s.name) continue;
+            size_t j = s.hash & mask;
+            while (mSlots[j].name) j = (j + 1) & mask;
+            mSlots[j] = s;
+        }
+    }
+    size_t j = hash & mask;
+    while (mSlots[j].name) j = (j + 1) & mask;
+    mSlots[j] = Slot{spelling, hash, &name};
+    return name;
+}
+
 Token Lexer::next()
 {
     Token t;
     if (!skipBlanksAndComments(t)) {
         t.kind = Tok::Invalid;
-        t.text = QStringLiteral("{");
+        t.text = u"{";
         return t;
     }
     t.line = mLine;
@@ -131,13 +177,13 @@ Token Lexer::next()
         mPos = end;
         t.kind = Tok::Ident;
         QStringView view = QStringView(mSrc).mid(start, mPos - start);
-        auto it = mNames.find(view);
-        if (it == mNames.end()) {
-            QString text = view.toString();
-            it = mNames.emplace(view, std::make_pair(text, text.toLower())).first;
-        }
-        t.text = it->second.first;
-        t.lower = it->second.second;
+        uint32_t hash = 2166136261u;
+        for (QChar ch : view) hash = (hash ^ ch.unicode()) * 16777619u;
+        const InternedName& name = intern(view, hash);
+        t.text = view;
+        t.name = &name;
+        t.lower = name.lower;
+        t.reserved = name.reserved;
         return t;
     }
     if (c.isDigit() || (c == u'$' && isxdigit(peek(1).toLatin1()))) {
@@ -151,7 +197,7 @@ Token Lexer::next()
                 advance();
             }
             t.kind = Tok::Int;
-            t.text = mSrc.mid(start, mPos - start);
+            t.text = QStringView(mSrc).mid(start, mPos - start);
             if (overflow) {
                 t.kind = Tok::Invalid;
                 mError = QStringLiteral("Constant out of range: %1").arg(t.text);
@@ -174,8 +220,26 @@ Token Lexer::next()
             if (peek() == u'+' || peek() == u'-') advance();
             while (peek().isDigit()) advance();
         }
-        t.text = mSrc.mid(start, mPos - start);
+        t.text = QStringView(mSrc).mid(start, mPos - start);
         bool ok = false;
+        if (!real && t.text.size() <= 18) {
+            // Up to 18 ASCII digits cannot overflow: the common case without a library call.
+            int64_t v = 0;
+            bool ascii = true;
+            for (QChar ch : t.text) {
+                char16_t u = ch.unicode();
+                if (u < u'0' || u > u'9') {
+                    ascii = false;
+                    break;
+                }
+                v = v * 10 + (u - u'0');
+            }
+            if (ascii) {
+                t.intValue = v;
+                t.kind = Tok::Int;
+                return t;
+            }
+        }
         if (!real) {
             t.intValue = t.text.toLongLong(&ok);
             if (ok) {
@@ -199,7 +263,7 @@ Token Lexer::next()
                 for (;;) {
                     if (mPos >= mSrc.size() || peek() == u'\n' || peek() == u'\r') {
                         t.kind = Tok::Invalid;
-                        t.text = QStringLiteral("'");
+                        t.text = u"'";
                         mError = QStringLiteral("String exceeds line");
                         return t;
                     }
@@ -239,7 +303,7 @@ Token Lexer::next()
                 }
                 if (!any || code > 0x10FFFF) {
                     t.kind = Tok::Invalid;
-                    t.text = QStringLiteral("#");
+                    t.text = u"#";
                     mError = QStringLiteral("Illegal character code");
                     return t;
                 }
@@ -253,7 +317,7 @@ Token Lexer::next()
             }
         }
         t.kind = Tok::String;
-        t.text = value;
+        t.value = value;
         t.charLiteral = value.size() == 1 || onlyOneCode;
         return t;
     }
@@ -292,7 +356,7 @@ Token Lexer::next()
         mError = QStringLiteral("Illegal character '%1'").arg(c);
         break;
     }
-    t.text = mSrc.mid(start, mPos - start);
+    t.text = QStringView(mSrc).mid(start, mPos - start);
     return t;
 }
 

@@ -7,7 +7,8 @@
 #include <QHashFunctions>
 #include <QStringView>
 #include <cstdint>
-#include <unordered_map>
+#include <deque>
+#include <vector>
 
 namespace tw::script::pascal {
 
@@ -18,13 +19,25 @@ enum class Tok : uint8_t {
     Invalid,
 };
 
+// An identifier's spellings, kept once per distinct name in the source.
+struct InternedName {
+    QString text;        // as first written
+    QString lower;       // in lower case
+    bool reserved;       // a reserved word (never a name)
+};
+
+// Tokens point into the source text and the lexer's name table instead of owning
+// strings: both outlive the parse, and a unit has a hundred thousand tokens.
 struct Token {
     Tok kind = Tok::Eof;
-    QString text;        // identifier as written, string value, or the bad character
-    QString lower;       // identifier in lower case
+    QStringView text;    // the token as written, or the bad character
+    QString value;       // String: the literal's value
+    const InternedName* name = nullptr;  // Ident
+    QStringView lower;   // Ident: the name in lower case
     int64_t intValue = 0;
     double realValue = 0;
     bool charLiteral = false;  // a string literal of exactly one character code
+    bool reserved = false;     // an identifier that is a reserved word (never a name)
     int line = 1;
     int column = 1;
 };
@@ -45,12 +58,17 @@ private:
     bool skipBlanksAndComments(Token& bad);
 
     // Identifiers seen so far, keyed by their text in the source: a repeated name
-    // (every `begin`, every use of a variable) shares one pair of strings instead
-    // of allocating two new ones.
-    struct ViewHash {
-        size_t operator()(QStringView v) const { return size_t(qHash(v, 0)); }
+    // (every `begin`, every use of a variable) shares one entry. An open-addressing
+    // table whose hash is summed while the identifier is scanned; the names live in
+    // a deque so tokens may point at them.
+    const InternedName& intern(QStringView spelling, uint32_t hash);
+    struct Slot {
+        QStringView spelling;
+        uint32_t hash = 0;
+        const InternedName* name = nullptr;
     };
-    std::unordered_map<QStringView, std::pair<QString, QString>, ViewHash> mNames;
+    std::vector<Slot> mSlots;
+    std::deque<InternedName> mNames;
 
     const QString& mSrc;
     int mPos = 0;

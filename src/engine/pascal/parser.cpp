@@ -55,7 +55,9 @@ private:
     {
         return mTok.kind == Tok::Ident && mTok.lower.size() == qsizetype(N - 1) && mTok.lower == QLatin1String(kw, N - 1);
     }
-    bool isKw(const char* kw) const { return mTok.kind == Tok::Ident && mTok.lower == QLatin1String(kw); }
+    // For a keyword held in a variable. (Named apart: an overload taking a pointer would
+    // win over the template for every literal and bring back the strlen.)
+    bool isKwNamed(const char* kw) const { return mTok.kind == Tok::Ident && mTok.lower == QLatin1String(kw); }
     template <size_t N>
     bool acceptKw(const char (&kw)[N])
     {
@@ -70,9 +72,9 @@ private:
     {
         if (!acceptKw(kw)) expected(QStringLiteral("'%1'").arg(QLatin1String(kw)));
     }
-    bool acceptKw(const char* kw)
+    bool acceptKwNamed(const char* kw)
     {
-        if (isKw(kw)) {
+        if (isKwNamed(kw)) {
             advance();
             return true;
         }
@@ -99,15 +101,15 @@ private:
     {
         if (!accept(k)) expected(QStringLiteral("'%1'").arg(QLatin1String(text)));
     }
-    void expectKw(const char* kw)
+    void expectKwNamed(const char* kw)
     {
-        if (!acceptKw(kw)) expected(QStringLiteral("'%1'").arg(QLatin1String(kw)));
+        if (!acceptKwNamed(kw)) expected(QStringLiteral("'%1'").arg(QLatin1String(kw)));
     }
     bool isReserved() const;
     QString expectIdent()
     {
         if (mTok.kind != Tok::Ident || isReserved()) expected(QStringLiteral("identifier"));
-        QString s = mTok.text;
+        QString s = mTok.name->text;
         advance();
         return s;
     }
@@ -161,13 +163,7 @@ private:
 
 bool Parser::isReserved() const
 {
-    static const QSet<QString> words = {
-        "and", "array", "begin", "case", "const", "div", "do", "downto", "else", "end",
-        "except", "finally", "for", "function", "if", "in", "is", "mod", "nil", "not", "of",
-        "or", "procedure", "program", "raise", "repeat", "shl", "shr", "then", "to", "try",
-        "type", "until", "uses", "var", "while", "xor", "with",
-    };
-    return mTok.kind == Tok::Ident && words.contains(mTok.lower);
+    return mTok.kind == Tok::Ident && mTok.reserved;
 }
 
 // unit := ['program' id ';' | 'unit' id ';'] {'interface' | 'implementation' | uses |
@@ -454,12 +450,12 @@ StmtPtr Parser::parseCompound()
 void Parser::parseStatementList(std::vector<StmtPtr>& out, const char* end1, const char* end2, const char* end3)
 {
     for (;;) {
-        if (isKw(end1) || (end2 && isKw(end2)) || (end3 && isKw(end3))) return;
+        if (isKwNamed(end1) || (end2 && isKwNamed(end2)) || (end3 && isKwNamed(end3))) return;
         if (mTok.kind == Tok::Eof) expected(QStringLiteral("'%1'").arg(QLatin1String(end1)));
         StmtPtr s = parseStatement();
         if (s) out.push_back(std::move(s));
         if (accept(Tok::Semi)) continue;
-        if (isKw(end1) || (end2 && isKw(end2)) || (end3 && isKw(end3))) return;
+        if (isKwNamed(end1) || (end2 && isKwNamed(end2)) || (end3 && isKwNamed(end3))) return;
         expected(QStringLiteral("';'"));
     }
 }
@@ -470,23 +466,22 @@ StmtPtr Parser::parseStatement()
     SourcePos p = pos();
     if (mTok.kind == Tok::Semi) return std::make_unique<Stmt>(StmtKind::Empty, p);
     if (mTok.kind == Tok::Ident) {
-        const QString& k = mTok.lower;
-        if (k == u"begin") return parseCompound();
-        if (k == u"if") return parseIf();
-        if (k == u"case") return parseCase();
-        if (k == u"for") return parseFor();
-        if (k == u"while") return parseWhile();
-        if (k == u"repeat") return parseRepeat();
-        if (k == u"try") return parseTry();
-        if (k == u"break" && mNext.kind != Tok::Assign) {
+        if (isKw("begin")) return parseCompound();
+        if (isKw("if")) return parseIf();
+        if (isKw("case")) return parseCase();
+        if (isKw("for")) return parseFor();
+        if (isKw("while")) return parseWhile();
+        if (isKw("repeat")) return parseRepeat();
+        if (isKw("try")) return parseTry();
+        if (isKw("break") && mNext.kind != Tok::Assign) {
             advance();
             return std::make_unique<Stmt>(StmtKind::Break, p);
         }
-        if (k == u"continue" && mNext.kind != Tok::Assign) {
+        if (isKw("continue") && mNext.kind != Tok::Assign) {
             advance();
             return std::make_unique<Stmt>(StmtKind::Continue, p);
         }
-        if (k == u"exit" && mNext.kind != Tok::Assign) {
+        if (isKw("exit") && mNext.kind != Tok::Assign) {
             advance();
             auto s = std::make_unique<Stmt>(StmtKind::Exit, p);
             if (accept(Tok::LParen)) {
@@ -497,7 +492,7 @@ StmtPtr Parser::parseStatement()
             }
             return s;
         }
-        if (k == u"raise") {
+        if (isKw("raise")) {
             advance();
             auto s = std::make_unique<Stmt>(StmtKind::Raise, p);
             if (mTok.kind != Tok::Semi && !isKw("end") && !isKw("else") && !isKw("except")
@@ -505,9 +500,9 @@ StmtPtr Parser::parseStatement()
                 s->expr = parseExpr();
             return s;
         }
-        if (k == u"end" || k == u"else" || k == u"until" || k == u"except" || k == u"finally")
+        if (isKw("end") || isKw("else") || isKw("until") || isKw("except") || isKw("finally"))
             return std::make_unique<Stmt>(StmtKind::Empty, p);
-        if (k == u"with") fail(QStringLiteral("'with' statements are not supported"));
+        if (isKw("with")) fail(QStringLiteral("'with' statements are not supported"));
         if (isReserved()) expected(QStringLiteral("statement"));
     }
     if (mTok.kind != Tok::Ident && mTok.kind != Tok::LParen)
@@ -685,16 +680,16 @@ OpInfo Parser::binaryOp() const
     case Tok::Star: return {3, BinaryOp::Mul};
     case Tok::Slash: return {3, BinaryOp::Divide};
     case Tok::Ident: {
-        const QString& k = mTok.lower;
-        if (k == u"in") return {1, BinaryOp::In};
-        if (k == u"is") return {1, BinaryOp::Is};
-        if (k == u"or") return {2, BinaryOp::OrElse};
-        if (k == u"xor") return {2, BinaryOp::Xor};
-        if (k == u"and") return {3, BinaryOp::AndThen};
-        if (k == u"div") return {3, BinaryOp::IntDiv};
-        if (k == u"mod") return {3, BinaryOp::Mod};
-        if (k == u"shl") return {3, BinaryOp::Shl};
-        if (k == u"shr") return {3, BinaryOp::Shr};
+        if (!mTok.reserved) return {0, BinaryOp::Add};
+        if (isKw("in")) return {1, BinaryOp::In};
+        if (isKw("is")) return {1, BinaryOp::Is};
+        if (isKw("or")) return {2, BinaryOp::OrElse};
+        if (isKw("xor")) return {2, BinaryOp::Xor};
+        if (isKw("and")) return {3, BinaryOp::AndThen};
+        if (isKw("div")) return {3, BinaryOp::IntDiv};
+        if (isKw("mod")) return {3, BinaryOp::Mod};
+        if (isKw("shl")) return {3, BinaryOp::Shl};
+        if (isKw("shr")) return {3, BinaryOp::Shr};
         return {0, BinaryOp::Add};
     }
     default: return {0, BinaryOp::Add};
@@ -771,7 +766,7 @@ ExprPtr Parser::parsePrimary()
     }
     case Tok::String: {
         auto e = std::make_unique<Expr>(ExprKind::Literal, p);
-        e->value = Value(mTok.text);
+        e->value = Value(mTok.value);
         e->isCharLiteral = mTok.charLiteral;
         advance();
         return e;
@@ -813,7 +808,7 @@ ExprPtr Parser::parsePrimary()
         if (isKw("inherited")) fail(QStringLiteral("'inherited' is not supported"));
         if (isReserved()) expected(QStringLiteral("expression"));
         auto e = std::make_unique<Expr>(ExprKind::Name, p);
-        e->name = mTok.text;
+        e->name = mTok.name->text;
         advance();
         return e;
     }
@@ -832,7 +827,7 @@ ExprPtr Parser::parsePostfix(ExprPtr e)
         if (accept(Tok::Dot)) {
             auto m = std::make_unique<Expr>(ExprKind::Member, p);
             if (mTok.kind != Tok::Ident) expected(QStringLiteral("identifier"));
-            m->name = mTok.text;   // keywords are allowed as member names (obj.Type)
+            m->name = mTok.name->text;   // keywords are allowed as member names (obj.Type)
             advance();
             m->object = std::move(e);
             e = std::move(m);
