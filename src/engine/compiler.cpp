@@ -278,6 +278,16 @@ int Compiler::rk(Expr& e)
     else if (e.kind == ExprKind::Name) {
         sym = lookup(e.name, e.pos);
         if (sym && sym->kind == Symbol::Kind::Const) lit = &sym->constValue;
+        // A plain local of this routine is its own register: what expr() would return,
+        // without looking the name up a second time. (A Boolean mark means the
+        // function's own name, which expr() may turn into a call.)
+        if (sym && sym->kind == Symbol::Kind::Local && sym->depth == mFs->depth
+            && sym->constValue.kind() != ValueKind::Boolean && mNesting < 1000) {
+            mPos = e.pos;
+            mLastType = sym->type;
+            if (sym->index >= mFs->freeReg) mFs->freeReg = sym->index + 1;
+            return sym->index;
+        }
     }
     if (lit) {
         int k = constant(*lit);
