@@ -39,7 +39,7 @@ QString describeToken(const Token& t)
     switch (t.kind) {
     case Tok::Eof: return QStringLiteral("end of file");
     case Tok::Ident:
-        if (isKeyword(t.lower)) return QStringLiteral("'%1'").arg(t.lower);
+        if (isKeyword(t.name->lower)) return QStringLiteral("'%1'").arg(t.name->lower);
         return QStringLiteral("identifier '%1'").arg(t.name->text);
     case Tok::Int:
     case Tok::Real: return QStringLiteral("number '%1'").arg(t.text);
@@ -147,19 +147,29 @@ const InternedName& Lexer::intern(QStringView spelling, uint32_t hash)
     return name;
 }
 
-Token Lexer::next()
+// Fills a token in place: the parser reads into the same two tokens all along, so no
+// token is built and torn down per call.
+void Lexer::read(Token& t)
 {
-    Token t;
+    t.kind = Tok::Eof;
+    t.text = QStringView();
+    if (!t.value.isNull()) t.value = QString();
+    t.name = nullptr;
+    t.intValue = 0;
+    t.realValue = 0;
+    t.charLiteral = false;
+    t.line = 1;
+    t.column = 1;
     if (!skipBlanksAndComments(t)) {
         t.kind = Tok::Invalid;
         t.text = u"{";
-        return t;
+        return;
     }
     t.line = mLine;
     t.column = mCol;
     if (mPos >= mSrc.size()) {
         t.kind = Tok::Eof;
-        return t;
+        return;
     }
     QChar c = peek();
     int start = mPos;
@@ -182,9 +192,7 @@ Token Lexer::next()
         const InternedName& name = intern(view, hash);
         t.text = view;
         t.name = &name;
-        t.lower = name.lower;
-        t.reserved = name.reserved;
-        return t;
+        return;
     }
     if (c.isDigit() || (c == u'$' && isxdigit(peek(1).toLatin1()))) {
         if (c == u'$') {
@@ -201,10 +209,10 @@ Token Lexer::next()
             if (overflow) {
                 t.kind = Tok::Invalid;
                 mError = QStringLiteral("Constant out of range: %1").arg(t.text);
-                return t;
+                return;
             }
             t.intValue = int64_t(v);
-            return t;
+            return;
         }
         while (peek().isDigit()) advance();
         bool real = false;
@@ -237,19 +245,19 @@ Token Lexer::next()
             if (ascii) {
                 t.intValue = v;
                 t.kind = Tok::Int;
-                return t;
+                return;
             }
         }
         if (!real) {
             t.intValue = t.text.toLongLong(&ok);
             if (ok) {
                 t.kind = Tok::Int;
-                return t;
+                return;
             }
         }
         t.kind = Tok::Real;
         t.realValue = t.text.toDouble(&ok);
-        return t;
+        return;
     }
     if (c == u'\'' || c == u'#') {
         // A run of quoted parts and #nn codes is one literal: 'a'#13#10'b'.
@@ -265,7 +273,7 @@ Token Lexer::next()
                         t.kind = Tok::Invalid;
                         t.text = u"'";
                         mError = QStringLiteral("String exceeds line");
-                        return t;
+                        return;
                     }
                     if (peek() == u'\'') {
                         if (peek(1) == u'\'') {
@@ -305,7 +313,7 @@ Token Lexer::next()
                     t.kind = Tok::Invalid;
                     t.text = u"#";
                     mError = QStringLiteral("Illegal character code");
-                    return t;
+                    return;
                 }
                 if (code > 0xFFFF) {
                     char32_t cp = code;
@@ -319,7 +327,7 @@ Token Lexer::next()
         t.kind = Tok::String;
         t.value = value;
         t.charLiteral = value.size() == 1 || onlyOneCode;
-        return t;
+        return;
     }
     advance();
     auto two = [&](QChar second, Tok k2, Tok k1) {
@@ -357,7 +365,7 @@ Token Lexer::next()
         break;
     }
     t.text = QStringView(mSrc).mid(start, mPos - start);
-    return t;
+    return;
 }
 
 } // namespace tw::script::pascal

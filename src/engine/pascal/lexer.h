@@ -32,12 +32,10 @@ struct Token {
     Tok kind = Tok::Eof;
     QStringView text;    // the token as written, or the bad character
     QString value;       // String: the literal's value
-    const InternedName* name = nullptr;  // Ident
-    QStringView lower;   // Ident: the name in lower case
+    const InternedName* name = nullptr;  // Ident: its spellings and whether it is reserved
     int64_t intValue = 0;
     double realValue = 0;
     bool charLiteral = false;  // a string literal of exactly one character code
-    bool reserved = false;     // an identifier that is a reserved word (never a name)
     int line = 1;
     int column = 1;
 };
@@ -45,7 +43,13 @@ struct Token {
 class Lexer {
 public:
     explicit Lexer(const QString& source) : mSrc(source) {}
-    Token next();
+    Token next()
+    {
+        Token t;
+        read(t);
+        return t;
+    }
+    void read(Token& t);
     // A message for the last Invalid token (unterminated string or comment...).
     const QString& error() const { return mError; }
 

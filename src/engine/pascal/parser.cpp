@@ -31,7 +31,7 @@ public:
         : mLex(src), mUnitName(unitName), mUnitIndex(unitIndex)
     {
         mTok = mLex.next();
-        mNext = mLex.next();
+        mLex.read(mNext);
     }
 
     std::unique_ptr<Unit> parseUnit();
@@ -47,17 +47,18 @@ private:
             QString msg = mLex.error();
             failAt(mTok, msg.isEmpty() ? QStringLiteral("Illegal character") : msg);
         }
-        mNext = mLex.next();
+        mLex.read(mNext);
     }
     // Keyword tests take the literal's length from its type: no strlen per test.
     template <size_t N>
     bool isKw(const char (&kw)[N]) const
     {
-        return mTok.kind == Tok::Ident && mTok.lower.size() == qsizetype(N - 1) && mTok.lower == QLatin1String(kw, N - 1);
+        return mTok.kind == Tok::Ident && mTok.name->lower.size() == qsizetype(N - 1)
+            && mTok.name->lower == QLatin1String(kw, N - 1);
     }
     // For a keyword held in a variable. (Named apart: an overload taking a pointer would
     // win over the template for every literal and bring back the strlen.)
-    bool isKwNamed(const char* kw) const { return mTok.kind == Tok::Ident && mTok.lower == QLatin1String(kw); }
+    bool isKwNamed(const char* kw) const { return mTok.kind == Tok::Ident && mTok.name->lower == QLatin1String(kw); }
     template <size_t N>
     bool acceptKw(const char (&kw)[N])
     {
@@ -163,7 +164,7 @@ private:
 
 bool Parser::isReserved() const
 {
-    return mTok.kind == Tok::Ident && mTok.reserved;
+    return mTok.kind == Tok::Ident && mTok.name->reserved;
 }
 
 // unit := ['program' id ';' | 'unit' id ';'] {'interface' | 'implementation' | uses |
@@ -680,7 +681,7 @@ OpInfo Parser::binaryOp() const
     case Tok::Star: return {3, BinaryOp::Mul};
     case Tok::Slash: return {3, BinaryOp::Divide};
     case Tok::Ident: {
-        if (!mTok.reserved) return {0, BinaryOp::Add};
+        if (!mTok.name->reserved) return {0, BinaryOp::Add};
         if (isKw("in")) return {1, BinaryOp::In};
         if (isKw("is")) return {1, BinaryOp::Is};
         if (isKw("or")) return {2, BinaryOp::OrElse};
