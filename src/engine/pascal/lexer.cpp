@@ -68,20 +68,25 @@ bool Lexer::skipBlanksAndComments(Token& bad)
     const QChar* data = mSrc.constData();
     const int size = int(mSrc.size());
     for (;;) {
-        // Runs of blanks, the bulk of any source, without the per-character call.
-        while (mPos < size) {
-            char16_t u = data[mPos].unicode();
+        // Runs of blanks, the bulk of any source, without the per-character call and
+        // with the position in registers until the run ends.
+        int pos = mPos, line = mLine, col = mCol;
+        while (pos < size) {
+            char16_t u = data[pos].unicode();
             if (u == u' ' || u == u'\t' || u == u'\r' || u == u'\f' || u == 0xFEFF) {
-                ++mPos;
-                ++mCol;
+                ++pos;
+                ++col;
             } else if (u == u'\n') {
-                ++mPos;
-                ++mLine;
-                mCol = 1;
+                ++pos;
+                ++line;
+                col = 1;
             } else {
                 break;
             }
         }
+        mPos = pos;
+        mLine = line;
+        mCol = col;
         QChar c = peek();
         if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == QChar(0xFEFF)) {
             advance();
