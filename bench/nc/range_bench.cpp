@@ -13,6 +13,7 @@
 // The sed commands are comparable, not identical: they do the same kind of work per
 // line (delete every space; put a space in front of each capital and collapse runs;
 // delete the first parenthesised text), without setting the comment aside.
+#include "common/benchutil.h"
 #include "common/ncprogram.h"
 #include "nc/bufferops.h"
 #include "nc/linestore.h"
@@ -32,6 +33,10 @@
 #include <string>
 
 namespace {
+
+using tw::bench::ChildrenCpuSeconds;
+using tw::bench::FreshStore;
+using tw::bench::ThreadCpuSeconds;
 
 constexpr int kLines = 1'000'000;
 
@@ -59,30 +64,8 @@ const QString& ProgramFile()
     return path;
 }
 
-// A buffer whose lines are its own, as the editor's are: every string a fresh copy.
-tw::LineStore FreshStore()
-{
-    QStringList lines;
-    lines.reserve(Program().size());
-    for (const QString& line : Program())
-        lines.append(QString(line.constData(), line.size()));
-    return tw::LineStore(std::move(lines));
-}
 
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
-double ChildrenCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 void SetCpuRate(benchmark::State& state, double cpuSeconds)
 {
@@ -98,7 +81,7 @@ void RunRange(benchmark::State& state, RangeOperation operation)
     double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        tw::LineStore store = FreshStore();
+        tw::LineStore store = FreshStore(Program());
         tw::SelectAll(store);
         state.ResumeTiming();
         const double before = ThreadCpuSeconds();

@@ -10,6 +10,7 @@
 //
 // With --write-program FILE the program writes the generated lines to FILE (one
 // LF-ended line each) and exits; run.sh uses that for tapewright-run and awk.
+#include "common/benchutil.h"
 #include "common/ncprogram.h"
 #include "engine/engine.h"
 #include "nc/bufferops.h"
@@ -26,6 +27,9 @@
 
 namespace {
 
+using tw::bench::FreshStore;
+using tw::bench::ThreadCpuSeconds;
+
 constexpr int kLines = 1'000'000;
 
 const QStringList& Program()
@@ -34,22 +38,7 @@ const QStringList& Program()
     return lines;
 }
 
-// A buffer whose lines are its own, as the editor's are: every string a fresh copy.
-tw::LineStore FreshStore()
-{
-    QStringList lines;
-    lines.reserve(Program().size());
-    for (const QString& line : Program())
-        lines.append(QString(line.constData(), line.size()));
-    return tw::LineStore(std::move(lines));
-}
 
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 const char* const kPascalLoop = R"(var
   i, n: Integer;
@@ -83,7 +72,7 @@ void Measure(benchmark::State& state, tw::LineStore& store, Pass pass)
     double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        store = FreshStore();
+        store = FreshStore(Program());
         tw::SelectAll(store);
         state.ResumeTiming();
         const double before = ThreadCpuSeconds();

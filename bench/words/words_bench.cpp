@@ -2,6 +2,7 @@
 // ReplaceValue, ChangeV and Rotate through ApplyToSelection on the in-memory buffer,
 // in lines per second, side by side with an awk program that scales X on the same
 // program written to a file. A comparison table follows Google Benchmark's report.
+#include "common/benchutil.h"
 #include "common/ncprogram.h"
 #include "nc/bufferops.h"
 #include "nc/linestore.h"
@@ -26,6 +27,9 @@
 #include <time.h>
 
 namespace {
+
+using tw::bench::ChildrenCpuSeconds;
+using tw::bench::ThreadCpuSeconds;
 
 using Clock = std::chrono::steady_clock;
 
@@ -53,20 +57,7 @@ std::map<std::string, Rates>& BestRates()
     return rates;
 }
 
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
-double ChildrenCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 void Record(benchmark::State& state, const std::string& name, double wallSeconds, double cpuSeconds)
 {
