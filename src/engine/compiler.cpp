@@ -747,7 +747,7 @@ Symbol Compiler::resolve(const QString& name, SourcePos p, bool forWrite)
 {
     (void)forWrite;
     if (auto s = lookup(name, p)) return *s;
-    if (explicitOn() || lang() == Language::Pascal && explicitOn())
+    if (explicitOn())
         fail(p, QStringLiteral("Undeclared identifier: '%1'").arg(name));
     // Option Explicit off: the name becomes a variant variable of the routine (or a
     // global at unit level) from here on.

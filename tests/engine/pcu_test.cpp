@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <cstring>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -190,20 +189,6 @@ TEST(CompiledScripts, LoadedProgramsKeepRoutinesGlobalsAndTheDebugger)
 }
 
 // {===== Bad files
-
-// The payload starts after the fixed header; its checksum sits in the header's last
-// eight bytes. Tests that forge a payload recompute it, as a deliberate forger would.
-constexpr int kHeader = 28;
-
-void reseal(QByteArray& bytes)
-{
-    uint64_t h = 14695981039346656037ull;
-    for (qsizetype i = kHeader; i < bytes.size(); ++i) {
-        h ^= uint8_t(bytes[i]);
-        h *= 1099511628211ull;
-    }
-    std::memcpy(bytes.data() + kHeader - 8, &h, 8);
-}
 
 QString loadError(const QByteArray& bytes)
 {
