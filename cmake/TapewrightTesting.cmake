@@ -29,3 +29,15 @@ function(tw_add_fuzzer name source)
     target_link_libraries(${name}_fuzzer PRIVATE ${ARG_LIBS})
   endif()
 endfunction()
+
+# tw_add_widget_test(NAME SOURCES... LIBS ...): a GoogleTest program for widgets. Its
+# main() creates a QApplication on the offscreen platform; Qt Test's input and
+# QTRY_ helpers may be used beside GoogleTest's assertions.
+function(tw_add_widget_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/qt_gtest_main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -8,6 +8,12 @@ PACKAGES=(
   # build
   cmake g++ clang libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
+  # the workbench window: widgets, the script and NC editors, the form components
+  libqt6opengl6-dev qt6-tools-dev libqscintilla2-qt6-dev
+  # a virtual display for screenshots of the window, fonts for the offscreen platform
+  xvfb xauth x11-apps imagemagick xdotool fonts-dejavu-core
+  # spreadsheet automation: a real LibreOffice Calc and the UNO headers and libraries
+  libreoffice-calc libreoffice-dev libreoffice-dev-common
   # fuzzing (libFuzzer and sanitizer runtimes for clang)
   libclang-rt-14-dev
   # reference programs of the benchmarks and the conformance suite

@@ -1,0 +1,13 @@
+// main() of the widget tests: a QApplication on the offscreen platform (unless the
+// environment names another, such as xcb under Xvfb), then every GoogleTest case.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
