@@ -1,0 +1,382 @@
+#include "app/nceditor.h"
+
+#include "app/gcodelexer.h"
+
+#include <QFont>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace tw::app {
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The length of the longest common start of [a] and [b] that ends on a character
+// boundary of both.
+qsizetype commonPrefix(const char* a, qsizetype aLen, const char* b, qsizetype bLen)
+{
+    const qsizetype limit = std::min(aLen, bLen);
+    qsizetype n = 0;
+    while (n < limit && a[n] == b[n])
+        ++n;
+    // Back off from the middle of a multi-byte character.
+    while (n > 0 && n < aLen && (uchar(a[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+// The length of the longest common end of [a] and [b] (not overlapping [skip] bytes at
+// their start) that starts on a character boundary.
+qsizetype commonSuffix(const char* a, qsizetype aLen, const char* b, qsizetype bLen, qsizetype skip)
+{
+    const qsizetype limit = std::min(aLen, bLen) - skip;
+    qsizetype n = 0;
+    while (n < limit && a[aLen - 1 - n] == b[bLen - 1 - n])
+        ++n;
+    while (n > 0 && (uchar(a[aLen - n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+} // namespace
+
+NcEditor::NcEditor(QWidget* parent)
+    : QsciScintilla(parent)
+{
+    setUtf8(true);
+    // Lines end with LF inside the document; files get CR LF when they are written.
+    setEolMode(EolUnix);
+    setWrapMode(WrapNone);
+    setCaretLineVisible(false);
+    setTabWidth(4);
+    setIndentationsUseTabs(false);
+    setAutoIndent(false);
+    setBraceMatching(NoBraceMatch);
+
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(13);
+    font.setStyleHint(QFont::TypeWriter);
+    mLexer = new GCodeLexer(this);
+    // The lexer's fonts win over the editor's own, so the font is set there for
+    // every style.
+    mLexer->setFont(font, -1);
+    setLexer(mLexer);
+    setFont(font);
+    setMarginsFont(font);
+
+    setMarginLineNumbers(0, true);
+    setMarginWidth(1, 0);
+    SendScintilla(Sci::SCI_SETSCROLLWIDTH, 1);
+    SendScintilla(Sci::SCI_SETSCROLLWIDTHTRACKING, 1);
+    connect(this, &QsciScintilla::linesChanged, this, &NcEditor::updateMarginWidth);
+    updateMarginWidth();
+}
+
+NcEditor::~NcEditor() = default;
+
+void NcEditor::updateMarginWidth()
+{
+    int digits = 1;
+    for (long n = SendScintilla(Sci::SCI_GETLINECOUNT); n >= 10; n /= 10)
+        ++digits;
+    digits = std::max(digits, 3);
+    if (digits == mMarginDigits)
+        return;
+    mMarginDigits = digits;
+    setMarginWidth(0, QString(digits + 1, u'9'));
+}
+
+// --- positions -------------------------------------------------------------------
+
+long NcEditor::lineStartPos(int line) const
+{
+    return SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+}
+
+long NcEditor::lineEndPos(int line) const
+{
+    return SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+}
+
+long NcEditor::anchorPos() const
+{
+    return SendScintilla(Sci::SCI_GETANCHOR);
+}
+
+long NcEditor::caretPos() const
+{
+    return SendScintilla(Sci::SCI_GETCURRENTPOS);
+}
+
+tw::TextPoint NcEditor::clampedPoint(tw::TextPoint point) const
+{
+    const int count = lineCount();
+    if (count == 0)
+        return {};
+    const int line = std::clamp(point.line, 0, count - 1);
+    if (point.column <= 0)
+        return {line, 0};
+    const long start = lineStartPos(line);
+    const long end = lineEndPos(line);
+    // Each byte is at most one UTF-16 unit, so a column within the byte length of an
+    // ASCII line needs no counting.
+    int units = int(end - start);
+    if (point.column < units || units == 0)
+        units = int(SendScintilla(Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), end));
+    return {line, std::min(point.column, units)};
+}
+
+long NcEditor::posOf(tw::TextPoint point) const
+{
+    if (lineCount() == 0)
+        return 0;
+    const tw::TextPoint p = clampedPoint(point);
+    const long start = lineStartPos(p.line);
+    if (p.column == 0)
+        return start;
+    const long end = lineEndPos(p.line);
+    const long units = SendScintilla(Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), end);
+    if (p.column >= units)
+        return end;
+    if (units == end - start)
+        return start + p.column;  // one byte a unit: ASCII
+    return std::min(end, SendScintilla(Sci::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(start),
+                                       long(p.column)));
+}
+
+tw::TextPoint NcEditor::pointOf(long pos) const
+{
+    if (lineCount() == 0)
+        return {};
+    const int line = int(SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+    const long start = lineStartPos(line);
+    pos = std::min(pos, lineEndPos(line));
+    if (pos <= start)
+        return {line, 0};
+    return {line, int(SendScintilla(Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), pos))};
+}
+
+void NcEditor::setDocSelection(long anchor, long caret)
+{
+    SendScintilla(Sci::SCI_SETSELECTION, static_cast<unsigned long>(caret), anchor);
+}
+
+void NcEditor::replaceRange(long from, long to, const QByteArray& bytes)
+{
+    SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
+    SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+}
+
+void NcEditor::insertText(long pos, const QByteArray& bytes)
+{
+    replaceRange(pos, pos, bytes);
+}
+
+// --- lines -------------------------------------------------------------------------
+
+int NcEditor::lineCount() const
+{
+    if (mNoLines && SendScintilla(Sci::SCI_GETLENGTH) == 0)
+        return 0;
+    return int(SendScintilla(Sci::SCI_GETLINECOUNT));
+}
+
+QString NcEditor::lineText(int index) const
+{
+    const long start = lineStartPos(index);
+    const long length = lineEndPos(index) - start;
+    if (length <= 0)
+        return QString();
+    const auto* bytes = reinterpret_cast<const char*>(
+        SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
+    return QString::fromUtf8(bytes, length);
+}
+
+QStringList NcEditor::lines() const
+{
+    QStringList result;
+    const int count = lineCount();
+    result.reserve(count);
+    for (int i = 0; i < count; ++i)
+        result.append(lineText(i));
+    return result;
+}
+
+void NcEditor::replaceLine(int index, QString text)
+{
+    if (lineCount() == 0) {
+        replaceAllLines({std::move(text)});
+        return;
+    }
+    const long start = lineStartPos(index);
+    const long end = lineEndPos(index);
+    const QByteArray bytes = text.toUtf8();
+    const auto* old = reinterpret_cast<const char*>(
+        SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+    const qsizetype oldLen = end - start;
+    if (oldLen == bytes.size() && (oldLen == 0 || std::equal(old, old + oldLen, bytes.constData())))
+        return;
+
+    // Points on this line keep their columns (as far as the new text reaches); the
+    // document would otherwise move a point at the line's end to where the change
+    // starts.
+    const long anchor = anchorPos();
+    const long caret = caretPos();
+    const bool anchorHere = anchor >= start && anchor <= end;
+    const bool caretHere = caret >= start && caret <= end;
+    tw::TextPoint anchorPoint, caretPoint;
+    if (anchorHere)
+        anchorPoint = pointOf(anchor);
+    if (caretHere)
+        caretPoint = pointOf(caret);
+
+    // Only the bytes that differ are replaced: a scaled value in the middle of a block
+    // costs the undo history the value, not the block.
+    const qsizetype prefix = commonPrefix(old, oldLen, bytes.constData(), bytes.size());
+    const qsizetype suffix = commonSuffix(old, oldLen, bytes.constData(), bytes.size(), prefix);
+    replaceRange(start + prefix, end - suffix, bytes.sliced(prefix, bytes.size() - prefix - suffix));
+
+    if (anchorHere || caretHere) {
+        const long newAnchor = anchorHere ? posOf(anchorPoint) : anchorPos();
+        const long newCaret = caretHere ? posOf(caretPoint) : caretPos();
+        setDocSelection(newAnchor, newCaret);
+    }
+}
+
+void NcEditor::insertLines(int index, const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    const int count = lineCount();
+    if (count == 0) {
+        mNoLines = false;
+        insertText(0, lines.join(u'\n').toUtf8());
+        return;
+    }
+    if (index >= count) {
+        appendLines(lines);
+        return;
+    }
+    insertText(lineStartPos(index), (lines.join(u'\n') + u'\n').toUtf8());
+}
+
+void NcEditor::appendLines(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    const bool none = lineCount() == 0;
+    mNoLines = false;
+    const QString text = lines.join(u'\n');
+    insertText(SendScintilla(Sci::SCI_GETLENGTH), (none ? text : u'\n' + text).toUtf8());
+}
+
+void NcEditor::replaceAllLines(QStringList lines)
+{
+    const tw::TextPoint anchor = pointOf(anchorPos());
+    const tw::TextPoint caret = pointOf(caretPos());
+    const bool none = lines.isEmpty();
+    const QByteArray bytes = lines.join(u'\n').toUtf8();
+    lines.clear();
+
+    SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
+    replaceRange(0, SendScintilla(Sci::SCI_GETLENGTH), bytes);
+    SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    mNoLines = none;
+
+    setDocSelection(posOf(anchor), posOf(caret));
+    if (mCaretDetached)
+        mDetachedCaret = clampedPoint(mDetachedCaret);
+}
+
+
+// --- caret and selection -------------------------------------------------------------
+
+tw::TextPoint NcEditor::caret() const
+{
+    if (mCaretDetached)
+        return clampedPoint(mDetachedCaret);
+    return pointOf(caretPos());
+}
+
+void NcEditor::setCaret(tw::TextPoint point)
+{
+    const tw::TextPoint p = clampedPoint(point);
+    const long pos = posOf(p);
+    if (anchorPos() == caretPos()) {
+        mCaretDetached = false;
+        setDocSelection(pos, pos);
+        SendScintilla(Sci::SCI_SCROLLCARET);
+    } else if (pos == caretPos()) {
+        mCaretDetached = false;
+    } else {
+        // A selection is shown: it stays, and the current line is kept apart.
+        mCaretDetached = true;
+        mDetachedCaret = p;
+    }
+}
+
+tw::TextPoint NcEditor::selectionStart() const
+{
+    return pointOf(anchorPos());
+}
+
+tw::TextPoint NcEditor::selectionEnd() const
+{
+    return pointOf(caretPos());
+}
+
+void NcEditor::setSelection(tw::TextPoint start, tw::TextPoint end)
+{
+    const long from = posOf(start);
+    const long to = posOf(end);
+    if (!mCaretDetached && caretPos() != to) {
+        // The selection's end becomes the editor's caret; the current line stays.
+        mDetachedCaret = pointOf(caretPos());
+        mCaretDetached = true;
+    }
+    setDocSelection(from, to);
+    if (mCaretDetached && posOf(mDetachedCaret) == to)
+        mCaretDetached = false;
+}
+
+void NcEditor::clearUndo()
+{
+    SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+}
+
+void NcEditor::beginScriptRun()
+{
+    if (mScriptRunDepth++ == 0)
+        SendScintilla(Sci::SCI_BEGINUNDOACTION);
+}
+
+void NcEditor::endScriptRun()
+{
+    if (mScriptRunDepth > 0 && --mScriptRunDepth == 0)
+        SendScintilla(Sci::SCI_ENDUNDOACTION);
+}
+
+// --- the user --------------------------------------------------------------------------
+
+void NcEditor::keyPressEvent(QKeyEvent* event)
+{
+    releaseCaret();
+    QsciScintilla::keyPressEvent(event);
+}
+
+void NcEditor::mousePressEvent(QMouseEvent* event)
+{
+    releaseCaret();
+    QsciScintilla::mousePressEvent(event);
+}
+
+void NcEditor::inputMethodEvent(QInputMethodEvent* event)
+{
+    releaseCaret();
+    QsciScintilla::inputMethodEvent(event);
+}
+
+} // namespace tw::app

@@ -1,0 +1,106 @@
+// The NC editor of the main window (Memo1): the NC program buffer that scripts work on,
+// shown and edited as text. Every NcBuffer call goes straight to the editor's own
+// document through Scintilla messages, so a script walking a program of a million
+// lines never copies the whole text.
+//
+// Positions: NcBuffer columns count UTF-16 code units, the document counts UTF-8 bytes;
+// the editor converts between the two on every call that takes or gives a point.
+//
+// The caret: scripts may select lines without moving the current line (SelectLines
+// keeps the caret where it was). The editor's own caret is always one end of its
+// selection, so while a script's selection leaves the current line elsewhere, the
+// editor keeps that line itself, as a line and column that do not follow later edits,
+// just as the in-memory buffer keeps its points. The first key press or mouse click of
+// the user ends this and the editor's caret is the current line again.
+#pragma once
+
+#include "nc/ncbuffer.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+
+namespace tw::app {
+
+class GCodeLexer;
+
+class NcEditor : public QsciScintilla, public tw::NcBuffer {
+    Q_OBJECT
+
+public:
+    explicit NcEditor(QWidget* parent = nullptr);
+    ~NcEditor() override;
+
+    // NcBuffer.
+    int lineCount() const override;
+    QString lineText(int index) const override;
+    // A text holding line breaks becomes several lines: the document cannot hold a
+    // line break inside a line.
+    void replaceLine(int index, QString text) override;
+    void insertLines(int index, const QStringList& lines) override;
+    void appendLines(const QStringList& lines) override;
+    // Replaces the whole text in one step that is not recorded for undo (the earlier
+    // history refers to text that is gone, so it is cleared as well).
+    void replaceAllLines(QStringList lines) override;
+
+    tw::TextPoint caret() const override;
+    void setCaret(tw::TextPoint point) override;
+    tw::TextPoint selectionStart() const override;
+    tw::TextPoint selectionEnd() const override;
+    void setSelection(tw::TextPoint start, tw::TextPoint end) override;
+
+    void clearUndo() override;
+
+    QString ncTestFileName() const override { return mNcTestFileName; }
+    void setNcTestFileName(const QString& name) override { mNcTestFileName = name; }
+    tw::NcFileEncoding fileEncoding() const override { return mFileEncoding; }
+    void setFileEncoding(tw::NcFileEncoding encoding) override { mFileEncoding = encoding; }
+
+    // Everything a script run changes is undone in one step: call beginScriptRun()
+    // before the run and endScriptRun() after it (also when it failed). Calls may
+    // nest; the step ends with the outermost endScriptRun().
+    void beginScriptRun();
+    void endScriptRun();
+    bool inScriptRun() const { return mScriptRunDepth > 0; }
+
+    // All lines, for tests and small programs.
+    QStringList lines() const;
+
+    GCodeLexer* gcodeLexer() const { return mLexer; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    // Document positions (bytes) and buffer points (UTF-16 columns).
+    long lineStartPos(int line) const;
+    long lineEndPos(int line) const;
+    long posOf(tw::TextPoint point) const;
+    tw::TextPoint pointOf(long pos) const;
+    tw::TextPoint clampedPoint(tw::TextPoint point) const;
+    long anchorPos() const;
+    long caretPos() const;
+    void setDocSelection(long anchor, long caret);
+    // Replaces document bytes [from, to) with [bytes].
+    void replaceRange(long from, long to, const QByteArray& bytes);
+    void insertText(long pos, const QByteArray& bytes);
+    void releaseCaret() { mCaretDetached = false; }
+    void updateMarginWidth();
+
+    GCodeLexer* mLexer = nullptr;
+    QString mNcTestFileName;
+    tw::NcFileEncoding mFileEncoding = tw::NcFileEncoding::Ansi;
+    // Set by replaceAllLines with no lines: an empty document then counts as no lines
+    // rather than one empty line, until lines are added again.
+    bool mNoLines = false;
+    // The current line while a script's selection has left it apart from the
+    // editor's caret (see the comment at the top).
+    bool mCaretDetached = false;
+    tw::TextPoint mDetachedCaret;
+    int mScriptRunDepth = 0;
+    int mMarginDigits = 0;
+};
+
+} // namespace tw::app

@@ -1,0 +1,87 @@
+#include "app/ncfilecommands.h"
+
+#include "app/nceditor.h"
+#include "nc/bufferops.h"
+#include "nc/ncfile.h"
+#include "words/operror.h"
+
+#include <QFile>
+
+namespace tw::app {
+
+namespace {
+
+// Puts [lines] into the editor as a freshly opened text: caret and an empty selection
+// on line 1, no undo history, not modified.
+void showFreshLines(NcEditor& editor, QStringList lines)
+{
+    editor.replaceAllLines(std::move(lines));
+    editor.setSelection(tw::TextPoint{}, tw::TextPoint{});
+    editor.setCaret(tw::TextPoint{});
+    editor.clearUndo();
+    editor.setModified(false);
+}
+
+} // namespace
+
+bool loadNcFile(NcEditor& editor, const QString& path, QString* error)
+{
+    try {
+        // The file is read completely before the editor changes, so a file that
+        // cannot be read leaves everything as it was.
+        tw::NcFileText file = tw::ReadNcFileLines(path);
+        showFreshLines(editor, std::move(file.lines));
+        editor.setNcTestFileName(path);
+        editor.setFileEncoding(file.encoding);
+        return true;
+    } catch (const tw::OpError& e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
+bool reloadNcFile(NcEditor& editor, QString* error)
+{
+    return loadNcFile(editor, editor.ncTestFileName(), error);
+}
+
+bool saveNcFileAs(NcEditor& editor, const QString& path, QString* error)
+{
+    // The trimming of the lines is one undo step of its own.
+    editor.beginUndoAction();
+    try {
+        tw::SaveNcFile(editor, path);
+    } catch (const tw::OpError& e) {
+        editor.endUndoAction();
+        if (error)
+            *error = e.message();
+        return false;
+    }
+    editor.endUndoAction();
+    editor.setNcTestFileName(path);
+    editor.setModified(false);
+    return true;
+}
+
+QStringList sampleNcProgramLines()
+{
+    QFile file(QStringLiteral(":/tapewright/sample.nc"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return tw::DecodeNcFileBytes(file.readAll()).lines;
+}
+
+QString sampleNcProgram()
+{
+    return sampleNcProgramLines().join(u'\n');
+}
+
+void showSampleNcProgram(NcEditor& editor)
+{
+    showFreshLines(editor, sampleNcProgramLines());
+    editor.setNcTestFileName(QString());
+    editor.setFileEncoding(tw::NcFileEncoding::Ansi);
+}
+
+} // namespace tw::app
