@@ -7,6 +7,7 @@
 #include "vm.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <cstdio>
 
 namespace tw::script {
@@ -175,6 +176,35 @@ std::optional<Engine::GlobalMember> Engine::findGlobalMember(const QString& name
         return m;
     }
     return std::nullopt;
+}
+
+std::vector<Engine::GlobalMember> Engine::globalMembers(Language lang) const
+{
+    std::vector<GlobalMember> result;
+    QSet<QString> seen;
+    auto take = [&](const QString& name, const MethodDef* method, const PropDef* prop, ScriptObject* self,
+                    const QString& owner) {
+        if (seen.contains(name.toLower())) return;
+        seen.insert(name.toLower());
+        result.push_back(GlobalMember{method, prop, self, owner});
+    };
+    for (const auto& m : mGlobalMethods->methods()) take(m->name, m.get(), nullptr, nullptr, QString());
+    auto search = [&](const std::vector<Value>& list, bool withOwner) {
+        for (const Value& v : list) {
+            ScriptObject* obj = v.rawObject();
+            // Methods before properties, a class's own before its ancestors', as
+            // findGlobalMember looks them up.
+            const QString owner = withOwner ? obj->classRecord()->name() : QString();
+            for (const ClassRecord* cls = obj->classRecord(); cls; cls = cls->parent())
+                for (const auto& m : cls->methods()) take(m->name, m.get(), nullptr, obj, owner);
+            for (const ClassRecord* cls = obj->classRecord(); cls; cls = cls->parent())
+                for (const auto& p : cls->props()) take(p->name, nullptr, p.get(), obj, owner);
+        }
+    };
+    search(mDefaultInstances, true);
+    search(mActiveExplicit, true);
+    search(lang == Language::Basic ? mBasicStd : mPascalStd, false);
+    return result;
 }
 
 std::vector<ParamHint> Engine::parameterHints(const QString& methodName, Language lang) const

@@ -131,6 +131,10 @@ public:
         QString owner;
     };
     std::optional<GlobalMember> findGlobalMember(const QString& name, Language lang) const;
+    // Every global method and property reachable by plain name from a unit of
+    // [lang], in lookup order; a name that an earlier one hides is left out. For the
+    // editor's completion list.
+    std::vector<GlobalMember> globalMembers(Language lang) const;
     // Parameter hints of a global method by name, for the editor.
     std::vector<ParamHint> parameterHints(const QString& methodName, Language lang) const;
 

@@ -1,0 +1,159 @@
+// The IDE engine: the script project (units, main unit, active file, view mode, base
+// folder), its files and dialogs, and run control on the script engine's debugger
+// (run, pause, reset, steps, breakpoints, watches) with the editor and the watch list
+// kept in step.
+#pragma once
+
+#include "engine/debugger.h"
+#include "engine/engine.h"
+#include "ide/project.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class QEventLoop;
+
+namespace tw::ide {
+
+class IdeDialogs;
+class ScriptEditor;
+class WatchListView;
+
+class IdeEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit IdeEngine(tw::script::Engine& engine, QObject* parent = nullptr);
+    ~IdeEngine() override;
+
+    // The editor shows the active unit. A click in its breakpoint margin toggles a
+    // breakpoint through DebugToggleBreak (connected here; the window need not).
+    void setEditor(ScriptEditor* editor);
+    ScriptEditor* editor() const { return mEditor; }
+    void setWatchList(WatchListView* watchList);
+    WatchListView* watchList() const { return mWatchList; }
+    void setDialogs(IdeDialogs* dialogs);
+
+    // {===== Project
+    QString ProjectName() const { return mProjectName; }
+    // The project file's full path; empty until saved or opened.
+    QString projectFileName() const { return mProjectFileName; }
+    QString BasePath() const { return mBasePath; }
+    void setBasePath(const QString& path);
+    int fileCount() const { return int(mFiles.size()); }
+    ProjectFile* file(int index) const;
+    int indexOf(const ProjectFile* file) const;
+    ProjectFile* ActiveFile() const { return mActive; }
+    void setActiveFile(ProjectFile* file);
+    ViewMode viewMode() const;
+    void setViewMode(ViewMode mode);
+    ProjectFile* mainUnit() const { return mMain; }
+    void setMainUnit(ProjectFile* file);
+
+    // Closes every file without saving or asking; clears the base folder; the
+    // project is named "Project1".
+    void NewProject();
+    // The main unit in [language] (forms come later): a short program body.
+    ProjectFile* CreateMainUnits(tw::script::Language language);
+    // A new unit named UnitN (the first free N) in [language].
+    ProjectFile* NewUnit(tw::script::Language language, bool makeActive = true);
+
+    // {===== Files (false / null on failure, after fileError)
+    bool openProject(const QString& path);
+    bool saveProjectAs(const QString& path);
+    // Opens a unit file into the project (or activates it when already open).
+    ProjectFile* openUnit(const QString& path);
+    bool saveActiveFile();
+    bool saveActiveFileAs(const QString& path);
+    bool saveFile(ProjectFile* file);
+    bool saveFileAs(ProjectFile* file, const QString& path);
+    // Saves every unit (a never-saved one needs a name: false) and the project.
+    bool saveAll();
+    void removeActiveFile();
+    void removeFile(ProjectFile* file);
+
+    // {===== Dialogs (false / null when cancelled or failed; cancelling changes nothing)
+    bool DlgOpenProject();
+    ProjectFile* DlgOpenFile();
+    bool DlgSaveProjectAs();
+    bool DlgSaveActiveFile();
+    bool DlgSaveActiveFileAs();
+    bool DlgSaveAll();
+    bool DlgRemoveActiveFile();
+    bool DlgAddWatch();
+
+    // {===== Run control
+    // Idle: compiles every unit (the main unit as the program) and runs it; returns
+    // when the run ends, false after a compile or run-time error. Paused: continues.
+    // Running: nothing.
+    bool RunProject();
+    void DebugPause();
+    // Halts the script and removes the execution-line marking.
+    void DebugReset();
+    // Paused: one step. Idle: compiles and starts the main unit paused.
+    bool DebugTraceInto();
+    bool DebugStepOver();
+    // Toggles a breakpoint on [line1] of the active unit (-1: the execution line while
+    // one is marked, else the caret line). Returns the line where the breakpoint now
+    // is, 0 when removed, -1 when refused (no active file, no statement at or after).
+    int DebugToggleBreak(int line1);
+    void ClearBreakpoints();
+    bool isRunning() const;
+    bool isPaused() const;
+    tw::script::Debugger& debugger() { return mEngine.debugger(); }
+    tw::script::Engine& scripter() { return mEngine; }
+    // The message of the last failure (file, compile, run); empty after success.
+    QString lastError() const { return mLastError; }
+    // The active unit's text as the editor holds it now.
+    QString activeText() const;
+
+signals:
+    void activeFileChanged();
+    void projectNameChanged();
+    void viewModeChanged();
+    void runningChanged(bool running);
+    void scriptFailed(const tw::script::ScriptFailure& failure);
+    void fileError(const QString& message);
+    // The script stopped at a breakpoint or a step (after the editor shows where).
+    void paused();
+    void debugStateChanged(tw::script::DebugState state);
+
+private:
+    enum class StartMode { Run, StepInto, StepOver };
+    bool start(StartMode mode);
+    bool compileProject();
+    void reportFailure(const tw::script::ScriptFailure& failure);
+    void onPaused();
+    void storeEditorText();
+    void loadEditorText();
+    void showBreakpointsOfActive();
+    void pushBreakpoints();
+    void syncBreakpointsFromEditor();
+    QList<int> debuggerLines(const QString& unitName) const;
+    ProjectFile* fileForUnit(const QString& unitName) const;
+    QString relativeFolder(const QString& filePath) const;
+    void updateFilePath(ProjectFile* file);
+    void setProjectName(const QString& name);
+    void failFile(const QString& message);
+    QString nextUnitName() const;
+    QString dialogFolder() const;
+
+    tw::script::Engine& mEngine;
+    QPointer<ScriptEditor> mEditor;
+    QPointer<WatchListView> mWatchList;
+    IdeDialogs* mDialogs = nullptr;
+    std::vector<std::unique_ptr<ProjectFile>> mFiles;
+    ProjectFile* mActive = nullptr;
+    ProjectFile* mMain = nullptr;
+    QString mProjectName;
+    QString mProjectFileName;
+    QString mBasePath;
+    QString mLastError;
+    bool mLoadingEditor = false;
+    QEventLoop* mPauseLoop = nullptr;
+};
+
+} // namespace tw::ide
+
+Q_DECLARE_METATYPE(tw::script::ScriptFailure)

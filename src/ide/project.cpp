@@ -1,0 +1,221 @@
+#include "ide/project.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QStringDecoder>
+
+namespace tw::ide {
+
+using tw::script::Language;
+
+QString ProjectFile::scriptClassName() const
+{
+    return language == Language::Basic ? QStringLiteral("TatBasicScript") : QStringLiteral("TatPascalScript");
+}
+
+QString ProjectFile::extensionFor(Language language)
+{
+    return language == Language::Basic ? QStringLiteral(".bsc") : QStringLiteral(".psc");
+}
+
+std::optional<Language> ProjectFile::languageForPath(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"psc") return Language::Pascal;
+    if (suffix == u"bsc") return Language::Basic;
+    return std::nullopt;
+}
+
+// {===== Project listing
+
+QByteArray writeProjectListing(const ProjectListing& listing)
+{
+    QString text;
+    text += QStringLiteral("[Project]\r\n");
+    text += QStringLiteral("Name=%1\r\n").arg(listing.name);
+    text += QStringLiteral("Main=%1\r\n").arg(listing.units.isEmpty() ? 0 : listing.mainIndex + 1);
+    text += QStringLiteral("[Units]\r\n");
+    for (qsizetype i = 0; i < listing.units.size(); ++i)
+        text += QStringLiteral("%1=%2\r\n").arg(i + 1).arg(listing.units.at(i));
+    return text.toUtf8();
+}
+
+bool readProjectListing(const QByteArray& bytes, ProjectListing& listing, QString& error)
+{
+    QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    QString text = decoder(bytes);
+    if (decoder.hasError()) {
+        error = QStringLiteral("the file is not valid text");
+        return false;
+    }
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    listing = ProjectListing{};
+    QString section;
+    bool sawProject = false;
+    int mainNumber = -1;
+    // Units are numbered 1..n in the file; a gap or a repeated number is an error, so
+    // a hand-edited list never loses a unit silently.
+    QStringList units;
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        const int lineNo = int(i) + 1;
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed().toLower();
+            if (section == u"project") sawProject = true;
+            else if (section != u"units") {
+                error = QStringLiteral("line %1: unknown section %2").arg(lineNo).arg(line);
+                return false;
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0 || section.isEmpty()) {
+            error = QStringLiteral("line %1: expected key=value inside a section, not '%2'").arg(lineNo).arg(line);
+            return false;
+        }
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (section == u"project") {
+            if (key.compare(u"Name", Qt::CaseInsensitive) == 0) {
+                listing.name = value;
+            } else if (key.compare(u"Main", Qt::CaseInsensitive) == 0) {
+                bool ok = false;
+                mainNumber = value.toInt(&ok);
+                if (!ok) {
+                    error = QStringLiteral("line %1: Main must be a unit number, not '%2'").arg(lineNo).arg(value);
+                    return false;
+                }
+            }
+            // Other keys are left for later versions of the file.
+        } else {
+            bool ok = false;
+            const int number = key.toInt(&ok);
+            if (!ok || number != units.size() + 1) {
+                error = QStringLiteral("line %1: expected unit number %2, not '%3'").arg(lineNo).arg(units.size() + 1).arg(key);
+                return false;
+            }
+            if (value.isEmpty()) {
+                error = QStringLiteral("line %1: unit %2 has no file name").arg(lineNo).arg(number);
+                return false;
+            }
+            units << value;
+        }
+    }
+    if (!sawProject) {
+        error = QStringLiteral("no [Project] section");
+        return false;
+    }
+    if (units.isEmpty()) {
+        if (mainNumber > 0) {
+            error = QStringLiteral("main unit %1 is not listed").arg(mainNumber);
+            return false;
+        }
+    } else if (mainNumber < 1 || mainNumber > units.size()) {
+        error = QStringLiteral("main unit %1 is not listed (units 1 to %2)").arg(mainNumber).arg(units.size());
+        return false;
+    }
+    listing.units = units;
+    listing.mainIndex = units.isEmpty() ? 0 : mainNumber - 1;
+    return true;
+}
+
+// {===== Unit files
+
+bool readUnitText(const QString& path, QString& text, QString& error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString());
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString());
+        return false;
+    }
+    const auto bom = QStringConverter::encodingForData(bytes);
+    QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
+    text = decoder(bytes);
+    if (decoder.hasError()) {
+        error = QStringLiteral("File \"%1\" is not valid %2 text").arg(path, bom ? QStringLiteral("Unicode") : QStringLiteral("UTF-8"));
+        return false;
+    }
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    // The editor works with one kind of line end; CR LF comes back on saving.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return true;
+}
+
+QByteArray unitFileBytes(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    t.replace(u'\n', QStringLiteral("\r\n"));
+    return t.toUtf8();
+}
+
+bool writeUnitText(const QString& path, const QString& text, QString& error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        error = QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString());
+        return false;
+    }
+    const QByteArray bytes = unitFileBytes(text);
+    if (f.write(bytes) != bytes.size() || !f.commit()) {
+        error = QStringLiteral("Cannot write file \"%1\". %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString unitTemplate(Language language, const QString& unitName, bool mainUnit)
+{
+    if (language == Language::Basic) {
+        if (mainUnit)
+            return QStringLiteral("' %1: the main unit of the project; runs from top to bottom.\n"
+                                  "Dim i\n"
+                                  "\n"
+                                  "SelectAll\n"
+                                  "For i = 1 To LineCount\n"
+                                  "  ' GetLine(i), ReplaceLine i, ...\n"
+                                  "Next\n"
+                                  "Note \"Done\"\n")
+                .arg(unitName);
+        return QStringLiteral("' %1: routines the other units may call.\n"
+                              "\n"
+                              "Function %1Version()\n"
+                              "  %1Version = 1\n"
+                              "End Function\n")
+            .arg(unitName);
+    }
+    if (mainUnit)
+        return QStringLiteral("// %1: the main unit of the project.\n"
+                              "var\n"
+                              "  i: Integer;\n"
+                              "begin\n"
+                              "  SelectAll;\n"
+                              "  for i := 1 to LineCount do\n"
+                              "  begin\n"
+                              "    // GetLine(i), ReplaceLine(i, ...), ...\n"
+                              "  end;\n"
+                              "  Note('Done');\n"
+                              "end.\n")
+            .arg(unitName);
+    return QStringLiteral("// %1: routines the other units may call (uses %1).\n"
+                          "\n"
+                          "function %1Version: Integer;\n"
+                          "begin\n"
+                          "  Result := 1;\n"
+                          "end;\n")
+        .arg(unitName);
+}
+
+} // namespace tw::ide

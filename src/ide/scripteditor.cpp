@@ -1,0 +1,189 @@
+#include "ide/scripteditor.h"
+
+#include "ide/basiclexer.h"
+
+#include <Qsci/qsciapis.h>
+#include <Qsci/qscilexerpascal.h>
+#include <Qsci/qscistyle.h>
+#include <QColor>
+#include <QFont>
+
+namespace tw::ide {
+
+using tw::script::Language;
+
+namespace {
+
+QFont editorFont()
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setPixelSize(13);
+    return f;
+}
+
+// The style of the error message shown under the error line. Style numbers from 40
+// on are free of the lexers' own styles (Pascal uses up to 23) and of Scintilla's
+// predefined ones (32 to 39).
+constexpr int kErrorAnnotationStyle = 60;
+
+} // namespace
+
+ScriptEditor::ScriptEditor(QWidget* parent) : QsciScintilla(parent)
+{
+    setUtf8(true);
+    setFont(editorFont());
+    setWrapMode(WrapNone);
+    setEolMode(EolUnix);
+    setIndentationsUseTabs(false);
+    setTabWidth(2);
+    setAutoIndent(true);
+    setBraceMatching(SloppyBraceMatch);
+
+    // Margin 0: line numbers; margin 1: breakpoints and the execution arrow.
+    setMarginType(kNumberMargin, NumberMargin);
+    setMarginLineNumbers(kNumberMargin, true);
+    setMarginWidth(kNumberMargin, QStringLiteral("00000"));
+    setMarginType(kBreakpointMargin, SymbolMargin);
+    setMarginWidth(kBreakpointMargin, 16);
+    setMarginSensitivity(kBreakpointMargin, true);
+    setMarginSensitivity(kNumberMargin, true);
+    setMarginMarkerMask(kNumberMargin, 0);
+    setMarginMarkerMask(kBreakpointMargin, (1 << BreakpointMarker) | (1 << ExecutionArrowMarker));
+
+    markerDefine(Circle, BreakpointMarker);
+    setMarkerBackgroundColor(QColor(0xD0, 0x20, 0x20), BreakpointMarker);
+    setMarkerForegroundColor(QColor(0x80, 0x00, 0x00), BreakpointMarker);
+    markerDefine(RightArrow, ExecutionArrowMarker);
+    setMarkerBackgroundColor(QColor(0x20, 0x60, 0xD0), ExecutionArrowMarker);
+    markerDefine(Background, ExecutionBackMarker);
+    setMarkerBackgroundColor(QColor(0xC8, 0xDC, 0xFF), ExecutionBackMarker);
+    markerDefine(Background, ErrorMarker);
+    setMarkerBackgroundColor(QColor(0xFF, 0xC8, 0xC8), ErrorMarker);
+
+    setAnnotationDisplay(AnnotationBoxed);
+
+    setAutoCompletionSource(AcsAll);
+    setAutoCompletionThreshold(2);
+    setAutoCompletionCaseSensitivity(false);
+    setAutoCompletionReplaceWord(true);
+    setAutoCompletionUseSingle(AcusNever);
+    setCallTipsStyle(CallTipsNoContext);
+    setCallTipsVisible(0);
+
+    connect(this, &QsciScintilla::marginClicked, this, [this](int margin, int line, Qt::KeyboardModifiers) {
+        if (margin == kBreakpointMargin || margin == kNumberMargin) emit breakpointMarginClicked(line + 1);
+    });
+
+    applyLanguage();
+}
+
+ScriptEditor::~ScriptEditor() = default;
+
+void ScriptEditor::setScriptLanguage(Language language)
+{
+    if (language == mLanguage && mLexer) return;
+    mLanguage = language;
+    applyLanguage();
+}
+
+void ScriptEditor::applyLanguage()
+{
+    QsciLexer* old = mLexer;
+    if (mLanguage == Language::Basic)
+        mLexer = new BasicLexer(this);
+    else
+        mLexer = new QsciLexerPascal(this);
+    // A lexer's fonts win over the editor's; set it for every style.
+    mLexer->setFont(editorFont(), -1);
+    mLexer->setDefaultFont(editorFont());
+    mApis = new QsciAPIs(mLexer);
+    setLexer(mLexer);
+    setMarginsFont(editorFont());
+    delete old;   // its APIs go with it
+    rebuildApis();
+    // The message under the error line uses a style that the new lexer does not set.
+    if (mErrorLine > 0) showError(mErrorLine, mErrorMessage);
+}
+
+void ScriptEditor::setCompletions(const QList<CompletionEntry>& entries)
+{
+    mCompletions = entries;
+    rebuildApis();
+}
+
+void ScriptEditor::rebuildApis()
+{
+    if (!mApis) return;
+    mApis->clear();
+    // An entry "Name(hints)" gives both the completion "Name" and its call tip.
+    for (const CompletionEntry& e : mCompletions)
+        mApis->add(e.callTip.isEmpty() ? e.name : e.callTip);
+    mApis->prepare();
+}
+
+void ScriptEditor::setBreakpointLines(const QList<int>& lines1)
+{
+    markerDeleteAll(BreakpointMarker);
+    for (int line1 : lines1)
+        if (line1 >= 1 && line1 <= lines()) markerAdd(line1 - 1, BreakpointMarker);
+}
+
+QList<int> ScriptEditor::breakpointLines() const
+{
+    QList<int> result;
+    auto* self = const_cast<ScriptEditor*>(this);   // markerFindNext is not const
+    int line = self->markerFindNext(0, 1 << BreakpointMarker);
+    while (line >= 0) {
+        result << line + 1;
+        line = self->markerFindNext(line + 1, 1 << BreakpointMarker);
+    }
+    return result;
+}
+
+void ScriptEditor::setExecutionLine(int line1)
+{
+    markerDeleteAll(ExecutionArrowMarker);
+    markerDeleteAll(ExecutionBackMarker);
+    mExecutionLine = 0;
+    if (line1 < 1 || line1 > lines()) return;
+    mExecutionLine = line1;
+    markerAdd(line1 - 1, ExecutionArrowMarker);
+    markerAdd(line1 - 1, ExecutionBackMarker);
+    ensureLineVisible(line1 - 1);
+}
+
+void ScriptEditor::showError(int line1, const QString& message)
+{
+    clearAnnotations();
+    markerDeleteAll(ErrorMarker);
+    mErrorLine = 0;
+    mErrorMessage = message;
+    if (line1 < 1 || line1 > lines()) return;
+    mErrorLine = line1;
+    markerAdd(line1 - 1, ErrorMarker);
+    QFont f = editorFont();
+    f.setItalic(true);
+    QsciStyle style(kErrorAnnotationStyle, QStringLiteral("Error message"), QColor(0x90, 0x00, 0x00),
+                    QColor(0xFF, 0xEE, 0xEE), f);
+    annotate(line1 - 1, message, style);
+    setCursorPosition(line1 - 1, 0);
+    ensureLineVisible(line1 - 1);
+}
+
+void ScriptEditor::clearError()
+{
+    clearAnnotations();
+    markerDeleteAll(ErrorMarker);
+    mErrorLine = 0;
+    mErrorMessage.clear();
+}
+
+int ScriptEditor::caretLine1() const
+{
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    return line + 1;
+}
+
+} // namespace tw::ide
