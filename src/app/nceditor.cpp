@@ -142,8 +142,15 @@ long NcEditor::posOf(tw::TextPoint point) const
         return end;
     if (units == end - start)
         return start + p.column;  // one byte a unit: ASCII
-    return std::min(end, SendScintilla(Sci::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(start),
-                                       long(p.column)));
+    const auto relative = [&](int column) {
+        return SendScintilla(Sci::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(start), long(column));
+    };
+    long pos = relative(p.column);
+    // A column between the two units of a surrogate pair names no place in the
+    // document; the place in front of the character is taken.
+    if (pos <= start)
+        pos = relative(p.column - 1);
+    return std::clamp(pos, start, end);
 }
 
 tw::TextPoint NcEditor::pointOf(long pos) const
@@ -287,8 +294,8 @@ void NcEditor::replaceAllLines(QStringList lines)
     mNoLines = none;
 
     setDocSelection(posOf(anchor), posOf(caret));
-    if (mCaretDetached)
-        mDetachedCaret = clampedPoint(mDetachedCaret);
+    if (mApart != Apart::None)
+        mApartPoint = clampedPoint(mApartPoint);
 }
 
 
@@ -296,50 +303,59 @@ void NcEditor::replaceAllLines(QStringList lines)
 
 tw::TextPoint NcEditor::caret() const
 {
-    if (mCaretDetached)
-        return clampedPoint(mDetachedCaret);
+    if (mApart == Apart::Caret)
+        return clampedPoint(mApartPoint);
     return pointOf(caretPos());
-}
-
-void NcEditor::setCaret(tw::TextPoint point)
-{
-    const tw::TextPoint p = clampedPoint(point);
-    const long pos = posOf(p);
-    if (anchorPos() == caretPos()) {
-        mCaretDetached = false;
-        setDocSelection(pos, pos);
-        SendScintilla(Sci::SCI_SCROLLCARET);
-    } else if (pos == caretPos()) {
-        mCaretDetached = false;
-    } else {
-        // A selection is shown: it stays, and the current line is kept apart.
-        mCaretDetached = true;
-        mDetachedCaret = p;
-    }
 }
 
 tw::TextPoint NcEditor::selectionStart() const
 {
+    if (mApart == Apart::Selection)
+        return clampedPoint(mApartPoint);
     return pointOf(anchorPos());
 }
 
 tw::TextPoint NcEditor::selectionEnd() const
 {
+    if (mApart == Apart::Selection)
+        return clampedPoint(mApartPoint);
     return pointOf(caretPos());
+}
+
+void NcEditor::setCaret(tw::TextPoint point)
+{
+    showPoints(point, selectionStart(), selectionEnd());
+    SendScintilla(Sci::SCI_SCROLLCARET);
 }
 
 void NcEditor::setSelection(tw::TextPoint start, tw::TextPoint end)
 {
+    showPoints(caret(), start, end);
+}
+
+void NcEditor::showPoints(tw::TextPoint caret, tw::TextPoint start, tw::TextPoint end)
+{
+    const long caretAt = posOf(caret);
     const long from = posOf(start);
     const long to = posOf(end);
-    if (!mCaretDetached && caretPos() != to) {
-        // The selection's end becomes the editor's caret; the current line stays.
-        mDetachedCaret = pointOf(caretPos());
-        mCaretDetached = true;
+    mApart = Apart::None;
+    if (from == to) {
+        // An empty selection would show as a caret: the editor shows the caret, and
+        // keeps the empty selection's place apart when it differs.
+        setDocSelection(caretAt, caretAt);
+        if (caretAt != from) {
+            mApart = Apart::Selection;
+            mApartPoint = clampedPoint(start);
+        }
+    } else {
+        // The editor shows the selection, its caret at the selection's end; a current
+        // line elsewhere is kept apart.
+        setDocSelection(from, to);
+        if (caretAt != to) {
+            mApart = Apart::Caret;
+            mApartPoint = clampedPoint(caret);
+        }
     }
-    setDocSelection(from, to);
-    if (mCaretDetached && posOf(mDetachedCaret) == to)
-        mCaretDetached = false;
 }
 
 void NcEditor::clearUndo()

@@ -6,12 +6,14 @@
 // Positions: NcBuffer columns count UTF-16 code units, the document counts UTF-8 bytes;
 // the editor converts between the two on every call that takes or gives a point.
 //
-// The caret: scripts may select lines without moving the current line (SelectLines
-// keeps the caret where it was). The editor's own caret is always one end of its
-// selection, so while a script's selection leaves the current line elsewhere, the
-// editor keeps that line itself, as a line and column that do not follow later edits,
-// just as the in-memory buffer keeps its points. The first key press or mouse click of
-// the user ends this and the editor's caret is the current line again.
+// The caret and the selection are three points to scripts: SelectLines keeps the
+// caret where it was, LoadFile moves the caret but leaves the empty selection at the
+// old place. The editor's own caret is always one end of its selection, so when a
+// script sets them apart the editor shows the selection (or, for an empty one, the
+// caret) and keeps the other point itself, as a line and column that do not follow
+// later edits, just as the in-memory buffer keeps its points. The first key press or
+// mouse click of the user ends this: the editor's caret and selection are the
+// buffer's again.
 #pragma once
 
 #include "nc/ncbuffer.h"
@@ -86,7 +88,9 @@ private:
     // Replaces document bytes [from, to) with [bytes].
     void replaceRange(long from, long to, const QByteArray& bytes);
     void insertText(long pos, const QByteArray& bytes);
-    void releaseCaret() { mCaretDetached = false; }
+    // Shows the three points: see the comment at the top.
+    void showPoints(tw::TextPoint caret, tw::TextPoint start, tw::TextPoint end);
+    void releaseCaret() { mApart = Apart::None; }
     void updateMarginWidth();
 
     GCodeLexer* mLexer = nullptr;
@@ -95,10 +99,11 @@ private:
     // Set by replaceAllLines with no lines: an empty document then counts as no lines
     // rather than one empty line, until lines are added again.
     bool mNoLines = false;
-    // The current line while a script's selection has left it apart from the
-    // editor's caret (see the comment at the top).
-    bool mCaretDetached = false;
-    tw::TextPoint mDetachedCaret;
+    // Which point the editor keeps apart from its own caret and selection (see the
+    // comment at the top), and where it is.
+    enum class Apart { None, Caret, Selection };
+    Apart mApart = Apart::None;
+    tw::TextPoint mApartPoint;
     int mScriptRunDepth = 0;
     int mMarginDigits = 0;
 };
