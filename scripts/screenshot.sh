@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Takes a picture of the workbench after a script run, for a person to look at.
+#
+#   scripts/screenshot.sh [OUT.png]        (default out/screenshot.png)
+#
+# Without a display it starts a virtual one (xvfb-run, 1280x800). Inside it, the
+# program opens examples/sample.nc and examples/scripts/inch_to_mm.psc, F9 runs the
+# script, and the whole screen is saved with ImageMagick's import. Needs a built
+# build/bin/tapewright (or $TW_BUILD_DIR) and the packages xvfb, xauth, xdotool and
+# imagemagick (scripts/setup.sh installs them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${TW_BUILD_DIR:-build}
+out=${1:-out/screenshot.png}
+case "$out" in /*) ;; *) out="$root/$out" ;; esac
+mkdir -p "$(dirname "$out")"
+
+if [ -z "${DISPLAY:-}" ] || [ "${TW_SCREENSHOT_INSIDE:-0}" != 1 ]; then
+  if [ -z "${DISPLAY:-}" ]; then
+    exec env TW_SCREENSHOT_INSIDE=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$out"
+  fi
+fi
+
+program="$root/$build/bin/tapewright"
+[ -x "$program" ] || { echo "screenshot.sh: $program is not built" >&2; exit 1; }
+
+cd "$root/examples"
+QT_QPA_PLATFORM=xcb "$program" --nc sample.nc scripts/inch_to_mm.psc &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+# The caption names the opened unit once the window is up.
+window=""
+for _ in $(seq 1 100); do
+  window=$(xdotool search --name 'inch_to_mm\(Pascal\)' 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
+
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 0.5
+xdotool key --window "$window" F9
+sleep 1.5
+import -window root "$out"
+echo "$out"

@@ -1,0 +1,1063 @@
+#include "app/mainform.h"
+
+#include "app/appdata.h"
+#include "app/busywheel.h"
+#include "app/dialogs.h"
+#include "app/errorreport.h"
+#include "app/filelist.h"
+#include "app/namedmutex.h"
+#include "app/ncfilecommands.h"
+#include "app/nceditor.h"
+#include "app/settings.h"
+#include "app/windowopshost.h"
+#include "ide/completions.h"
+#include "ide/idedialogs.h"
+#include "ide/scripteditor.h"
+#include "ide/watchlist.h"
+#include "ide/widgetscripthost.h"
+#include "scriptlib/tapewrightops.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tw::app {
+
+// {===== The print buffer's widget
+
+class PrintMemoBox : public QPlainTextEdit {
+public:
+    explicit PrintMemoBox(QWidget* parent)
+        : QPlainTextEdit(parent)
+    {
+        setObjectName(QStringLiteral("PrintMemo"));
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        setReadOnly(true);
+    }
+    PrintBuffer& buffer() { return mBuffer; }
+    void showLines() { setPlainText(mBuffer.lines().join(u'\n')); }
+
+private:
+    PrintBuffer mBuffer;
+};
+
+namespace {
+
+constexpr char kProductName[] = "Tapewright";
+// The window's client area at its design size, and the size below which it cannot go.
+constexpr int kDesignWidth = 804;
+constexpr int kDesignHeight = 417;
+constexpr int kMinWidth = 700;
+constexpr int kMinHeight = 400;
+// The widths of the three columns of the main splitter and its handles.
+constexpr int kLeftPanelWidth = 154;
+constexpr int kEditPanelWidth = 300;
+constexpr int kSplitterWidth = 9;
+// The NC pane gets its room back when it is narrower than this (FormResize).
+constexpr int kRightPanelMin = 100;
+// Add Watch takes a selection of up to this many characters directly.
+constexpr int kMaxDirectWatchLength = 29;
+
+// The named lock object held for the life of the process (see NamedMutex); the first
+// window creates it, later windows (tests) find it made.
+void holdProcessMutex()
+{
+    static NamedMutex* mutex = new NamedMutex(QStringLiteral("TapewrightMutex"));
+    Q_UNUSED(mutex);
+}
+
+// An icon drawn from a short text, for the buttons whose pictures the style lacks.
+QIcon glyphIcon(const QString& glyph, const QColor& colour)
+{
+    QPixmap pix(32, 32);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f = p.font();
+    f.setPixelSize(glyph.size() > 1 ? 14 : 22);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(colour);
+    p.drawText(pix.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pix);
+}
+
+QIcon themeOr(const char* themeName, const QIcon& fallback)
+{
+    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeName));
+    return icon.isNull() ? fallback : icon;
+}
+
+QIcon breakpointIcon()
+{
+    QPixmap pix(32, 32);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(200, 30, 30));
+    p.setPen(QPen(QColor(120, 0, 0), 1.5));
+    p.drawEllipse(QRectF(8, 8, 16, 16));
+    return QIcon(pix);
+}
+
+// The look of the window: light blue bars and tabs.
+const char kWindowStyle[] = R"(
+QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f8fd, stop:1 #d5e3f4); border: none; }
+QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e3ecf8, stop:1 #c8daf0); }
+QMenuBar { background: #eef3fa; }
+QTabBar::tab { background: #dbe7f6; border: 1px solid #a7bedc; padding: 3px 10px; }
+QTabBar::tab:selected { background: #ffffff; }
+QSplitter::handle { background: #cfdcee; }
+)";
+
+} // namespace
+
+// {===== Creation
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    // The operations library must be known before the script engine is made: the
+    // engine creates the default instances of the libraries registered so far.
+    RegisterTapewrightOps();
+    mScripter = std::make_unique<tw::script::Engine>();
+    // Basic until the settings are read.
+    mScripter->setDefaultLanguage(tw::script::Language::Basic);
+    mIdeEngine = new tw::ide::IdeEngine(*mScripter, this);
+    mIdeEngine->setObjectName(QStringLiteral("IDEEngine1"));
+    mScriptHost = new tw::ide::WidgetScriptHost(this, this);
+    mScriptHost->setObjectName(QStringLiteral("IDEScripter1Host"));
+    mScripter->setHost(mScriptHost);
+    mOwnIdeDialogs = std::make_unique<tw::ide::WidgetIdeDialogs>(this);
+    mIdeDialogs = mOwnIdeDialogs.get();
+    mFileDialogs = std::make_unique<FileDialogs>(this, applicationData().UserFilesFolder);
+    mOpsHost = std::make_unique<WindowOpsHost>(*this);
+
+    buildObjects();
+    buildLayout();
+    buildMenus();
+    buildToolBar();
+    connectEngine();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    if (OpsModule::instance().hasHost() && &OpsModule::instance().host() == mOpsHost.get())
+        OpsModule::instance().setHost(nullptr);
+    // The IDE engine and the watch list refer to the script engine: they go first.
+    mWatchList->setDebugger(nullptr);
+    delete mIdeEngine;
+    mIdeEngine = nullptr;
+    mScripter->setOnExecHook({});
+    mScripter->setHost(nullptr);
+}
+
+void TMainForm::buildObjects()
+{
+    mComponentCombo = new QComboBox;
+    mComponentCombo->setObjectName(QStringLiteral("IDEComponentComboBox1"));
+    mComponentCombo->setFixedHeight(27);
+    // The form designer comes with forms; until then the selector and the inspector
+    // have nothing to show.
+    mComponentCombo->setEnabled(false);
+
+    mInspectorTabs = new QTabBar;
+    mInspectorTabs->setObjectName(QStringLiteral("AdvOfficeTabSet2"));
+    mInspectorTabs->addTab(QStringLiteral("Properties"));
+    mInspectorTabs->addTab(QStringLiteral("Events"));
+    mInspectorTabs->setExpanding(false);
+    mInspectorTabs->setFixedHeight(27);
+
+    mInspector = new QTreeWidget;
+    mInspector->setObjectName(QStringLiteral("IDEInspector1"));
+    mInspector->setHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
+    mInspector->setMinimumHeight(60);
+    mInspector->setProperty("mode", QStringLiteral("imProperties"));
+
+    mWatchList = new tw::ide::WatchListView;
+    mWatchList->setObjectName(QStringLiteral("IDEWatchListView1"));
+    mWatchList->setMinimumHeight(60);
+
+    mPrintMemo = new PrintMemoBox(nullptr);
+
+    mFileTabs = new QTabBar;
+    mFileTabs->setObjectName(QStringLiteral("TabControl1"));
+    mFileTabs->setExpanding(false);
+    mFileTabs->setDocumentMode(true);
+
+    mIdeMemo = new tw::ide::ScriptEditor;
+    mIdeMemo->setObjectName(QStringLiteral("IDEMemo1"));
+
+    mCodeFormTabs = new QTabBar;
+    mCodeFormTabs->setObjectName(QStringLiteral("AdvOfficeTabSet1"));
+    mCodeFormTabs->addTab(QStringLiteral("Code"));
+    mCodeFormTabs->addTab(QStringLiteral("Form"));
+    mCodeFormTabs->setShape(QTabBar::RoundedSouth);
+    mCodeFormTabs->setExpanding(false);
+    mCodeFormTabs->setFixedHeight(23);
+
+    mFilenameDisplayBox = new QLabel(QStringLiteral("---"));
+    mFilenameDisplayBox->setObjectName(QStringLiteral("FilenameDisplayBox"));
+    mFilenameDisplayBox->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    mMemo1 = new NcEditor;
+    mMemo1->setObjectName(QStringLiteral("Memo1"));
+    showSampleNcProgram(*mMemo1);
+
+    mFileList = new FileListView;
+    mFileList->setObjectName(QStringLiteral("FileList"));
+
+    mBusyWheel = new BusyWheel;
+    mBusyWheel->setObjectName(QStringLiteral("AdvWiiProgressBar1"));
+    mBusyWheel->setToolTip(QStringLiteral("Run Script"));
+    mRunButtonImage = new QToolButton;
+    mRunButtonImage->setObjectName(QStringLiteral("RunButtonImage"));
+    mRunButtonImage->setToolTip(QStringLiteral("Run Script"));
+    mRunButtonImage->setAutoRaise(true);
+    mRunButtonImage->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+}
+
+void TMainForm::buildLayout()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    setStyleSheet(QString::fromLatin1(kWindowStyle));
+
+    // Left: component selector, inspector tabs, inspector and watch list.
+    auto* leftPanel = new QWidget;
+    leftPanel->setObjectName(QStringLiteral("LeftPanel"));
+    auto* left = new QVBoxLayout(leftPanel);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    left->addWidget(mComponentCombo);
+    left->addWidget(mInspectorTabs);
+    auto* inspectorSplitter = new QSplitter(Qt::Vertical);
+    inspectorSplitter->setObjectName(QStringLiteral("Splitter3"));
+    inspectorSplitter->setHandleWidth(8);
+    inspectorSplitter->setChildrenCollapsible(false);
+    inspectorSplitter->addWidget(mInspector);
+    inspectorSplitter->addWidget(mWatchList);
+    inspectorSplitter->setSizes({115, 200});
+    inspectorSplitter->setStretchFactor(0, 0);
+    inspectorSplitter->setStretchFactor(1, 1);
+    left->addWidget(inspectorSplitter, 1);
+    mPrintMemo->setParent(leftPanel);
+    mPrintMemo->hide();
+
+    // Middle: the file tabs, the script editor and the "Code"/"Form" tabs.
+    mEditPanel = new QWidget;
+    mEditPanel->setObjectName(QStringLiteral("EditPanel"));
+    auto* edit = new QVBoxLayout(mEditPanel);
+    edit->setContentsMargins(0, 0, 0, 0);
+    edit->setSpacing(0);
+    edit->addWidget(mFileTabs);
+    edit->addWidget(mIdeMemo, 1);
+    edit->addWidget(mCodeFormTabs);
+
+    // Right: the pager with the NC code and the file list.
+    mRightPanel = new QWidget;
+    mRightPanel->setObjectName(QStringLiteral("RightPanel"));
+    auto* right = new QVBoxLayout(mRightPanel);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("FileNameStrip"));
+    strip->setFixedHeight(29);
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(6, 0, 6, 0);
+    auto* caption = new QLabel(QStringLiteral("NC Test File:"));
+    caption->setObjectName(QStringLiteral("Label1"));
+    stripLayout->addWidget(caption);
+    stripLayout->addWidget(mFilenameDisplayBox, 1);
+    right->addWidget(strip);
+    right->addWidget(mMemo1, 1);
+    mRightPanel->setMinimumWidth(0);
+    mMemo1->setMinimumWidth(0);
+
+    mPager = new QTabWidget;
+    mPager->setObjectName(QStringLiteral("AdvOfficePager1"));
+    mPager->addTab(mRightPanel, QStringLiteral("NC Code"));
+    auto* listPage = new QWidget;
+    listPage->setObjectName(QStringLiteral("FileListPage"));
+    auto* listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(mFileList);
+    mPager->addTab(listPage, QStringLiteral("File List"));
+    mPager->setCurrentIndex(0);
+    mPager->setMinimumWidth(0);
+
+    mMainSplitter = new QSplitter(Qt::Horizontal);
+    mMainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    mMainSplitter->setHandleWidth(kSplitterWidth);
+    mMainSplitter->setChildrenCollapsible(false);
+    mMainSplitter->addWidget(leftPanel);
+    mMainSplitter->addWidget(mEditPanel);
+    mMainSplitter->addWidget(mPager);
+    // The side panels keep their widths when the window changes size; the NC pane
+    // takes what is left, as a client-aligned pane does.
+    mMainSplitter->setStretchFactor(0, 0);
+    mMainSplitter->setStretchFactor(1, 0);
+    mMainSplitter->setStretchFactor(2, 1);
+    mMainSplitter->handle(1)->setObjectName(QStringLiteral("Splitter1"));
+    mMainSplitter->handle(2)->setObjectName(QStringLiteral("Splitter2"));
+    setCentralWidget(mMainSplitter);
+
+    mStatusBar = new QStatusBar;
+    mStatusBar->setObjectName(QStringLiteral("AdvOfficeStatusBar1"));
+    mStatusBar->setFixedHeight(23);
+    mStatusPanel = new QLabel;
+    mStatusPanel->setObjectName(QStringLiteral("StatusPanel0"));
+    mStatusPanel->setFixedWidth(500);
+    mStatusBar->addWidget(mStatusPanel);
+    setStatusBar(mStatusBar);
+
+    setMinimumSize(kMinWidth, kMinHeight);
+    const int menuHeight = menuBar()->sizeHint().height();
+    resize(kDesignWidth, kDesignHeight + menuHeight);
+    mMainSplitter->setSizes({kLeftPanelWidth, kEditPanelWidth, kDesignWidth - kLeftPanelWidth - kEditPanelWidth - 2 * kSplitterWidth});
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+QAction* TMainForm::addCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
+                               void (TMainForm::*handler)())
+{
+    QAction* action = menu->addAction(caption);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    if (handler)
+        connect(action, &QAction::triggered, this, [this, caption, handler] { runCommand(caption, handler); });
+    return action;
+}
+
+void TMainForm::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("File1"));
+    addCommand(file, QStringLiteral("New Project"), {}, &TMainForm::NewProjectClick);
+    addCommand(file, QStringLiteral("Open Project"), {}, &TMainForm::OpenProjectClick);
+    addCommand(file, QStringLiteral("Close Project"), {}, &TMainForm::CloseProjectClick);
+    addCommand(file, QStringLiteral("Open Unit"), {}, &TMainForm::OpenUnitClick);
+    file->addSeparator();
+    addCommand(file, QStringLiteral("SaveProjectAs"), {}, &TMainForm::SaveProjectAsClick);
+    addCommand(file, QStringLiteral("Save File"), {}, &TMainForm::SaveFileClick);
+    addCommand(file, QStringLiteral("Save File As"), {}, &TMainForm::SaveFileAsClick);
+    addCommand(file, QStringLiteral("Save All"), {}, &TMainForm::SaveAllClick);
+    addCommand(file, QStringLiteral("Save Compiled File"), {}, &TMainForm::SaveCompiledFileClick);
+    file->addSeparator();
+    addCommand(file, QStringLiteral("New Unit"), {}, &TMainForm::NewUnitClick);
+    // Script forms come with the form designer; the command is in its place already.
+    QAction* newForm = addCommand(file, QStringLiteral("New Form"), {}, nullptr);
+    newForm->setEnabled(false);
+    newForm->setStatusTip(QStringLiteral("Script forms come with a later version"));
+    file->addSeparator();
+    addCommand(file, QStringLiteral("Load NC"), {}, &TMainForm::LoadNCClick);
+    addCommand(file, QStringLiteral("Reload NC"), QKeySequence(QStringLiteral("Ctrl+F6")), &TMainForm::ReloadNCClick);
+    addCommand(file, QStringLiteral("Save NC As"), {}, &TMainForm::SaveNCAsClick);
+    file->addSeparator();
+    addCommand(file, QStringLiteral("Exit"), {}, &TMainForm::ExitClick);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    addCommand(edit, QStringLiteral("Cut"), {}, &TMainForm::CutClick);
+    addCommand(edit, QStringLiteral("Copy"), {}, &TMainForm::CopyClick);
+    addCommand(edit, QStringLiteral("Paste"), {}, &TMainForm::PasteClick);
+    addCommand(edit, QStringLiteral("Select All"), {}, &TMainForm::SelectAllClick);
+    edit->addSeparator();
+    addCommand(edit, QStringLiteral("Remove Unit"), {}, &TMainForm::RemoveUnitClick);
+    edit->addSeparator();
+    // The utilities list comes with its own window later; the item is in its place.
+    QAction* utilities = addCommand(edit, QStringLiteral("DNC Utilities"), {}, nullptr);
+    utilities->setEnabled(false);
+
+    QMenu* test = menuBar()->addMenu(QStringLiteral("Test"));
+    test->setObjectName(QStringLiteral("Test1"));
+    addCommand(test, QStringLiteral("Run Script"), QKeySequence(Qt::Key_F9), &TMainForm::RunScriptClick);
+    addCommand(test, QStringLiteral("Pause Script"), {}, &TMainForm::PauseScriptClick);
+    addCommand(test, QStringLiteral("Stop Script"), QKeySequence(QStringLiteral("Ctrl+F2")), &TMainForm::StopScriptClick);
+    test->addSeparator();
+    addCommand(test, QStringLiteral("Step Into"), QKeySequence(Qt::Key_F7), &TMainForm::StepIntoClick);
+    addCommand(test, QStringLiteral("Step Over"), QKeySequence(Qt::Key_F8), &TMainForm::StepOverClick);
+    addCommand(test, QStringLiteral("ToggleBreakpoint"), {}, &TMainForm::ToggleBreakpointClick);
+    addCommand(test, QStringLiteral("Clear All Breakpoints"), QKeySequence(Qt::Key_F10), &TMainForm::ClearAllBreakpointsClick);
+    addCommand(test, QStringLiteral("Add Watch"), QKeySequence(QStringLiteral("Ctrl+F9")), &TMainForm::AddWatchClick);
+    test->addSeparator();
+    addCommand(test, QStringLiteral("Run Compiled Script"), {}, &TMainForm::RunCompiledScriptClick);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    addCommand(help, QStringLiteral("Index"), QKeySequence(Qt::Key_F1), &TMainForm::IndexClick);
+    addCommand(help, QStringLiteral("Operations Reference"), {}, &TMainForm::OperationsReferenceClick);
+    addCommand(help, QStringLiteral("About..."), {}, &TMainForm::AboutClick);
+}
+
+QAction* TMainForm::addToolCommand(const QString& hint, const QIcon& icon, void (TMainForm::*handler)())
+{
+    QAction* action = mToolBar->addAction(icon, hint);
+    action->setToolTip(hint);
+    if (handler)
+        connect(action, &QAction::triggered, this, [this, hint, handler] { runCommand(hint, handler); });
+    return action;
+}
+
+void TMainForm::buildToolBar()
+{
+    mToolBar = new QToolBar(QStringLiteral("Commands"));
+    mToolBar->setObjectName(QStringLiteral("AdvToolBar1"));
+    mToolBar->setMovable(false);
+    mToolBar->setFloatable(false);
+    mToolBar->setIconSize(QSize(24, 24));
+    mToolBar->setFixedHeight(53);
+    addToolBar(Qt::TopToolBarArea, mToolBar);
+
+    QStyle* st = style();
+    addToolCommand(QStringLiteral("Open Project"), st->standardIcon(QStyle::SP_DialogOpenButton), &TMainForm::OpenProjectClick);
+    addToolCommand(QStringLiteral("New Project"), st->standardIcon(QStyle::SP_FileDialogNewFolder), &TMainForm::NewProjectClick);
+    addToolCommand(QStringLiteral("Save All"), st->standardIcon(QStyle::SP_DialogSaveButton), &TMainForm::SaveAllClick);
+    mToolBar->addSeparator();
+    addToolCommand(QStringLiteral("New Unit"), st->standardIcon(QStyle::SP_FileIcon), &TMainForm::NewUnitClick);
+    addToolCommand(QStringLiteral("New Form"), st->standardIcon(QStyle::SP_FileDialogDetailedView), nullptr)->setEnabled(false);
+    addToolCommand(QStringLiteral("Open Unit"), st->standardIcon(QStyle::SP_DirOpenIcon), &TMainForm::OpenUnitClick);
+    addToolCommand(QStringLiteral("Save File"), st->standardIcon(QStyle::SP_DriveFDIcon), &TMainForm::SaveFileClick);
+    mToolBar->addSeparator();
+    addToolCommand(QStringLiteral("Cut"), themeOr("edit-cut", glyphIcon(QStringLiteral("\u2702"), QColor(60, 60, 60))), &TMainForm::CutClick);
+    addToolCommand(QStringLiteral("Copy"), themeOr("edit-copy", glyphIcon(QStringLiteral("\u2750"), QColor(60, 60, 60))), &TMainForm::CopyClick);
+    addToolCommand(QStringLiteral("Paste"), themeOr("edit-paste", glyphIcon(QStringLiteral("\u2398"), QColor(60, 60, 60))), &TMainForm::PasteClick);
+    mToolBar->addSeparator();
+
+    // The run button and the busy indicator share one place: one of them shows.
+    auto* runPlace = new QWidget;
+    runPlace->setObjectName(QStringLiteral("RunPlace"));
+    auto* runLayout = new QHBoxLayout(runPlace);
+    runLayout->setContentsMargins(0, 0, 0, 0);
+    runLayout->addWidget(mRunButtonImage);
+    runLayout->addWidget(mBusyWheel);
+    mRunButtonImage->setIconSize(mToolBar->iconSize());
+    QAction* runPlaceAction = mToolBar->addWidget(runPlace);
+    runPlaceAction->setToolTip(QStringLiteral("Run Script"));
+    connect(mRunButtonImage, &QToolButton::clicked, this, [this] { runCommand(QStringLiteral("Run Script"), &TMainForm::RunButtonImageClick); });
+    connect(mBusyWheel, &BusyWheel::clicked, this, [this] { runCommand(QStringLiteral("Run Script"), &TMainForm::AdvWiiProgressBar1Click); });
+
+    addToolCommand(QStringLiteral("Pause Script"), st->standardIcon(QStyle::SP_MediaPause), &TMainForm::PauseScriptClick);
+    addToolCommand(QStringLiteral("Reset Script"), st->standardIcon(QStyle::SP_MediaStop), &TMainForm::StopScriptClick);
+    mToolBar->addSeparator();
+    QAction* stepOver = addToolCommand(QStringLiteral("Step Over"), st->standardIcon(QStyle::SP_MediaSeekForward), &TMainForm::StepOverClick);
+    if (auto* button = qobject_cast<QToolButton*>(mToolBar->widgetForAction(stepOver)))
+        button->setAutoRepeat(true);
+    addToolCommand(QStringLiteral("Step Into"), st->standardIcon(QStyle::SP_ArrowDown), &TMainForm::StepIntoClick);
+    mToolBar->addSeparator();
+    addToolCommand(QStringLiteral("Toggle Breakpoint"), breakpointIcon(), &TMainForm::ToggleBreakpointClick);
+    addToolCommand(QStringLiteral("Add Watch"), glyphIcon(QStringLiteral("W+"), QColor(30, 90, 170)), &TMainForm::AddWatchClick);
+    addToolCommand(QStringLiteral("Load NC"), glyphIcon(QStringLiteral("NC"), QColor(20, 120, 60)), &TMainForm::LoadNCClick);
+
+    // The component palette of the form designer sits under the toolbar; it stays
+    // empty until script forms arrive.
+    addToolBarBreak(Qt::TopToolBarArea);
+    mPalette = new QToolBar(QStringLiteral("Components"));
+    mPalette->setObjectName(QStringLiteral("IDEPaletteToolbar1"));
+    mPalette->setMovable(false);
+    mPalette->setFloatable(false);
+    mPalette->setIconSize(QSize(29, 29));
+    mPalette->setFixedHeight(56);
+    addToolBar(Qt::TopToolBarArea, mPalette);
+}
+
+void TMainForm::connectEngine()
+{
+    mIdeEngine->setEditor(mIdeMemo);
+    mIdeEngine->setWatchList(mWatchList);
+    mIdeEngine->setDialogs(mIdeDialogs);
+    mWatchList->setDebugger(&mScripter->debugger());
+    mWatchList->setDragSourceEditor(mIdeMemo);
+
+    connect(mIdeEngine, &tw::ide::IdeEngine::activeFileChanged, this, [this] {
+        set_title();
+        refreshFileTabs();
+        refreshCompletions();
+    });
+    connect(mIdeEngine, &tw::ide::IdeEngine::projectNameChanged, this, [this] {
+        set_title();
+        refreshFileTabs();
+    });
+    connect(mIdeEngine, &tw::ide::IdeEngine::viewModeChanged, this, [this] { set_form_tab(); });
+    connect(mIdeEngine, &tw::ide::IdeEngine::runningChanged, this, [this](bool running) { onRunningChanged(running); });
+    connect(mIdeEngine, &tw::ide::IdeEngine::scriptFailed, this,
+            [this](const tw::script::ScriptFailure& failure) { onScriptFailed(failure); });
+    connect(mIdeEngine, &tw::ide::IdeEngine::fileError, this,
+            [](const QString& message) { ErrorReport::report(QString(), message); });
+
+    connect(mCodeFormTabs, &QTabBar::currentChanged, this, [this](int index) {
+        // Without an active file there is no view mode to switch.
+        if (mIdeEngine->ActiveFile()) {
+            if (index == 0)
+                mIdeEngine->setViewMode(tw::ide::ViewMode::vmUnit);
+            else if (index == 1)
+                mIdeEngine->setViewMode(tw::ide::ViewMode::vmForm);
+        }
+        set_title();
+    });
+    connect(mInspectorTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index == 0)
+            mInspector->setProperty("mode", QStringLiteral("imProperties"));
+        else if (index == 1)
+            mInspector->setProperty("mode", QStringLiteral("imEvents"));
+    });
+    connect(mFileTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (mUpdatingFileTabs || index < 0 || index >= mIdeEngine->fileCount())
+            return;
+        mIdeEngine->setActiveFile(mIdeEngine->file(index));
+    });
+    connect(mIdeMemo, &tw::ide::ScriptEditor::breakpointMarginClicked, this, [this](int line1) {
+        guarded(QStringLiteral("ToggleBreakpoint"), [&] { mIdeEngine->DebugToggleBreak(line1); });
+    });
+    connect(mWatchList, &tw::ide::WatchListView::textDropped, this, [this](const QString& text) {
+        guarded(QStringLiteral("Add Watch"), [&] { IDEWatchListView1DragDrop(text); });
+    });
+    connect(mScriptHost, &tw::ide::WidgetScriptHost::textWritten, this, [this](const QString& text) {
+        // Write and WriteLn have no pane of their own: their last line shows on the
+        // status bar.
+        QString line = text;
+        while (line.endsWith(u'\n') || line.endsWith(u'\r'))
+            line.chop(1);
+        display_status(line.section(u'\n', -1));
+    });
+}
+
+void TMainForm::FormCreate()
+{
+    // 1. The named lock object, held open while the process lives.
+    holdProcessMutex();
+    // 2. The script operations reach this window from now on.
+    OpsModule::instance().setHost(mOpsHost.get());
+    // 3. The print buffer is never shown.
+    mPrintMemo->hide();
+    // 4. Projects start in the user files folder.
+    const QString userFiles = applicationData().UserFilesFolder;
+    mIdeEngine->setBasePath(userFiles);
+    // 5. The help file.
+    mHelpFile = userFiles + QStringLiteral("Tapewright") + QStringLiteral(".chm");
+    // 6. The VBScript function library is part of the engine's Basic dialect: every
+    //    Basic unit sees its routines without naming it, so nothing is added here.
+    // 7. The watch list's expression column.
+    mWatchList->setColumnWidth(0, 90);
+    // 8. Option Explicit off until the settings say otherwise.
+    mScripter->setOptionExplicit(false);
+
+    // The execution hook is bound once here as well as by the run commands, so that a
+    // script started by a step also keeps the window responsive.
+    bindExecHook();
+    progress_wheel(false);
+    set_form_tab();
+    set_title();
+    refreshCompletions();
+}
+
+void TMainForm::setIdeDialogs(tw::ide::IdeDialogs* dialogs)
+{
+    mIdeDialogs = dialogs ? dialogs : mOwnIdeDialogs.get();
+    mIdeEngine->setDialogs(mIdeDialogs);
+}
+
+// {===== The five window operations
+
+void TMainForm::set_title()
+{
+    const tw::ide::ProjectFile* file = mIdeEngine->ActiveFile();
+    if (!file) {
+        setWindowTitle(QStringLiteral("%1()").arg(QLatin1String(kProductName)));
+        return;
+    }
+    const QString language = file->scriptClassName().contains(QStringLiteral("Basic"), Qt::CaseSensitive)
+        ? QStringLiteral("BASIC") : QStringLiteral("Pascal");
+    setWindowTitle(file->FilePath + file->UnitName + u'(' + language + u')');
+}
+
+void TMainForm::display_status(const QString& s) { mStatusPanel->setText(s); }
+
+QString TMainForm::statusText() const { return mStatusPanel->text(); }
+
+void TMainForm::display_filename(const QString& filename) { mFilenameDisplayBox->setText(filename); }
+
+void TMainForm::progress_wheel(bool b)
+{
+    mBusyWheel->setVisible(b);
+    mBusyWheel->setEnabled(b);
+    mRunButtonImage->setVisible(!b);
+}
+
+void TMainForm::set_form_tab()
+{
+    tw::ide::ProjectFile* file = mIdeEngine->ActiveFile();
+    if (!file) {
+        // No file, no view to choose: the tabs stay hidden.
+        mCodeFormTabs->setVisible(false);
+        return;
+    }
+    // Whether the file has a form is asked with the file in form view; the view mode
+    // the user had is restored afterwards. The engine's view-mode signal would bring
+    // us back here, so it is held while we look.
+    const tw::ide::ViewMode remembered = mIdeEngine->viewMode();
+    bool hasForm = false;
+    {
+        const QSignalBlocker block(mIdeEngine);
+        mIdeEngine->setViewMode(tw::ide::ViewMode::vmForm);
+        hasForm = file->IsForm();
+        if (!hasForm)
+            mIdeEngine->setViewMode(tw::ide::ViewMode::vmUnit);
+        mIdeEngine->setViewMode(remembered);
+    }
+    mCodeFormTabs->setVisible(hasForm);
+    const QSignalBlocker blockTabs(mCodeFormTabs);
+    mCodeFormTabs->setCurrentIndex(mIdeEngine->viewMode() == tw::ide::ViewMode::vmForm ? 1 : 0);
+}
+
+// {===== Window events
+
+QSplitterHandle* TMainForm::Splitter2() const { return mMainSplitter->handle(2); }
+
+void TMainForm::FormResize()
+{
+    const int outerWidth = frameGeometry().width();
+    const int splitter2Left = Splitter2()->mapTo(this, QPoint(0, 0)).x();
+    if (mRightPanel->width() < kRightPanelMin && splitter2Left > outerWidth - kRightPanelMin) {
+        QList<int> sizes = mMainSplitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1) + sizes.value(2);
+        const int editWidth = std::max(0, outerWidth - 300);
+        // The pane gets what is left beside the left panel and the editor panel, at
+        // least its 100 pixels; the splitter shares out any shortfall.
+        sizes[1] = editWidth;
+        sizes[2] = std::max(kRightPanelMin, total - sizes[0] - editWidth);
+        mMainSplitter->setSizes(sizes);
+    }
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    bool close = true;
+    guarded(QStringLiteral("Exit"), [&] { close = FormCloseQuery(); });
+    if (close)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    StopScriptClick();
+    tw::ide::ProjectFile* file = mIdeEngine->ActiveFile();
+    if (file && mIdeMemo->isModified()) {
+        // A file never saved gets a save dialog. When that dialog is cancelled (or the
+        // file cannot be written) the script would be lost with the window, so the
+        // user is asked whether to close all the same.
+        if (!mIdeEngine->DlgSaveActiveFile()) {
+            const QString question = QStringLiteral("%1 has not been saved. Close Tapewright and lose your changes?")
+                                         .arg(file->UnitName);
+            if (!mIdeDialogs->confirm(question))
+                return false;
+        }
+    }
+    mIdeMemo->setModified(false);
+    return true;
+}
+
+// {===== Helpers of the commands
+
+void TMainForm::runCommand(const QString& context, void (TMainForm::*handler)())
+{
+    guarded(context, [this, handler] { (this->*handler)(); });
+}
+
+void TMainForm::IDEScripter1ExecHook() { QCoreApplication::processEvents(); }
+
+void TMainForm::bindExecHook()
+{
+    mScripter->setCallExecHookEvent(true);
+    mScripter->setOnExecHook([this] { IDEScripter1ExecHook(); });
+}
+
+void TMainForm::copyOptionExplicit()
+{
+    // The settings dialog's check box is never shown and always unchecked, so the
+    // copy switches Option Explicit off.
+    mScripter->setOptionExplicit(mSettingsForm ? mSettingsForm->optionExplicitChecked() : false);
+}
+
+bool TMainForm::showSettingsDialog()
+{
+    if (!mSettingsForm) {
+        // Start-up makes the dialog; a window made without it (tests) gets one here.
+        auto* form = new TSettingsForm(*mScripter, settingsFilePath(applicationData().UserFilesFolder),
+                                       [this] { set_title(); }, this);
+        setSettingsForm(form);
+    }
+    return mSettingsForm->exec() == QDialog::Accepted;
+}
+
+void TMainForm::setSettingsForm(TSettingsForm* form)
+{
+    if (mSettingsForm)
+        disconnect(mSettingsForm, &TSettingsForm::settingsWriteFailed, this, nullptr);
+    mSettingsForm = form;
+    if (form)
+        connect(form, &TSettingsForm::settingsWriteFailed, this,
+                [](const QString& message) { ErrorReport::report(QStringLiteral("Settings"), message); });
+}
+
+PrintBuffer& TMainForm::printBuffer() { return mPrintMemo->buffer(); }
+
+QPlainTextEdit* TMainForm::PrintMemo() const { return mPrintMemo; }
+
+QString TMainForm::ncTestFileName() const { return mMemo1->ncTestFileName(); }
+
+void TMainForm::refreshFileTabs()
+{
+    mUpdatingFileTabs = true;
+    while (mFileTabs->count() > 0)
+        mFileTabs->removeTab(0);
+    for (int i = 0; i < mIdeEngine->fileCount(); ++i)
+        mFileTabs->addTab(mIdeEngine->file(i)->UnitName);
+    const int active = mIdeEngine->indexOf(mIdeEngine->ActiveFile());
+    if (active >= 0)
+        mFileTabs->setCurrentIndex(active);
+    mUpdatingFileTabs = false;
+}
+
+void TMainForm::refreshCompletions()
+{
+    const tw::ide::ProjectFile* file = mIdeEngine->ActiveFile();
+    const tw::script::Language language = file ? file->language : mScripter->DefaultLanguage();
+    mIdeMemo->setCompletions(tw::ide::completionsFromEngine(*mScripter, language));
+}
+
+void TMainForm::onRunningChanged(bool running)
+{
+    if (running) {
+        // Everything the run does to the NC program is undone in one step.
+        mMemo1->beginScriptRun();
+        return;
+    }
+    mMemo1->endScriptRun();
+    mPrintMemo->showLines();
+    progress_wheel(false);
+}
+
+void TMainForm::onScriptFailed(const tw::script::ScriptFailure& failure)
+{
+    // The editor marks the line; the status bar says what went wrong where.
+    const QString kind = failure.compileTime ? QStringLiteral("Compile error") : QStringLiteral("Run-time error");
+    display_status(QStringLiteral("%1 in %2 at line %3: %4").arg(kind, failure.unitName).arg(failure.line).arg(failure.message));
+}
+
+void TMainForm::addWatchFromSelection(const QString& selected)
+{
+    mWatchList->AddWatch(selected);
+    mWatchList->setRowChecked(mWatchList->watchCount() - 1, true);
+}
+
+// {===== Test menu
+
+void TMainForm::RunScriptClick()
+{
+    printBuffer().clear();
+    mPrintMemo->showLines();
+    bindExecHook();
+    progress_wheel(true);
+    mIdeEngine->RunProject();
+    // A project that does not compile never starts, so no end of a run turns the
+    // indicator off; it must not go on turning.
+    if (!mIdeEngine->isRunning())
+        progress_wheel(false);
+}
+
+void TMainForm::RunButtonImageClick()
+{
+    printBuffer().clear();
+    mPrintMemo->showLines();
+    if (!mIdeEngine->ActiveFile())
+        return;
+    bindExecHook();
+    progress_wheel(true);
+    copyOptionExplicit();
+    struct WheelOff {
+        TMainForm* form;
+        ~WheelOff() { form->progress_wheel(false); }
+    } wheelOff{this};
+    mIdeEngine->RunProject();
+}
+
+void TMainForm::AdvWiiProgressBar1Click() { mIdeEngine->RunProject(); }
+
+void TMainForm::PauseScriptClick()
+{
+    mIdeEngine->DebugPause();
+    progress_wheel(false);
+}
+
+void TMainForm::StopScriptClick()
+{
+    // DebugReset halts the script; the engine's running state follows when the halt
+    // has left the script.
+    mIdeEngine->DebugReset();
+    for (int row = 0; row < mWatchList->watchCount(); ++row)
+        mWatchList->setRowChecked(row, false);
+    progress_wheel(false);
+    OpsModule::instance().resetGlobalsToZero();
+}
+
+void TMainForm::StepIntoClick()
+{
+    copyOptionExplicit();
+    mIdeEngine->DebugTraceInto();
+    progress_wheel(false);
+}
+
+void TMainForm::StepOverClick()
+{
+    copyOptionExplicit();
+    mIdeEngine->DebugStepOver();
+    progress_wheel(false);
+}
+
+void TMainForm::ToggleBreakpointClick()
+{
+    // While a paused script marks its line, the breakpoint goes on that line (the
+    // editor counts it from 0, the engine from 1); otherwise on the caret's line.
+    const int active = mIdeMemo->ActiveLine();
+    mIdeEngine->DebugToggleBreak(active >= 0 ? active + 1 : -1);
+}
+
+void TMainForm::ClearAllBreakpointsClick() { mIdeEngine->ClearBreakpoints(); }
+
+void TMainForm::AddWatchClick()
+{
+    const QString selected = mIdeMemo->selectedText();
+    const qsizetype n = selected.size();
+    if (n >= 1 && n <= kMaxDirectWatchLength)
+        addWatchFromSelection(selected);
+    else
+        mIdeEngine->DlgAddWatch();
+}
+
+void TMainForm::IDEWatchListView1DragDrop(const QString& text)
+{
+    Q_UNUSED(text);
+    // What is added is the editor's selection, the text the drag started from.
+    const QString selected = mIdeMemo->selectedText();
+    if (selected.size() >= 1 && selected.size() <= kMaxDirectWatchLength)
+        addWatchFromSelection(selected);
+}
+
+void TMainForm::RunCompiledScriptClick()
+{
+    QString fileName;
+    if (!mFileDialogs->openFile(QStringLiteral("Compiled Script"), QStringLiteral("pcu"), fileName) || fileName.isEmpty())
+        return;
+    if (mScripter->Running()) {
+        ErrorReport::report(QStringLiteral("Run Compiled Script"),
+                            QStringLiteral("A script is running; stop it before running %1.").arg(fileName));
+        return;
+    }
+    QString error;
+    if (!mScripter->LoadCodeFromFile(fileName, &error)) {
+        ErrorReport::report(QStringLiteral("Run Compiled Script"), QStringLiteral("%1: %2").arg(fileName, error));
+        return;
+    }
+    if (!mScripter->debugger().Run()) {
+        if (const auto& failure = mScripter->lastError())
+            ErrorReport::report(QStringLiteral("Run Compiled Script"),
+                                QStringLiteral("%1: line %2: %3").arg(failure->unitName).arg(failure->line).arg(failure->message));
+    }
+}
+
+// {===== File menu
+
+void TMainForm::NewProjectClick()
+{
+    mIdeEngine->NewProject();
+    if (showSettingsDialog()) {
+        mIdeEngine->CreateMainUnits(mScripter->DefaultLanguage());
+        set_form_tab();
+    }
+}
+
+void TMainForm::OpenProjectClick()
+{
+    if (mIdeEngine->DlgOpenProject())
+        set_form_tab();
+    set_title();
+}
+
+void TMainForm::CloseProjectClick()
+{
+    mIdeEngine->NewProject();
+    mIdeMemo->clear();
+    // Nothing is left that could be saved.
+    mIdeMemo->setModified(false);
+}
+
+void TMainForm::OpenUnitClick()
+{
+    if (mIdeEngine->DlgOpenFile()) {
+        set_title();
+        set_form_tab();
+    }
+}
+
+void TMainForm::SaveProjectAsClick() { mIdeEngine->DlgSaveProjectAs(); }
+
+// The save commands clear the editor's modified flag only when the file was written:
+// after a cancelled dialog the changes are still unsaved, and closing the window must
+// still offer to save them.
+void TMainForm::SaveFileClick()
+{
+    if (mIdeEngine->DlgSaveActiveFile())
+        mIdeMemo->setModified(false);
+}
+
+void TMainForm::SaveFileAsClick()
+{
+    const bool saved = mIdeEngine->DlgSaveActiveFileAs();
+    set_title();
+    if (saved)
+        mIdeMemo->setModified(false);
+}
+
+void TMainForm::SaveAllClick()
+{
+    if (mIdeEngine->DlgSaveAll())
+        mIdeMemo->setModified(false);
+}
+
+void TMainForm::SaveCompiledFileClick()
+{
+    QString fileName;
+    if (!mFileDialogs->saveFile(QStringLiteral("Compiled Script"), QStringLiteral("pcu"), fileName) || fileName.isEmpty())
+        return;
+    if (!mScripter->isCompiled()) {
+        ErrorReport::report(QStringLiteral("Save Compiled File"),
+                            QStringLiteral("There is no compiled script to save yet: run the script first."));
+        return;
+    }
+    QString error;
+    if (!mScripter->SaveCodeToFile(fileName, &error))
+        ErrorReport::report(QStringLiteral("Save Compiled File"), error);
+}
+
+void TMainForm::NewUnitClick()
+{
+    if (showSettingsDialog())
+        mIdeEngine->NewUnit(mScripter->DefaultLanguage(), true);
+}
+
+void TMainForm::LoadNCClick()
+{
+    QString fileName;
+    if (!mFileDialogs->openFile(QStringLiteral("NC"), QStringLiteral("nc"), fileName) || fileName.isEmpty())
+        return;
+    loadNcTestFile(fileName);
+}
+
+bool TMainForm::loadNcTestFile(const QString& fileName)
+{
+    QString error;
+    if (!loadNcFile(*mMemo1, fileName, &error)) {
+        ErrorReport::report(QStringLiteral("Load NC"), error);
+        return false;
+    }
+    display_filename(fileName);
+    mMemo1->setNcTestFileName(fileName);
+    return true;
+}
+
+bool TMainForm::openScript(const QString& fileName)
+{
+    const bool project = QFileInfo(fileName).suffix().compare(QStringLiteral("ssproj"), Qt::CaseInsensitive) == 0;
+    const bool opened = project ? mIdeEngine->openProject(fileName) : mIdeEngine->openUnit(fileName) != nullptr;
+    if (opened)
+        set_form_tab();
+    set_title();
+    return opened;
+}
+
+void TMainForm::ReloadNCClick()
+{
+    QString error;
+    if (!reloadNcFile(*mMemo1, &error))
+        ErrorReport::report(QStringLiteral("Reload NC"), error);
+}
+
+void TMainForm::SaveNCAsClick()
+{
+    // The save dialog offers NC files here; Save Compiled File sets it up for compiled
+    // scripts when it runs.
+    QString fileName;
+    if (!mFileDialogs->saveFile(QStringLiteral("NC"), QStringLiteral("nc"), fileName) || fileName.isEmpty())
+        return;
+    QString error;
+    if (!saveNcFileAs(*mMemo1, fileName, &error)) {
+        ErrorReport::report(QStringLiteral("Save NC As"), error);
+        return;
+    }
+    mMemo1->setNcTestFileName(fileName);
+    display_filename(QFileInfo(fileName).fileName());
+}
+
+void TMainForm::ExitClick() { close(); }
+
+// {===== Edit menu: always the script editor, wherever the focus is
+
+void TMainForm::CutClick() { mIdeMemo->cut(); }
+void TMainForm::CopyClick() { mIdeMemo->copy(); }
+void TMainForm::PasteClick() { mIdeMemo->paste(); }
+void TMainForm::SelectAllClick() { mIdeMemo->selectAll(true); }
+
+void TMainForm::RemoveUnitClick()
+{
+    mIdeEngine->DlgRemoveActiveFile();
+    set_form_tab();
+}
+
+// {===== Help menu
+
+void TMainForm::IndexClick() { helpIndex(this, mHelpFile); }
+
+void TMainForm::OperationsReferenceClick()
+{
+    OperationsReference reference(this);
+    reference.exec();
+}
+
+void TMainForm::AboutClick()
+{
+    if (mAboutBox)
+        mAboutBox->exec();
+}
+
+} // namespace tw::app
