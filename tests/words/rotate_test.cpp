@@ -2,8 +2,15 @@
 #include "words/rotate.h"
 
 #include "print_qstring.h"
+#include "rotate_reference.h"
+
+#include "words/numfmt.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
 
 namespace tw {
 namespace {
@@ -55,6 +62,90 @@ TEST(Rotate_S, LinesBeyond65535Characters)
 {
     const QString head = "G01 " + QString(70000, u'A') + " ";
     EXPECT_EQ(Rotate_S(90, head + "X10 (C) Y0"), head + "X0.0  Y10.0(C)");
+}
+
+// Random lines from pieces that reach every branch of the rewriting: the four
+// letters in both cases and among other words, values of every shape the reader
+// treats differently (plain numbers, long digit runs, expressions, spaces inside or
+// before a value, a word without a value), comments in every position, unmatched
+// parentheses, and lines longer than the buffers kept on the stack.
+class RandomLines {
+public:
+    QString next()
+    {
+        const int pieces = pick(20) == 0 ? 60 + pick(80) : pick(9);
+        QString line;
+        for (int k = 0; k < pieces; ++k)
+            line += piece();
+        return line;
+    }
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(mRandom); }
+
+    template <size_t N>
+    QString oneOf(const char* const (&table)[N])
+    {
+        return QString::fromUtf8(table[pick(int(N))]);
+    }
+
+    QString piece()
+    {
+        static const char* const kLetters[] = {"X", "Y", "I", "J", "X", "Y", "I", "J", "x", "y",
+                                               "i", "j", "G", "N", "Z", "F", "H", "K"};
+        static const char* const kValues[] = {
+            "10", "-12.5", ".5", "-.001", "0.", "0", "250.125", "-3.2", "1.23456", "0.00005",
+            "123456789012345", "1234567890123456", "300000", "-199999.99995", "200000",
+            "5*2", "1/0", "", " 10", "1 2", "\t3", "--1", "+5", "1.2.3", "1e3", "-", ".",
+            "99999999999999999999", "-0", "7 ",
+        };
+        static const char* const kOthers[] = {" ", "  ", "", "(C)", "(X1 Y2 I3)", "(", ")",
+                                              "(TIP", "((A)", "(A) ", "\t", "G01", ";"};
+        switch (pick(4)) {
+        case 0:
+            return oneOf(kOthers);
+        default:
+            return oneOf(kLetters) + oneOf(kValues) + (pick(2) ? QStringLiteral(" ") : QString());
+        }
+    }
+
+    std::mt19937 mRandom{20261213};
+};
+
+// Restores the process-wide decimal separator when a test has changed it.
+class SeparatorScope {
+public:
+    explicit SeparatorScope(QChar separator) : mSaved(DecimalSeparator())
+    {
+        SetDecimalSeparator(separator);
+    }
+    ~SeparatorScope() { SetDecimalSeparator(mSaved); }
+
+private:
+    QChar mSaved;
+};
+
+// Every line rotates exactly as the steps spelled out one after the other rotate it,
+// also under other decimal separators: "," and even a letter, which puts an I into
+// the number texts for the later words to be found in.
+TEST(Rotate_S, AgreesWithTheStepByStepRotation)
+{
+    const double angles[] = {30, 0, 90, -45, 1e-3, 360, 720.5, -1e9,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()};
+    for (const QChar separator : {QChar(u'.'), QChar(u','), QChar(u'I')}) {
+        const SeparatorScope scope(separator);
+        RandomLines lines;
+        for (int k = 0; k < 20000; ++k) {
+            const QString line = lines.next();
+            const double angle = angles[k % std::size(angles)];
+            const QString expected = testing::RotatedStepByStep(angle, line);
+            const QString rotated = Rotate_S(angle, line);
+            ASSERT_EQ(rotated, expected) << "angle " << angle << ", separator "
+                                         << char(separator.unicode()) << ", line '"
+                                         << line.toStdString() << "'";
+        }
+    }
 }
 
 TEST(RotatePoint, PointsOnTheAxesAndInEveryQuadrant)
