@@ -24,11 +24,12 @@ public:
         mInfos.reserve(n);
         for (int i = 0; i < n; ++i)
             mInfos.append(QFileInfo(mView.path(i)));
+        // The folder list puts the parent folder first, except at a root.
         mParentRow = -1;
-        if (!mView.isDrivesView() && n > 0 && mView.isFolder(0)) {
+        if (!mView.isDrivesView() && n > 0) {
             const QDir dir(mView.folder());
-            if (!dir.isRoot() && QFileInfo(mView.path(0)).absoluteFilePath() != dir.absolutePath()
-                && mInfos[0].absoluteFilePath() == QFileInfo(dir.absolutePath() + QStringLiteral("/..")).absoluteFilePath())
+            const QString parent = QDir::cleanPath(dir.absolutePath() + QStringLiteral("/.."));
+            if (!dir.isRoot() && mView.path(0) == QDir::toNativeSeparators(parent))
                 mParentRow = 0;
         }
         mCaptions = defaultCaptions();

@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QStringEncoder>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,22 @@ TEST(NcEditorBuffer, ColumnsCountUtf16Units)
     editor.setCaret({0, 3});
     const int column = editor.caret().column;
     EXPECT_TRUE(column == 2 || column == 4) << column;
+}
+
+TEST(NcEditorBuffer, TheUsersKeyMakesTheEditorsCaretCurrentAgain)
+{
+    NcEditor editor;
+    showSampleNcProgram(editor);
+    GotoLine(editor, 20);
+    SelectLines(editor, 3, 5);
+    EXPECT_EQ(CurrentLineNum(editor), 20);
+    EXPECT_EQ(SelectStart(editor), 3);
+    EXPECT_EQ(SelectEnd(editor), 5);
+    // The editor's own caret is at the selection's end; a key moves it from there.
+    QTest::keyClick(&editor, Qt::Key_Down);
+    EXPECT_EQ(CurrentLineNum(editor), 6);
+    EXPECT_EQ(SelectStart(editor), 6);
+    EXPECT_EQ(SelectEnd(editor), 6);
 }
 
 TEST(NcEditorBuffer, LineBreakInsideSetLineBecomesTwoLinesThatSaveAlike)
