@@ -7,7 +7,10 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -77,10 +80,10 @@ void RotatePoint(double& x, double& y, double cx, double cy, double angle)
 
 namespace {
 
-// The rotated line under construction, on the stack: the words are rewritten in
-// place one after the other, each found by its first occurrence in the text as
-// rewritten so far, as separate replacements would find it; the string is made once
-// at the end.
+// The rotated line rebuilt as separate replacements would rebuild it: each word is
+// found by its first occurrence in the text as rewritten so far. Needed only when a
+// new value text holds a letter (a non-finite value, or a decimal separator that is
+// a letter), which a later search could find.
 class RotatedLine {
 public:
     explicit RotatedLine(QStringView rest)
@@ -95,27 +98,12 @@ public:
     {
         const QStringView view(mText.constData(), mText.size());
         const qsizetype at = FindAddress(view, QStringView(&address, 1));
-        if (at >= 0)
-            replaceValueAt(at, ValueTextEnd(view, at + 1) - (at + 1), value);
-    }
-
-    // The same for the address at [at], known to be its first occurrence, whose value
-    // text is [run] characters long. Returns how much longer the text became, and
-    // whether the new value text holds a letter (only a non-finite value does), which
-    // a later search could find.
-    qsizetype replaceValueAt(qsizetype at, qsizetype run, double value,
-                             bool* wroteLetter = nullptr)
-    {
+        if (at < 0)
+            return;
         const qsizetype from = at + 1;
-        const qsizetype end = from + run;
+        const qsizetype end = ValueTextEnd(view, from);
         char16_t number[kNumberTextCapacity];
         const qsizetype length = WriteShortForm(value, number);
-        if (wroteLetter) {
-            bool letter = false;
-            for (qsizetype k = 0; k < length; ++k)
-                letter |= number[k] >= u'A';
-            *wroteLetter = letter;
-        }
         const qsizetype tail = mText.size() - end;
         const qsizetype size = from + length + tail;
         if (size > mText.size())
@@ -124,7 +112,6 @@ public:
         std::memmove(text + from + length, text + end, sizeof(char16_t) * tail);
         std::memcpy(text + from, number, sizeof(char16_t) * length);
         mText.resize(size);
-        return length - (end - from);
     }
 
     // The address and the short form of [value] after the last character.
@@ -150,32 +137,59 @@ private:
     QVarLengthArray<char16_t, 256> mText;
 };
 
-// Records the first position of each of X, Y, I and J in [text] in the slot for that
-// letter (left at -1 for a letter that does not occur). Eight characters are compared
-// at a time where the processor offers it: the line is walked once instead of four
-// times, and lines without I and J, most of them, are walked to their end anyway.
-void FindRotatedLetters(QStringView text, qsizetype& atX, qsizetype& atY, qsizetype& atI,
-                        qsizetype& atJ)
+// The first position of each character that rotation looks for, or NotFound.
+enum Mark { MarkX, MarkY, MarkI, MarkJ, MarkOpen, MarkClose, MarkCount };
+constexpr size_t NotFound = ~size_t(0);
+
+// The mark of each character from "(" (0x28) to "Y" (0x59); only the six marked
+// characters are ever looked up.
+constexpr int8_t MarkOf(char16_t c)
 {
-    const char16_t* s = text.utf16();
-    const qsizetype n = text.size();
-    const auto note = [&](qsizetype k) {
-        switch (s[k]) {
-        case u'X': if (atX < 0) atX = k; break;
-        case u'Y': if (atY < 0) atY = k; break;
-        case u'I': if (atI < 0) atI = k; break;
-        case u'J': if (atJ < 0) atJ = k; break;
-        default: break;
-        }
+    switch (c) {
+    case u'X': return MarkX;
+    case u'Y': return MarkY;
+    case u'I': return MarkI;
+    case u'J': return MarkJ;
+    case u'(': return MarkOpen;
+    case u')': return MarkClose;
+    default: return MarkCount;
+    }
+}
+constexpr auto kMarks = [] {
+    std::array<int8_t, 0x5a - 0x28> marks{};
+    for (size_t k = 0; k < marks.size(); ++k)
+        marks[k] = MarkOf(char16_t(0x28 + k));
+    return marks;
+}();
+
+inline bool IsMarked(char16_t c)
+{
+    return c == u'X' || c == u'Y' || c == u'I' || c == u'J' || c == u'(' || c == u')';
+}
+
+// Records in [first] the first position of each of X, Y, I, J, "(" and ")" in
+// [text], walking it once, eight characters at a time where the processor offers it.
+// A slot keeps the smallest position noted, so the positions are noted without a
+// test of whether one is already there.
+void FindMarks(const char16_t* s, size_t n, size_t (&first)[MarkCount + 1])
+{
+    for (size_t& slot : first)
+        slot = NotFound;
+    const auto note = [&](size_t k) {
+        size_t& slot = first[kMarks[s[k] - 0x28]];
+        slot = std::min(slot, k);
     };
-    qsizetype k = 0;
+    size_t k = 0;
 #if defined(__SSE2__)
-    const __m128i x = _mm_set1_epi16(u'X'), y = _mm_set1_epi16(u'Y');
+    // "X" and "Y", "(" and ")" differ only in their lowest bit.
+    const __m128i low = _mm_set1_epi16(1);
+    const __m128i xy = _mm_set1_epi16(u'Y'), parens = _mm_set1_epi16(u')');
     const __m128i i = _mm_set1_epi16(u'I'), j = _mm_set1_epi16(u'J');
     for (; k + 8 <= n; k += 8) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        const __m128i paired = _mm_or_si128(chunk, low);
         const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(chunk, x), _mm_cmpeq_epi16(chunk, y)),
+            _mm_or_si128(_mm_cmpeq_epi16(paired, xy), _mm_cmpeq_epi16(paired, parens)),
             _mm_or_si128(_mm_cmpeq_epi16(chunk, i), _mm_cmpeq_epi16(chunk, j)));
         // Two mask bits per character; the lower one of each marks it.
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)) & 0x5555u;
@@ -184,88 +198,249 @@ void FindRotatedLetters(QStringView text, qsizetype& atX, qsizetype& atY, qsizet
             mask &= mask - 1;
         }
     }
+    // The last characters, fewer than eight, as the end of the last eight of the
+    // line, the lanes already seen masked off.
+    if (k < n && n >= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8));
+        const __m128i paired = _mm_or_si128(chunk, low);
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(paired, xy), _mm_cmpeq_epi16(paired, parens)),
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, i), _mm_cmpeq_epi16(chunk, j)));
+        const unsigned seen = 2 * unsigned(8 - (n - k));
+        unsigned mask = (static_cast<unsigned>(_mm_movemask_epi8(hits)) & 0x5555u) >> seen << seen;
+        while (mask != 0) {
+            note(n - 8 + (__builtin_ctz(mask) >> 1));
+            mask &= mask - 1;
+        }
+        return;
+    }
 #endif
-    for (; k < n; ++k)
-        note(k);
+    for (; k < n; ++k) {
+        if (IsMarked(s[k]))
+            note(k);
+    }
 }
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The value of the word whose letter stands at [at] in the comment-free [rest], as
 // GetValue_S reads it; [run] is set to the length of the value text right after the
-// letter. When that text is neither split by spaces nor separated from the letter by
-// one, which is nearly always, the spaceless line holds it as it stands.
+// letter, the text that the rewriting replaces.
+//
+// Nearly every value is a plain number (a minus, at most 15 digits, at most one
+// point) standing right after its letter and not followed, across spaces, by more
+// value characters: then the spaceless line holds the same text, and it is read here
+// as the expression reader reads such a number, its digits over a power of ten.
+// Everything else goes the general way.
 double ReadWordValue(QStringView rest, qsizetype at, qsizetype& run)
 {
+    const char16_t* s = rest.utf16();
+    const qsizetype n = rest.size();
     const qsizetype from = at + 1;
+    qsizetype k = from;
+    const bool negative = k < n && s[k] == u'-';
+    k += negative;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; k < n; ++k) {
+        const char16_t c = s[k];
+        const unsigned digit = unsigned(c) - u'0';
+        if (digit <= 9) {
+            mantissa = mantissa * 10 + digit;
+            ++digits;
+            decimals += point;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits >= 1 && digits <= 15) {
+        qsizetype next = k;
+        while (next < n && s[next] == u' ')
+            ++next;
+        if (next == n || !IsValueChar(QChar(s[next]))) {
+            run = k - from;
+            const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+            return negative ? -value : value;
+        }
+    }
     const qsizetype end = ValueTextEnd(rest, from);
     run = end - from;
-    if (run > 0 && (end == rest.size() || rest[end] != u' '))
+    if (run > 0 && (end == n || s[end] != u' '))
         return EvaluateValueText(rest.sliced(from, run));
     return ReadValueAfter(rest, at);
 }
 
-} // namespace
+// A new value text on the stack.
+struct NumberText {
+    char16_t text[kNumberTextCapacity];
+    int length = 0;
+};
 
-QString Rotate_S(double angle, const QString& line)
+// Copies [count] characters and returns the end of the copy. The pieces of a line
+// are short: up to sixteen characters are moved by two overlapping loads and stores
+// of the first and the last bytes, without a call.
+inline char16_t* Put(char16_t* out, const char16_t* from, size_t count)
 {
-    if (line.isEmpty())
-        return line;
+    const auto move = [&](auto word) {
+        constexpr size_t chars = sizeof word / sizeof(char16_t);
+        std::memcpy(&word, from, sizeof word);
+        std::memcpy(out, &word, sizeof word);
+        std::memcpy(&word, from + count - chars, sizeof word);
+        std::memcpy(out + count - chars, &word, sizeof word);
+    };
+    struct Pair {
+        uint64_t a, b;
+    };
+    if (count >= 8 && count <= 16)
+        move(Pair{});
+    else if (count >= 4 && count < 8)
+        move(uint64_t{});
+    else if (count >= 2 && count < 4)
+        move(uint32_t{});
+    else if (count == 1)
+        *out = *from;
+    else if (count > 16)
+        std::memcpy(out, from, sizeof(char16_t) * count);
+    return out + count;
+}
 
-    const CommentSetAside split(line);
-    if (split.restHasOpen())
-        return line;
-    const QStringView rest = split.rest();
-
-    // The first occurrence of each of the four letters, in one walk.
-    qsizetype atX = -1, atY = -1, atI = -1, atJ = -1;
-    FindRotatedLetters(rest, atX, atY, atI, atJ);
-    const bool hasX = atX >= 0, hasY = atY >= 0, hasI = atI >= 0, hasJ = atJ >= 0;
-    if (!hasX && !hasY && !hasI && !hasJ)
-        return line;
+// Rotates [line], whose first comment has been set aside: [rest] is the line without
+// it and [comment] the comment, and [first] holds the first position of each letter
+// in [rest].
+QString RotateRest(double angle, QStringView rest, QStringView comment,
+                   const size_t (&first)[MarkCount + 1])
+{
+    const size_t atX = first[MarkX], atY = first[MarkY], atI = first[MarkI], atJ = first[MarkJ];
+    const bool hasX = atX != NotFound, hasY = atY != NotFound;
+    const bool hasI = atI != NotFound, hasJ = atJ != NotFound;
 
     // The values are read as GetValue_S reads them: the rest holds no "(" any more,
     // so the comment-free text is the rest itself, searched without its spaces.
-    // Each word's value text (the run of value characters right after its letter) is
-    // measured once, for the reading and for the rewriting.
+    // Each word's value text is measured once, for the reading and the rewriting.
     qsizetype runX = 0, runY = 0, runI = 0, runJ = 0;
     double x = 0, y = 0, i = 0, j = 0;
-    if (hasX) x = ReadWordValue(rest, atX, runX);
-    if (hasY) y = ReadWordValue(rest, atY, runY);
-    if (hasI) i = ReadWordValue(rest, atI, runI);
-    if (hasJ) j = ReadWordValue(rest, atJ, runJ);
+    if (hasX) x = ReadWordValue(rest, qsizetype(atX), runX);
+    if (hasY) y = ReadWordValue(rest, qsizetype(atY), runY);
+    if (hasI) i = ReadWordValue(rest, qsizetype(atI), runI);
+    if (hasJ) j = ReadWordValue(rest, qsizetype(atJ), runJ);
 
     RotatePoint(x, y, 0, 0, angle);
     // The rotated I and J are written only where the line has them.
     if (hasI || hasJ)
         RotatePoint(i, j, 0, 0, angle);
 
-    // The rebuild order matters: each word is found by its first occurrence in the
-    // line as rewritten so far, and the appended words go after the last character.
-    // The value texts removed hold no letter, so each word not yet rewritten keeps
-    // its first occurrence, moved by the change in length of the words before it;
-    // only a new value text holding a letter (a non-finite value) sends the rest of
-    // the rebuild back to searching.
-    RotatedLine rotated(rest);
-    bool search = false;
-    const auto replace = [&](char16_t address, qsizetype& at, qsizetype run, double value) {
-        if (search) {
-            rotated.replaceValue(address, value);
-            return;
-        }
-        bool letter = false;
-        const qsizetype grown = rotated.replaceValueAt(at, run, value, &letter);
-        search = letter;
-        for (qsizetype* later : {&atX, &atY, &atI, &atJ}) {
-            if (*later > at)
-                *later += grown;
-        }
+    // The short form of a finite value is digits, a minus and the decimal separator.
+    // When it could hold a letter (a non-finite value is written as a word, and the
+    // separator is whatever a script set), a later search could find that letter:
+    // then the words are rewritten one after the other, each searched for in the
+    // text rewritten so far, in the order X, Y, the appended words, I, J.
+    if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(i) && std::isfinite(j))
+        || DecimalSeparator().unicode() >= u'A') {
+        RotatedLine rotated(rest);
+        if (hasX) rotated.replaceValue(u'X', x);
+        if (hasY) rotated.replaceValue(u'Y', y);
+        if (!hasX) rotated.appendWord(u'X', x);
+        if (!hasY) rotated.appendWord(u'Y', y);
+        if (hasI) rotated.replaceValue(u'I', i);
+        if (hasJ) rotated.replaceValue(u'J', j);
+        return rotated.toString(comment);
+    }
+
+    // Otherwise the value texts removed and written hold no letter, so every word is
+    // rewritten where it stands in the rest, whatever the order of the rewriting: the
+    // line is written once, left to right, straight into the result. The words that
+    // are missing follow the rest, X before Y, and the comment comes last.
+    NumberText newX, newY, newI, newJ;
+    newX.length = WriteShortForm(x, newX.text);
+    newY.length = WriteShortForm(y, newY.text);
+    if (hasI) newI.length = WriteShortForm(i, newI.text);
+    if (hasJ) newJ.length = WriteShortForm(j, newJ.text);
+
+    struct Word {
+        size_t at;
+        qsizetype run;
+        const NumberText* number;
     };
-    if (hasX) replace(u'X', atX, runX, x);
-    if (hasY) replace(u'Y', atY, runY, y);
-    if (!hasX) rotated.appendWord(u'X', x);
-    if (!hasY) rotated.appendWord(u'Y', y);
-    if (hasI) replace(u'I', atI, runI, i);
-    if (hasJ) replace(u'J', atJ, runJ, j);
-    return rotated.toString(split.comment());
+    Word words[4];
+    int count = 0;
+    const auto add = [&](size_t at, qsizetype run, const NumberText& number) {
+        // Kept in order of position: each word goes behind those before it.
+        int k = count++;
+        for (; k > 0 && words[k - 1].at > at; --k)
+            words[k] = words[k - 1];
+        words[k] = {at, run, &number};
+    };
+    qsizetype size = rest.size() + comment.size();
+    if (hasX) add(atX, runX, newX);
+    if (hasY) add(atY, runY, newY);
+    if (hasI) add(atI, runI, newI);
+    if (hasJ) add(atJ, runJ, newJ);
+    for (int k = 0; k < count; ++k)
+        size += words[k].number->length - words[k].run;
+    if (!hasX) size += 1 + newX.length;
+    if (!hasY) size += 1 + newY.length;
+
+    QString result(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    const char16_t* r = rest.utf16();
+    size_t from = 0;
+    for (int k = 0; k < count; ++k) {
+        const Word& word = words[k];
+        out = Put(out, r + from, word.at + 1 - from);
+        out = Put(out, word.number->text, size_t(word.number->length));
+        from = word.at + 1 + size_t(word.run);
+    }
+    out = Put(out, r + from, size_t(rest.size()) - from);
+    if (!hasX) {
+        *out++ = u'X';
+        out = Put(out, newX.text, size_t(newX.length));
+    }
+    if (!hasY) {
+        *out++ = u'Y';
+        out = Put(out, newY.text, size_t(newY.length));
+    }
+    if (!comment.isEmpty())  // an empty view may carry no pointer at all
+        Put(out, comment.utf16(), size_t(comment.size()));
+    return result;
+}
+
+} // namespace
+
+QString Rotate_S(double angle, const QString& line)
+{
+    // The characters as they stand: QString::utf16() would copy a string that does
+    // not own its characters to end it with a null.
+    const char16_t* s = reinterpret_cast<const char16_t*>(line.constData());
+    const size_t n = size_t(line.size());
+
+    // The first X, Y, I, J, "(" and ")" of the line, in one walk. A line without any
+    // of the four letters has none in what is left of it without its comment either,
+    // and comes back unchanged; so does an empty line.
+    size_t first[MarkCount + 1];
+    FindMarks(s, n, first);
+    if (std::min({first[MarkX], first[MarkY], first[MarkI], first[MarkJ]}) == NotFound)
+        return line;
+
+    // Most lines have no comment: the rest is the line itself, and the positions
+    // found are those in the rest.
+    if (first[MarkOpen] == NotFound)
+        return RotateRest(angle, QStringView(s, qsizetype(n)), {}, first);
+
+    // Otherwise the first comment is set aside (the rest is then a copy) and the
+    // rest searched again.
+    const CommentSetAside split(line);
+    if (split.restHasOpen())
+        return line;
+    const QStringView rest = split.rest();
+    FindMarks(rest.utf16(), size_t(rest.size()), first);
+    if (std::min({first[MarkX], first[MarkY], first[MarkI], first[MarkJ]}) == NotFound)
+        return line;
+    return RotateRest(angle, rest, split.comment(), first);
 }
 
 } // namespace tw
