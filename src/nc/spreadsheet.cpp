@@ -1,22 +1,79 @@
 #include "nc/spreadsheet.h"
 
+#include "nc/calclink/calclink.h"
 #include "nc/outputops.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringList>
 
 namespace tw {
 
 namespace {
 
-// The link of a build that has no way to a spreadsheet application.
-class DetachedSpreadsheetLink : public SpreadsheetLink {
+// The plugin's create function, found once per process: the plugin is looked for in
+// the program's folder, in the library folders beside it, and last in the build
+// tree's plugin folder. A plugin that does not load (LibreOffice not installed) or was
+// built against other interfaces counts as absent. A loaded plugin stays loaded until
+// the process ends, since the objects it hands out run its code.
+calclink::CreateFunction CalcLinkFactory()
+{
+    static const calclink::CreateFunction factory = []() -> calclink::CreateFunction {
+        QStringList folders;
+        QString programFolder;
+        if (QCoreApplication::instance())
+            programFolder = QCoreApplication::applicationDirPath();
+#ifdef Q_OS_LINUX
+        else
+            programFolder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+#endif
+        if (!programFolder.isEmpty())
+            folders << programFolder << programFolder + QStringLiteral("/../lib/tapewright")
+                    << programFolder + QStringLiteral("/../lib");
+#ifdef TW_CALCLINK_BUILD_DIR
+        folders << QStringLiteral(TW_CALCLINK_BUILD_DIR);
+#endif
+        for (const QString& folder : folders) {
+            auto* library = new QLibrary(folder + u'/' + QLatin1String(calclink::kPluginBaseName));
+            if (!library->load()) {
+                delete library;
+                continue;
+            }
+            auto version = reinterpret_cast<calclink::VersionFunction>(library->resolve(calclink::kVersionSymbol));
+            auto create = reinterpret_cast<calclink::CreateFunction>(library->resolve(calclink::kCreateSymbol));
+            if (version && create && version() == calclink::kInterfaceVersion)
+                return create;  // the library object is kept: it is never unloaded
+        }
+        return nullptr;
+    }();
+    return factory;
+}
+
+// Loads the Calc link plugin on the first attach, so that a program whose scripts
+// never touch a cell never loads it. Without the plugin every attach fails.
+class PluginSpreadsheetLink : public SpreadsheetLink {
 public:
-    std::shared_ptr<SpreadsheetApplication> findRunningApplication() override { return nullptr; }
+    std::shared_ptr<SpreadsheetApplication> findRunningApplication() override
+    {
+        if (!mLink) {
+            const calclink::CreateFunction create = CalcLinkFactory();
+            if (!create)
+                return nullptr;
+            mLink.reset(create());
+        }
+        return mLink->findRunningApplication();
+    }
+
+private:
+    std::unique_ptr<SpreadsheetLink> mLink;
 };
 
 } // namespace
 
 std::unique_ptr<SpreadsheetLink> MakeSpreadsheetLink()
 {
-    return std::make_unique<DetachedSpreadsheetLink>();
+    return std::make_unique<PluginSpreadsheetLink>();
 }
 
 Spreadsheet::Spreadsheet(std::unique_ptr<SpreadsheetLink> link)

@@ -50,7 +50,8 @@ public:
 };
 
 // The link this build uses. This is the one place that decides how a spreadsheet is
-// reached; at present no spreadsheet can be, so every attach fails.
+// reached: through the Calc link plugin (a running LibreOffice Calc over UNO), loaded
+// on the first attach. Where the plugin or LibreOffice is missing every attach fails.
 std::unique_ptr<SpreadsheetLink> MakeSpreadsheetLink();
 
 // The spreadsheet state of the operations module: the link and the three references
