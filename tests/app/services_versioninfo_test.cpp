@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -313,6 +314,27 @@ TEST(ApplicationData, InstallationUserFilesPath)
         const auto values = c.values;
         EXPECT_EQ(installationUserFilesPath([values](const QString& key) { return values.value(key); }), c.expected);
     }
+}
+
+TEST(ApplicationData, PlatformInputsReadThisProgram)
+{
+    const AppDataInputs inputs = platformAppDataInputs();
+    EXPECT_EQ(inputs.programFile, QCoreApplication::applicationFilePath());
+#if !defined(Q_OS_WIN)
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(inputs.sharedDocumentsFolder.value_or(QString()), documents);
+#endif
+    ASSERT_TRUE(inputs.installation);
+    ASSERT_TRUE(inputs.readVersion);
+    TEPInfoExe info;
+    inputs.readVersion(info);
+    EXPECT_EQ(info.ExeName, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    EXPECT_EQ(info.FileVersion(), "1.0.0.0");
+
+    const AppData data = computeApplicationData(inputs);
+    EXPECT_EQ(data.ShortVersion, "1.0");
+    EXPECT_TRUE(data.UserFilesFolder.endsWith(QDir::separator()));
+    EXPECT_TRUE(QFileInfo(data.UserFilesFolder).isDir());
 }
 
 TEST(ApplicationData, IsSetOnce)
