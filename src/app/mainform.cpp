@@ -305,7 +305,8 @@ void TMainForm::buildLayout()
     listLayout->addWidget(mFileList);
     mPager->addTab(listPage, QStringLiteral("File List"));
     mPager->setCurrentIndex(0);
-    mPager->setMinimumWidth(0);
+    // The pane may be squeezed below the width its tabs ask for (see FormResize).
+    mPager->setMinimumWidth(1);
 
     mMainSplitter = new QSplitter(Qt::Horizontal);
     mMainSplitter->setObjectName(QStringLiteral("MainSplitter"));

@@ -1,0 +1,181 @@
+#include "mainformfixture.h"
+
+#include "app/appdata.h"
+#include "app/dialogs.h"
+#include "app/errorreport.h"
+#include "app/nceditor.h"
+#include "app/windowopshost.h"
+#include "ide/scripteditor.h"
+#include "scriptlib/tapewrightops.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QUuid>
+
+namespace tw::app::testing {
+
+namespace {
+
+// The user files folder: <temp>/Norvane/Tapewright/ under a temporary "shared
+// documents" folder, so the real rule of the set-up finds it.
+QTemporaryDir& documentsFolder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void setUpOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QDir(documentsFolder().path()).mkpath(QStringLiteral("Norvane/Tapewright"));
+    AppDataInputs inputs;
+    inputs.programFile = QCoreApplication::applicationFilePath();
+    inputs.sharedDocumentsFolder = documentsFolder().path();
+    inputs.installation = [](const QString&) { return QString(); };
+    setUpApplicationData(inputs);
+}
+
+} // namespace
+
+QString userFilesFolder()
+{
+    setUpOnce();
+    return applicationData().UserFilesFolder;
+}
+
+QString FakeIdeDialogs::openFileName(const QString&, const QString&, const QString&)
+{
+    if (openAnswers.empty())
+        return {};
+    QString a = openAnswers.front();
+    openAnswers.pop_front();
+    return a;
+}
+
+QString FakeIdeDialogs::saveFileName(const QString&, const QString&, const QString&)
+{
+    ++saveDialogs;
+    if (saveAnswers.empty())
+        return {};
+    QString a = saveAnswers.front();
+    saveAnswers.pop_front();
+    return a;
+}
+
+bool FakeIdeDialogs::confirm(const QString& question)
+{
+    questions << question;
+    if (confirmAnswers.empty())
+        return defaultConfirm;
+    const bool a = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return a;
+}
+
+std::optional<QString> FakeIdeDialogs::watchExpression()
+{
+    ++watchDialogs;
+    return watchAnswer;
+}
+
+void MainFormTest::SetUp()
+{
+    setUpOnce();
+    // Closing the window is under test; it must not end the test program's loops.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString folder = userFilesFolder();
+    QFile::remove(folder + QStringLiteral("Tapewright.ini"));
+    const QString sub = QStringLiteral("t") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    QDir(folder).mkpath(sub);
+    tempDir = QDir(folder + sub);
+    OpsModule::instance().clearForTests();
+    ErrorReport::setPresenter([this](const QString& context, const QString& message) {
+        reports << (context.isEmpty() ? message : context + QStringLiteral(": ") + message);
+    });
+    mWorkbench = std::make_unique<Workbench>();
+    form().setIdeDialogs(&dialogs);
+    form().fileDialogs().setAnswerForTesting([this](QFileDialog& dialog) -> std::optional<QString> {
+        fileDialogTitles << dialog.windowTitle();
+        if (fileAnswers.empty())
+            return std::nullopt;
+        auto a = fileAnswers.front();
+        fileAnswers.pop_front();
+        return a;
+    });
+}
+
+void MainFormTest::TearDown()
+{
+    // Closing is not under test here: the window goes without its questions.
+    form().IDEMemo1()->setModified(false);
+    mWorkbench.reset();
+    ErrorReport::setPresenter({});
+    OpsModule::instance().clearForTests();
+}
+
+QAction* MainFormTest::menuAction(const QString& menu, const QString& caption)
+{
+    for (QAction* top : form().menuBar()->actions()) {
+        if (top->text() != menu || !top->menu())
+            continue;
+        for (QAction* a : top->menu()->actions())
+            if (a->text() == caption)
+                return a;
+    }
+    ADD_FAILURE() << "no menu item " << menu.toStdString() << " / " << caption.toStdString();
+    return nullptr;
+}
+
+void MainFormTest::trigger(const QString& menu, const QString& caption)
+{
+    if (QAction* a = menuAction(menu, caption))
+        a->trigger();
+}
+
+QAction* MainFormTest::toolAction(const QString& hint)
+{
+    for (QAction* a : form().commandToolBar()->actions())
+        if (a->toolTip() == hint && !a->isSeparator())
+            return a;
+    ADD_FAILURE() << "no toolbar button " << hint.toStdString();
+    return nullptr;
+}
+
+void MainFormTest::newMainUnit(const QString& source, tw::script::Language language)
+{
+    form().IDEEngine1().NewProject();
+    form().IDEEngine1().CreateMainUnits(language);
+    form().IDEMemo1()->setText(source);
+}
+
+QStringList MainFormTest::ncLines() const { return mWorkbench->mainForm().Memo1()->lines(); }
+
+void MainFormTest::withModal(const std::function<void(QDialog&)>& act, const std::function<void()>& work)
+{
+    bool acted = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (acted)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            acted = true;
+            act(*dialog);
+        }
+    });
+    poll.start();
+    work();
+    poll.stop();
+    EXPECT_TRUE(acted) << "no modal dialog was shown";
+}
+
+} // namespace tw::app::testing
