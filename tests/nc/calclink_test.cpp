@@ -12,7 +12,10 @@
 #include "scriptlib/tapewrightops.h"
 #include "words/operror.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +353,61 @@ TEST_F(CalcCells, CachedSheetIsKeptUntilReleaseThenTheActiveSheetIsTaken)
     EXPECT_EQ(gOffice->string(1, 1, 1), QStringLiteral("two"));
     EXPECT_EQ(gOffice->string(0, 1, 1), QStringLiteral("one"));
     EXPECT_EQ(host.statusLog, QStringList(2, QStringLiteral("Excel Start")));
+}
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the headless runner on a Pascal script, in its own process.
+RunResult runRunner(const QByteArray& source)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("cells.psc"));
+    QFile f(script);
+    if (!f.open(QIODevice::WriteOnly) || f.write(source) != source.size())
+        return {};
+    f.close();
+    QProcess run;
+    run.start(QStringLiteral(TW_RUNNER), {script});
+    if (!run.waitForFinished(60000))
+        run.kill();
+    RunResult r;
+    r.exitCode = run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+    r.out = QString::fromUtf8(run.readAllStandardOutput());
+    r.err = QString::fromUtf8(run.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+// The real program in its own process, where no other bridge to the office exists:
+// it finds the plugin beside it, attaches again over the bridge of the objects it
+// still holds, releases, attaches over a fresh bridge, and exits while attached.
+TEST(CalcProgram, HeadlessRunnerAttachesReleasesAttachesAgainAndExitsCleanly)
+{
+    ASSERT_NE(gOffice, nullptr);
+    gOffice->closeDocument();
+    RunResult r = runRunner("begin WriteLn('[', ExcelGet(1, 1), ']'); ExcelAdd(1, 1, 'x'); end.\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("[]\n"));
+    EXPECT_EQ(r.err.count(QStringLiteral("status: Excel Workbook Not Found")), 2) << r.err.toStdString();
+
+    gOffice->newDocument();
+    r = runRunner("begin\n"
+                  "  ExcelAdd(1, 1, 'X10'); WriteLn(ExcelGet(1, 1));\n"
+                  "  release_excel;\n"
+                  "  ExcelAdd(2, 1, '12.5'); WriteLn(ExcelGet(2, 1));\n"
+                  "end.\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("X10\n12.5\n"));
+    EXPECT_EQ(r.err.count(QStringLiteral("status: Excel Start")), 2) << r.err.toStdString();
+    EXPECT_EQ(gOffice->string(0, 1, 1), QStringLiteral("X10"));
+    EXPECT_EQ(gOffice->value(0, 2, 1), 12.5);
 }
 
 // Last (its own suite, since suites run in the order they first appear): the office

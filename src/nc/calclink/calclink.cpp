@@ -42,9 +42,12 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase1.hxx>
 #include <rtl/bootstrap.hxx>
 
 #include <array>
+#include <atomic>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -165,6 +168,7 @@ struct Runtime {
     bool triedBootstrap = false;
     bool shutDown = false;
     std::vector<class Connection*> connections;  // every open connection
+    std::map<QString, std::weak_ptr<class Connection>> open;  // by connection and protocol
 };
 
 Runtime& runtime()
@@ -214,9 +218,22 @@ public:
     virtual void dropReferences() = 0;
 };
 
+// Notes that a bridge has gone, whoever disposed it.
+class BridgeListener : public cppu::WeakImplHelper1<css::lang::XEventListener> {
+public:
+    explicit BridgeListener(std::shared_ptr<std::atomic<bool>> gone) : mGone(std::move(gone)) {}
+    void SAL_CALL disposing(const css::lang::EventObject&) override { mGone->store(true); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> mGone;
+};
+
 // One bridge to one office, shared by the application, workbook and sheet objects of
-// one attach. The bridge is disposed when the last of them goes (release_excel), when
-// the watchdog gives up on the office, or at exit.
+// every attach to that office while any of them lives. The bridge is disposed when the
+// last of them goes (release_excel), when the watchdog gives up on the office, or at
+// exit. Attaching again while objects of an earlier attach live must reuse their
+// bridge: remote objects are known to the UNO runtime by identity, so a second bridge
+// to the same office hands out the first one's proxies, which die with it.
 class Connection {
 public:
     Connection() : mWatchdog([this] { disposeBridge(); }) { runtime().connections.push_back(this); }
@@ -229,10 +246,10 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Connects and returns the office's desktop; throws a UNO exception when nothing
-    // answers at [connectString] within the attach deadline.
-    Reference<css::frame::XDesktop2> open(const Reference<css::uno::XComponentContext>& local,
-                                          const rtl::OUString& connection, const rtl::OUString& protocol)
+    // Connects and fetches the office's desktop; throws a UNO exception when nothing
+    // answers at [connection] within the attach deadline.
+    void open(const Reference<css::uno::XComponentContext>& local, const rtl::OUString& connection,
+              const rtl::OUString& protocol)
     {
         struct Disarm {
             Watchdog& w;
@@ -247,14 +264,22 @@ public:
             std::lock_guard lock(mBridgeMutex);
             mBridge.set(bridge, UNO_QUERY);
         }
+        // The bridge also goes when the office does (closed, killed); the listener
+        // notes it.
+        mBridge->addEventListener(new BridgeListener(mBridgeGone));
         if (mWatchdog.fired())
             disposeBridge();
         Reference<css::uno::XComponentContext> remote(bridge->getInstance(rtl::OUString("StarOffice.ComponentContext")),
                                                       UNO_QUERY);
         if (!remote.is())
             throw css::uno::RuntimeException(rtl::OUString("the office offers no component context"));
-        return css::frame::Desktop::create(remote);
+        mDesktop = css::frame::Desktop::create(remote);
     }
+
+    const Reference<css::frame::XDesktop2>& desktop() const { return mDesktop; }
+
+    // Whether the bridge still stands: neither disposed here nor gone with the office.
+    bool alive() const { return !mClosed && !mBridgeGone->load(); }
 
     void add(Holder* h) { mHolders.push_back(h); }
     void remove(Holder* h) { std::erase(mHolders, h); }
@@ -265,6 +290,7 @@ public:
     {
         for (Holder* h : mHolders)
             h->dropReferences();
+        mDesktop.clear();
         disposeBridge();
         std::lock_guard lock(mBridgeMutex);
         mBridge.clear();
@@ -288,16 +314,16 @@ public:
         } catch (const css::lang::IndexOutOfBoundsException&) {
             throw OpError(QStringLiteral("Cannot %1: the cell is outside the sheet").arg(what));
         } catch (const css::lang::DisposedException& e) {
-            throw translate(what, timeout, e, true);
+            throw translate(what, timeout, e);
         } catch (const css::uno::Exception& e) {
-            throw translate(what, timeout, e, bridgeDisposed());
+            throw translate(what, timeout, e);
         }
     }
 
 private:
-    OpError translate(const QString& what, std::chrono::milliseconds timeout, const css::uno::Exception& e,
-                      bool gone) const
+    OpError translate(const QString& what, std::chrono::milliseconds timeout, const css::uno::Exception& e) const
     {
+        const bool gone = !alive();
         if (mWatchdog.fired())
             return OpError(QStringLiteral("Cannot %1: LibreOffice Calc did not answer within %2 s; "
                                           "call release_excel and attach again")
@@ -310,12 +336,6 @@ private:
         const QString detail = fromOU(e.Message).trimmed();
         return OpError(QStringLiteral("Cannot %1: LibreOffice Calc refused it%2")
                            .arg(what, detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)));
-    }
-
-    bool bridgeDisposed() const
-    {
-        std::lock_guard lock(mBridgeMutex);
-        return mBridgeDisposed;
     }
 
     // May run on the watchdog's thread while the GUI thread waits in a call; that
@@ -342,6 +362,8 @@ private:
     mutable std::mutex mBridgeMutex;
     Reference<css::lang::XComponent> mBridge;
     bool mBridgeDisposed = false;
+    std::shared_ptr<std::atomic<bool>> mBridgeGone = std::make_shared<std::atomic<bool>>(false);
+    Reference<css::frame::XDesktop2> mDesktop;
     bool mClosed = false;
     std::vector<Holder*> mHolders;
     Watchdog mWatchdog;  // last: its thread may call disposeBridge()
@@ -654,14 +676,19 @@ public:
         const Reference<css::uno::XComponentContext> local = localContext();
         if (!local.is())
             return nullptr;
-        auto link = std::make_shared<Connection>();
-        try {
-            Reference<css::frame::XDesktop2> desktop = link->open(local, toOU(connection), toOU(protocol));
-            return std::make_shared<CalcApplication>(std::move(link), std::move(desktop));
-        } catch (const css::uno::Exception&) {
-            // Nothing listens there, or what listens does not answer: not found.
-            return nullptr;
+        std::weak_ptr<Connection>& cached = runtime().open[connection + u';' + protocol];
+        std::shared_ptr<Connection> link = cached.lock();
+        if (!link || !link->alive()) {
+            link = std::make_shared<Connection>();
+            try {
+                link->open(local, toOU(connection), toOU(protocol));
+            } catch (const css::uno::Exception&) {
+                // Nothing listens there, or what listens does not answer: not found.
+                return nullptr;
+            }
+            cached = link;
         }
+        return std::make_shared<CalcApplication>(link, link->desktop());
     }
 };
 
