@@ -110,11 +110,23 @@ constexpr int kMaxExactPower = 22;  // 10^22 is the largest power of ten a doubl
 // exact in a double, with room to spare.
 constexpr double kShortPathLimit = 1e15;
 
+// The rounding below takes the error of one product with a fused multiply-add. On
+// x86-64 built for processors that may lack the instruction, it is a call into the
+// maths library unless a second copy of the function is built for the processors
+// that have it, chosen once when the program is loaded; both give the same exact
+// result.
+#if defined(__x86_64__) && !defined(__FMA__) && (defined(__GNUC__) || defined(__clang__)) \
+    && defined(__linux__)
+#define TW_FMA_CLONES __attribute__((target_clones("fma", "default")))
+#else
+#define TW_FMA_CLONES
+#endif
+
 // [magnitude] (finite, not negative) times 10^[power], rounded to an integer with
 // halves away from zero, as the 18-digit expansion of [magnitude] would round at that
 // place. Returns false when the product is too large or lies too near a half for the
 // rounding to be settled without the expansion.
-bool RoundScaled(double magnitude, int power, uint64_t& rounded)
+TW_FMA_CLONES bool RoundScaled(double magnitude, int power, uint64_t& rounded)
 {
     if (power < 0 || power > kMaxExactPower)
         return false;
