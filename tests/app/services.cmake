@@ -15,3 +15,8 @@ if(TARGET tw_appservices)
   target_compile_definitions(app_services_test PRIVATE TW_PROBE_PROGRAM="$<TARGET_FILE:app_versionprobe>")
   add_dependencies(app_services_test app_versionprobe)
 endif()
+
+# The version block reader and the settings file text on arbitrary bytes.
+if(TARGET tw_appservices)
+  tw_add_fuzzer(fuzz_appfiles ${CMAKE_CURRENT_LIST_DIR}/fuzz_appfiles.cpp LIBS tw_appservices)
+endif()
