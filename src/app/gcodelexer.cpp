@@ -52,7 +52,8 @@ QColor GCodeLexer::defaultColor(int style) const
 QFont GCodeLexer::defaultFont(int style) const
 {
     QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(13);
+    // Scintilla takes sizes in points: 13 pixels on a 96 dpi screen.
+    font.setPointSizeF(13 * 72.0 / 96.0);
     font.setStyleHint(QFont::TypeWriter);
     if (style == Percent)
         font.setBold(true);

@@ -56,7 +56,8 @@ NcEditor::NcEditor(QWidget* parent)
     setBraceMatching(NoBraceMatch);
 
     QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(13);
+    // Scintilla takes sizes in points: 13 pixels on a 96 dpi screen.
+    font.setPointSizeF(13 * 72.0 / 96.0);
     font.setStyleHint(QFont::TypeWriter);
     mLexer = new GCodeLexer(this);
     // The lexer's fonts win over the editor's own, so the font is set there for
