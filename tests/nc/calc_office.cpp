@@ -33,6 +33,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -73,11 +74,18 @@ struct CalcOffice::Uno {
     Reference<css::frame::XDesktop2> desktop;
     Reference<css::lang::XComponent> document;
 
+    // The sheets of the document, looked up once each.
+    std::map<int, Reference<css::sheet::XSpreadsheet>> sheets;
+
     Reference<css::sheet::XSpreadsheet> sheet(int index)
     {
-        Reference<css::sheet::XSpreadsheetDocument> doc(document, UNO_QUERY_THROW);
-        Reference<css::container::XIndexAccess> sheets(doc->getSheets(), UNO_QUERY_THROW);
-        return Reference<css::sheet::XSpreadsheet>(sheets->getByIndex(index), UNO_QUERY_THROW);
+        Reference<css::sheet::XSpreadsheet>& known = sheets[index];
+        if (!known.is()) {
+            Reference<css::sheet::XSpreadsheetDocument> doc(document, UNO_QUERY_THROW);
+            Reference<css::container::XIndexAccess> all(doc->getSheets(), UNO_QUERY_THROW);
+            known.set(all->getByIndex(index), UNO_QUERY_THROW);
+        }
+        return known;
     }
     Reference<css::table::XCell> cell(int sheetIndex, int row, int col)
     {
@@ -184,6 +192,7 @@ CalcOffice::~CalcOffice()
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     kill();
+    mUno->sheets.clear();
     mUno->document.clear();
     mUno->desktop.clear();
     if (mUno->local.is())
@@ -276,6 +285,7 @@ void CalcOffice::closeDocument()
     if (!mUno->document.is())
         return;
     Reference<css::util::XCloseable> closeable(mUno->document, UNO_QUERY);
+    mUno->sheets.clear();
     mUno->document.clear();
     if (closeable.is())
         closeable->close(true);
