@@ -75,8 +75,9 @@ struct AppDataInputs {
     std::optional<QString> sharedDocumentsFolder;
     // The installation's settings.
     InstallationReader installation;
-    // The version block reader's answer for the running program; by default
-    // TEPInfoExe on programFile's name.
+    // Fills a reader with the running program's version block (the platform's
+    // inputs run Execute on the program file's bare name). Empty: no block, so the
+    // defaults hold.
     std::function<void(TEPInfoExe&)> readVersion;
 };
 
