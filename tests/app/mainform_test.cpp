@@ -3,7 +3,9 @@
 // and the error report.
 #include "mainformfixture.h"
 
+#include "app/aboutbox.h"
 #include "app/appdata.h"
+#include "app/dialogs.h"
 #include "app/busywheel.h"
 #include "app/errorreport.h"
 #include "app/filelist.h"
@@ -378,6 +380,64 @@ TEST_F(MainFormTest, HelpIndexWithoutTheHelpFileSaysWhereItWasLookedFor)
     }, [&] { trigger(QStringLiteral("Help"), QStringLiteral("Index")); });
     EXPECT_EQ(title, QStringLiteral("Cannot Find Help File"));
     EXPECT_EQ(body, SpaceBackslashes(userFilesFolder() + QStringLiteral("Tapewright.chm")));
+}
+
+TEST_F(MainFormTest, HelpOffersTheOperationsReferenceAndTheAboutBox)
+{
+    int operations = 0;
+    withModal([&](QDialog& d) {
+        auto& reference = dynamic_cast<OperationsReference&>(d);
+        operations = reference.visibleRowCount();
+        d.accept();
+    }, [&] { trigger(QStringLiteral("Help"), QStringLiteral("Operations Reference")); });
+    EXPECT_EQ(operations, int(OpsMethodTable().size()));
+
+    QString product, version;
+    withModal([&](QDialog& d) {
+        auto& about = dynamic_cast<TAboutBox&>(d);
+        product = about.JvBehaviorLabel1->text();
+        version = about.JvBehaviorLabel2->text();
+        d.accept();
+    }, [&] { trigger(QStringLiteral("Help"), QStringLiteral("About...")); });
+    const AppData& data = applicationData();
+    EXPECT_EQ(product, data.ProductName + QStringLiteral("\nBy ") + data.CompanyName + u'\n' + data.TrademarkLine);
+    EXPECT_EQ(version, QStringLiteral("Ver. ") + data.FileVersion);
+}
+
+TEST_F(MainFormTest, ShortcutsAndToolbarButtonsReachTheirCommands)
+{
+    TMainForm& w = form();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    newMainUnit(QStringLiteral("begin\n  SetLine(1, 'by key');\nend.\n"));
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_EQ(ncLines().value(0), QStringLiteral("by key"));
+
+    // "Reset Script" on the toolbar is Stop Script: the globals become 0.
+    OpsModule::instance().global(4) = tw::script::Value(QStringLiteral("x"));
+    toolAction(QStringLiteral("Reset Script"))->trigger();
+    EXPECT_EQ(OpsModule::instance().global(4).toString(), QStringLiteral("0"));
+
+    // A click on the busy indicator runs the project.
+    showSampleNcProgram(*w.Memo1());
+    w.progress_wheel(true);
+    QTest::mouseClick(w.AdvWiiProgressBar1(), Qt::LeftButton);
+    EXPECT_EQ(ncLines().value(0), QStringLiteral("by key"));
+    w.progress_wheel(false);
+    w.hide();
+}
+
+TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheUnitIsStillMade)
+{
+    // A folder where the settings file should be: it cannot be written.
+    const QString ini = settingsFilePath(userFilesFolder());
+    ASSERT_TRUE(QDir().mkpath(ini));
+    withModal([](QDialog& d) { dynamic_cast<TSettingsForm&>(d).BitBtn1->click(); },
+              [&] { trigger(QStringLiteral("File"), QStringLiteral("New Unit")); });
+    QDir(ini).removeRecursively();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("Settings: "))) << reports[0].toStdString();
+    EXPECT_EQ(form().IDEEngine1().fileCount(), 1);
 }
 
 // {===== The error report
