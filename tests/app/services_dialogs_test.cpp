@@ -1,5 +1,6 @@
 // The file dialog routines, the message box, help and the shell "Open" routine.
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,23 @@ TEST(FileDialogs, TheChosenPathOrTheNamePassedWhenCancelled)
     name.clear();
     EXPECT_TRUE(dialogs.saveFile("Compiled Script", "pcu", name));
     EXPECT_EQ(name, QDir::toNativeSeparators(dir.filePath("b.pcu")));
+}
+
+TEST(FileDialogs, TheUserSeesTheDescriptionsAsWritten)
+{
+    QTemporaryDir dir;
+    FileDialogs dialogs(nullptr, dir.path() + QDir::separator());
+    QStringList shown;
+    dialogs.setAnswerForTesting([&](QFileDialog& d) -> std::optional<QString> {
+        if (auto* types = d.findChild<QComboBox*>("fileTypeCombo")) {
+            for (int i = 0; i < types->count(); ++i)
+                shown.append(types->itemText(i));
+        }
+        return std::nullopt;
+    });
+    QString name;
+    dialogs.openFile("NC", "nc", name);
+    EXPECT_EQ(shown, (QStringList{"NC Files (*.nc)", "All Files (*.*)"}));
 }
 
 TEST(FileDialogs, SaveLeavesTheFolderWhereItWas)
