@@ -1,13 +1,14 @@
 # Helpers shared by tests/ and bench/.
 
 # tw_add_gtest(NAME SOURCES... LIBS ...): a GoogleTest program registered with CTest.
-# Tests run with the C locale pinned so number text is predictable.
+# Tests run with the C locale pinned so number text is predictable, and with the
+# spreadsheet link off, so that no test writes into a LibreOffice the developer runs.
 function(tw_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen;TAPEWRIGHT_CALC_CONNECTION=none"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -21,7 +22,7 @@ function(tw_add_fuzzer name source)
   add_executable(${name}_replay ${source} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
   target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
   add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${corpus})
-  set_tests_properties(fuzz_replay.${name} PROPERTIES ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  set_tests_properties(fuzz_replay.${name} PROPERTIES ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen;TAPEWRIGHT_CALC_CONNECTION=none" TIMEOUT 600)
   if(TW_FUZZ)
     add_executable(${name}_fuzzer ${source})
     target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -38,6 +39,6 @@ function(tw_add_widget_test name)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/qt_gtest_main.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen;TAPEWRIGHT_CALC_CONNECTION=none"
     DISCOVERY_TIMEOUT 60)
 endfunction()

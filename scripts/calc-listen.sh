@@ -24,6 +24,9 @@ if [ $# -eq 1 ]; then
     exit 64
   fi
   connection="pipe,name=$1;urp;"
+elif [ "${TAPEWRIGHT_CALC_CONNECTION:-}" = none ]; then
+  echo "calc-listen: TAPEWRIGHT_CALC_CONNECTION is 'none': the spreadsheet link is off" >&2
+  exit 64
 elif [ -n "${TAPEWRIGHT_CALC_CONNECTION:-}" ]; then
   connection="${TAPEWRIGHT_CALC_CONNECTION#uno:}"
   if [[ ! "$connection" =~ ^(pipe|socket),[A-Za-z0-9_.,=:-]+\;urp[A-Za-z0-9_.,=:-]*\;[A-Za-z0-9_.]*$ ]]; then

@@ -132,6 +132,13 @@ TEST(CalcLinkWithoutOffice, NothingListeningMeansCannotFindExcelOnEveryCall)
     EXPECT_EQ(statuses, QStringList(6, QStringLiteral("Cannot Find Excel")));
 }
 
+TEST(CalcLinkWithoutOffice, ConnectionNoneTurnsTheLinkOff)
+{
+    ScopedEnv env(calclink::kConnectionVariable, QStringLiteral("none"));
+    const auto [got, statuses] = touchCells();
+    EXPECT_EQ(statuses, QStringList(6, QStringLiteral("Cannot Find Excel")));
+}
+
 TEST(CalcLinkWithoutOffice, PeerThatNeverAnswersIsGivenUp)
 {
     const QString name = QStringLiteral("tw_silent_%1").arg(getpid());

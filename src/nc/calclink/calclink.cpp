@@ -669,6 +669,8 @@ public:
         QString setting = qEnvironmentVariable(calclink::kConnectionVariable);
         if (setting.trimmed().isEmpty())
             setting = QLatin1String(calclink::kDefaultConnection);
+        if (setting.trimmed().compare(QLatin1String(calclink::kNoConnection), Qt::CaseInsensitive) == 0)
+            return nullptr;
         const auto [connection, protocol] = parseConnection(setting);
 
         if (runtime().shutDown)

@@ -24,9 +24,11 @@ using CreateFunction = SpreadsheetLink* (*)();
 // The environment variable that holds the UNO connect string of the office to attach
 // to, and the string used when it is unset or empty. Either a pipe
 // ("pipe,name=NAME;urp;") or a socket ("socket,host=localhost,port=2002;urp;");
-// a leading "uno:" and a trailing object name are accepted and ignored.
+// a leading "uno:" and a trailing object name are accepted and ignored. The value
+// "none" turns the link off: every attach fails without looking for an office.
 inline constexpr char kConnectionVariable[] = "TAPEWRIGHT_CALC_CONNECTION";
 inline constexpr char kDefaultConnection[] = "pipe,name=tapewright;urp;";
+inline constexpr char kNoConnection[] = "none";
 
 } // namespace calclink
 } // namespace tw
