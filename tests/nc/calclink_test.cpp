@@ -330,6 +330,31 @@ TEST_F(CalcCells, ReadGivesEmptyTextNumbersInTheLocaleAndFormulaResults)
     EXPECT_EQ(host.statusLog, QStringList{QStringLiteral("Excel Start")});
 }
 
+TEST_F(CalcCells, WrittenTextReadsBackAsTyped)
+{
+    struct Case {
+        QString written;
+        QString read;
+    };
+    const Case cases[] = {
+        {QStringLiteral("\u00D812 \u2013 \u00B5m"), QStringLiteral("\u00D812 \u2013 \u00B5m")},
+        {QStringLiteral("\u65E5\u672C"), QStringLiteral("\u65E5\u672C")},
+        {QStringLiteral("G01 X-4.65 (TOOL 3)"), QStringLiteral("G01 X-4.65 (TOOL 3)")},
+        {QStringLiteral("-7"), QStringLiteral("-7")},
+        {QStringLiteral("'12"), QStringLiteral("12")},  // typed with a quote: text 12
+        {QString(), QString()},                        // empties the cell
+    };
+    int row = 1;
+    for (const Case& c : cases) {
+        ops.ExcelAdd(host, row, 1, QStringLiteral("old"));
+        ops.ExcelAdd(host, row, 1, c.written);
+        EXPECT_EQ(ops.ExcelGet(host, row, 1), c.read) << "row " << row;
+        ++row;
+    }
+    EXPECT_FALSE(gOffice->isNumber(0, 5, 1)) << "a quote makes text";
+    EXPECT_TRUE(gOffice->isNumber(0, 4, 1));
+}
+
 TEST_F(CalcCells, ColourIndexesAreEntriesOfTheClassicPalette)
 {
     const std::pair<int, int> cases[] = {{1, 0x000000}, {2, 0xFFFFFF}, {3, 0xFF0000}, {6, 0xFFFF00},
