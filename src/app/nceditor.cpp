@@ -288,10 +288,19 @@ void NcEditor::replaceAllLines(QStringList lines)
     const QByteArray bytes = lines.join(u'\n').toUtf8();
     lines.clear();
 
+    // Switching undo collection off and emptying the history both forget an open
+    // undo group, and closing it afterwards would fail Scintilla's own check: a
+    // script run's group (a script that loads a file) is closed first and opened
+    // again after.
+    const bool inGroup = mScriptRunDepth > 0;
+    if (inGroup)
+        SendScintilla(Sci::SCI_ENDUNDOACTION);
     SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
     replaceRange(0, SendScintilla(Sci::SCI_GETLENGTH), bytes);
     SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    if (inGroup)
+        SendScintilla(Sci::SCI_BEGINUNDOACTION);
     mNoLines = none;
 
     setDocSelection(posOf(anchor), posOf(caret));
@@ -361,7 +370,13 @@ void NcEditor::showPoints(tw::TextPoint caret, tw::TextPoint start, tw::TextPoin
 
 void NcEditor::clearUndo()
 {
+    // As in replaceAllLines, a script run's open undo group survives.
+    const bool inGroup = mScriptRunDepth > 0;
+    if (inGroup)
+        SendScintilla(Sci::SCI_ENDUNDOACTION);
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    if (inGroup)
+        SendScintilla(Sci::SCI_BEGINUNDOACTION);
 }
 
 void NcEditor::beginScriptRun()
