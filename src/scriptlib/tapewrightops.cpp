@@ -318,7 +318,8 @@ const std::array<OpsMethod, 80>& OpsMethodTable()
            "True when the last entry of the folder list is selected."),
         OP("ListFileFilter", "Filter: string", None, tw::ListFileFilter(H(), S(vm, 0)),
            "Sets the file mask of the folder list."),
-        OP("LoadFile", "Filename: string", None, LoadFile(B(), S(vm, 0)),
+        // The label shows the name as the script passed it, once the file is read.
+        OP("LoadFile", "Filename: string", None, { const QString name = S(vm, 0); LoadFile(B(), name); H().setFileNameLabel(name); },
            "Loads a file into the NC program and makes it the NC test file."),
         OP("GetIOLine", "", Var, ret(vm, GetIOLine(B())),
            "Text of the current line."),
