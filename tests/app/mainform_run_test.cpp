@@ -4,6 +4,7 @@
 #include "mainformfixture.h"
 
 #include "app/busywheel.h"
+#include "app/filelist.h"
 #include "app/nceditor.h"
 #include "app/ncfilecommands.h"
 #include "app/settings.h"
@@ -14,6 +15,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -280,6 +284,36 @@ TEST_F(MainFormTest, AddWatchTakesUpTo29SelectedCharactersAndAsksForLonger)
     toolAction(QStringLiteral("Add Watch"))->trigger();
     EXPECT_EQ(watches->expression(watches->watchCount() - 1), QStringLiteral("Global1"));
     EXPECT_TRUE(watches->isRowChecked(watches->watchCount() - 1));
+}
+
+TEST_F(MainFormTest, ScriptOperationsReachTheWindowsObjects)
+{
+    const QString nc = tempDir.filePath(QStringLiteral("loaded.nc"));
+    {
+        QFile f(nc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("N10 G01 X1.\r\nN20 X2.\r\n");
+    }
+    QFile(nc).copy(tempDir.filePath(QStringLiteral("other.nc")));
+    newMainUnit(QStringLiteral(
+        "begin\n"
+        "  LoadFile('%1');\n"
+        "  SelectAll;\n"
+        "  Scale('X', 2);\n"
+        "  Note('scaled');\n"
+        "  SetListFolder('%2');\n"
+        "  ListFileFilter('*.nc');\n"
+        "  Print(IntToStr(ListFileCount));\n"
+        "end.\n").arg(nc, tempDir.path()));
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+    EXPECT_EQ(form().IDEEngine1().lastError(), QString());
+    EXPECT_EQ(ncLines(), (QStringList{"N10 G01 X2.", "N20 X4."}));
+    EXPECT_EQ(form().FilenameDisplayBox()->text(), nc);
+    EXPECT_EQ(form().ncTestFileName(), nc);
+    EXPECT_EQ(form().statusText(), QStringLiteral("scaled"));
+    EXPECT_EQ(QDir(form().FileList()->folder()), QDir(tempDir.path()));
+    // The parent entry and the two NC files.
+    EXPECT_EQ(form().printBuffer().lines(), QStringList{QStringLiteral("3")});
 }
 
 TEST_F(MainFormTest, StopInsideAScriptAsksAndAbortHalts)
