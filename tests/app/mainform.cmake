@@ -10,3 +10,13 @@ if(TARGET tw_app)
       ${CMAKE_CURRENT_LIST_DIR}/mainform_files_test.cpp
     LIBS tw_app)
 endif()
+
+# The error report needs the workbench's own application object, so this test has its
+# own main().
+if(TARGET tw_app)
+  add_executable(errorreport_test ${CMAKE_CURRENT_LIST_DIR}/errorreport_test.cpp)
+  target_link_libraries(errorreport_test PRIVATE tw_app GTest::gtest)
+  gtest_discover_tests(errorreport_test
+    PROPERTIES ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endif()
