@@ -334,7 +334,28 @@ int WriteShortDirect(double value, char16_t* text)
         text[len++] = u'-';
     uint64_t whole = rounded / 10000;
     const unsigned fraction = static_cast<unsigned>(rounded % 10000);
-    // The whole part, at least "0", two digits at a time from the right.
+    // The four decimals, trailing zeros dropped but one digit kept.
+    const char* high = kDigitPairs + 2 * (fraction / 100);
+    const char* low = kDigitPairs + 2 * (fraction % 100);
+    const int places = fraction % 10 != 0 ? 4 : fraction % 100 != 0 ? 3 : fraction % 1000 != 0 ? 2 : 1;
+    if (whole < 10000) {
+        // Nearly every coordinate: a whole part of up to four digits. The four digits
+        // with leading zeros, the point and the decimals are laid out in a row, and a
+        // fixed number of characters is copied from the first significant digit on,
+        // without a loop of varying length; what is copied beyond the text lies in
+        // the caller's buffer past the length returned.
+        const unsigned w = static_cast<unsigned>(whole);
+        const char* wholeHigh = kDigitPairs + 2 * (w / 100);
+        const char* wholeLow = kDigitPairs + 2 * (w % 100);
+        const char row[12] = {wholeHigh[0], wholeHigh[1], wholeLow[0], wholeLow[1], '.',
+                              high[0],      high[1],      low[0],      low[1]};
+        const int digits = 1 + (w >= 10) + (w >= 100) + (w >= 1000);
+        const char* from = row + 4 - digits;
+        for (int k = 0; k < 9; ++k)
+            text[len + k] = static_cast<char16_t>(from[k]);
+        return len + digits + 1 + places;
+    }
+    // The whole part, two digits at a time from the right.
     char digits[24];
     char* const end = digits + sizeof digits;
     char* p = end;
@@ -353,14 +374,8 @@ int WriteShortDirect(double value, char16_t* text)
     for (; p < end; ++p)
         text[len++] = static_cast<char16_t>(*p);
     text[len++] = u'.';
-    // The four decimals, trailing zeros dropped but one digit kept.
-    const char* high = kDigitPairs + 2 * (fraction / 100);
-    const char* low = kDigitPairs + 2 * (fraction % 100);
     const char decimals[4] = {high[0], high[1], low[0], low[1]};
-    int places = 4;
-    while (places > 1 && decimals[places - 1] == '0')
-        --places;
-    for (int k = 0; k < places; ++k)
+    for (int k = 0; k < 4; ++k)
         text[len + k] = static_cast<char16_t>(decimals[k]);
     return len + places;
 }
