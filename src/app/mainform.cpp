@@ -106,6 +106,38 @@ QIcon themeOr(const char* themeName, const QIcon& fallback)
     return icon.isNull() ? fallback : icon;
 }
 
+// Two sheets, one over the other.
+QIcon copyIcon()
+{
+    QPixmap pix(32, 32);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(6, 5, 14, 17));
+    p.drawRect(QRectF(12, 10, 14, 17));
+    return QIcon(pix);
+}
+
+// A clipboard with a sheet on it.
+QIcon pasteIcon()
+{
+    QPixmap pix(32, 32);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 60, 30), 1.5));
+    p.setBrush(QColor(200, 160, 100));
+    p.drawRoundedRect(QRectF(6, 6, 18, 22), 2, 2);
+    p.setBrush(QColor(120, 120, 120));
+    p.drawRect(QRectF(11, 4, 8, 4));
+    p.setPen(QPen(QColor(60, 60, 60), 1.2));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(13, 12, 14, 16));
+    return QIcon(pix);
+}
+
 QIcon breakpointIcon()
 {
     QPixmap pix(32, 32);
@@ -443,8 +475,8 @@ void TMainForm::buildToolBar()
     addToolCommand(QStringLiteral("Save File"), st->standardIcon(QStyle::SP_DriveFDIcon), &TMainForm::SaveFileClick);
     mToolBar->addSeparator();
     addToolCommand(QStringLiteral("Cut"), themeOr("edit-cut", glyphIcon(QStringLiteral("\u2702"), QColor(60, 60, 60))), &TMainForm::CutClick);
-    addToolCommand(QStringLiteral("Copy"), themeOr("edit-copy", glyphIcon(QStringLiteral("\u2750"), QColor(60, 60, 60))), &TMainForm::CopyClick);
-    addToolCommand(QStringLiteral("Paste"), themeOr("edit-paste", glyphIcon(QStringLiteral("\u2398"), QColor(60, 60, 60))), &TMainForm::PasteClick);
+    addToolCommand(QStringLiteral("Copy"), themeOr("edit-copy", copyIcon()), &TMainForm::CopyClick);
+    addToolCommand(QStringLiteral("Paste"), themeOr("edit-paste", pasteIcon()), &TMainForm::PasteClick);
     mToolBar->addSeparator();
 
     // The run button and the busy indicator share one place: one of them shows.
@@ -748,6 +780,8 @@ void TMainForm::refreshFileTabs()
     if (active >= 0)
         mFileTabs->setCurrentIndex(active);
     mUpdatingFileTabs = false;
+    // A tab bar changed while its window is hidden does not ask for room again.
+    mFileTabs->updateGeometry();
 }
 
 void TMainForm::refreshCompletions()

@@ -351,8 +351,11 @@ TEST_F(MainFormTest, NewProjectWithCancelLeavesAnEmptyProjectAndAsksNothing)
 TEST_F(MainFormTest, EditCommandsActOnTheScriptEditorWhereverTheFocusIs)
 {
     TMainForm& w = form();
-    w.show();
     w.IDEEngine1().NewUnit(Language::Pascal, true);
+    w.show();
+    // The unit has its tab above the editor.
+    EXPECT_EQ(w.TabControl1()->count(), 1);
+    QTRY_VERIFY(w.TabControl1()->height() > 0);
     w.IDEMemo1()->setText(QStringLiteral("alpha beta"));
     w.IDEMemo1()->setSelection(0, 6, 0, 10);
     w.Memo1()->setFocus();
