@@ -95,6 +95,18 @@ TEST_F(MainFormTest, TheIndicatorTurnsDuringARunAndStopsAfterACompileError)
     EXPECT_EQ(form().IDEMemo1()->errorLine(), 2);
 }
 
+TEST_F(MainFormTest, RunScriptWithoutAProjectRunsNothingAndLeavesTheIndicatorOff)
+{
+    // The menu command does not look for an active file; the engine finds nothing to
+    // compile.
+    form().printBuffer().print(QStringLiteral("old"));
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+    EXPECT_EQ(form().printBuffer().lineCount(), 0);
+    EXPECT_FALSE(form().IDEEngine1().isRunning());
+    EXPECT_TRUE(form().AdvWiiProgressBar1()->isHidden());
+    EXPECT_EQ(ncLines(), sampleNcProgramLines());
+}
+
 TEST_F(MainFormTest, ToolbarRunWithoutAnActiveFileOnlyEmptiesThePrintBuffer)
 {
     form().printBuffer().print(QStringLiteral("old"));
