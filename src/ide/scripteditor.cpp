@@ -2,7 +2,7 @@
 
 #include "ide/basiclexer.h"
 
-#include <Qsci/qsciapis.h>
+#include <Qsci/qsciabstractapis.h>
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qscistyle.h>
 #include <QColor>
@@ -28,6 +28,37 @@ QFont editorFont()
 constexpr int kErrorAnnotationStyle = 60;
 
 } // namespace
+
+// The completion source of the editor's lexer: answers from the editor's list at once
+// (QsciAPIs would prepare its word list on a worker thread).
+class CompletionApis : public QsciAbstractAPIs {
+public:
+    CompletionApis(QsciLexer* lexer, const QList<CompletionEntry>* entries) : QsciAbstractAPIs(lexer), mEntries(entries) {}
+
+    void updateAutoCompletionList(const QStringList& context, QStringList& list) override
+    {
+        const QString prefix = context.isEmpty() ? QString() : context.last();
+        if (prefix.isEmpty()) return;
+        for (const CompletionEntry& e : *mEntries)
+            if (e.name.startsWith(prefix, Qt::CaseInsensitive)) list << e.name;
+    }
+
+    QStringList callTips(const QStringList& context, int, QsciScintilla::CallTipsStyle, QList<int>& shifts) override
+    {
+        QStringList tips;
+        const QString name = context.isEmpty() ? QString() : context.last();
+        if (name.isEmpty()) return tips;
+        for (const CompletionEntry& e : *mEntries)
+            if (!e.callTip.isEmpty() && e.name.compare(name, Qt::CaseInsensitive) == 0) {
+                tips << e.callTip;
+                shifts << 0;
+            }
+        return tips;
+    }
+
+private:
+    const QList<CompletionEntry>* mEntries;
+};
 
 ScriptEditor::ScriptEditor(QWidget* parent) : QsciScintilla(parent)
 {
@@ -97,11 +128,10 @@ void ScriptEditor::applyLanguage()
     // A lexer's fonts win over the editor's; set it for every style.
     mLexer->setFont(editorFont(), -1);
     mLexer->setDefaultFont(editorFont());
-    mApis = new QsciAPIs(mLexer);
+    mApis = new CompletionApis(mLexer, &mCompletions);
     setLexer(mLexer);
     setMarginsFont(editorFont());
-    delete old;   // its APIs go with it
-    rebuildApis();
+    delete old;   // its completion source goes with it
     // The message under the error line uses a style that the new lexer does not set.
     if (mErrorLine > 0) showError(mErrorLine, mErrorMessage);
 }
@@ -109,17 +139,19 @@ void ScriptEditor::applyLanguage()
 void ScriptEditor::setCompletions(const QList<CompletionEntry>& entries)
 {
     mCompletions = entries;
-    rebuildApis();
 }
 
-void ScriptEditor::rebuildApis()
+QStringList ScriptEditor::completionsFor(const QString& prefix) const
 {
-    if (!mApis) return;
-    mApis->clear();
-    // An entry "Name(hints)" gives both the completion "Name" and its call tip.
-    for (const CompletionEntry& e : mCompletions)
-        mApis->add(e.callTip.isEmpty() ? e.name : e.callTip);
-    mApis->prepare();
+    QStringList list;
+    if (mApis) mApis->updateAutoCompletionList({prefix}, list);
+    return list;
+}
+
+QStringList ScriptEditor::callTipsFor(const QString& name) const
+{
+    QList<int> shifts;
+    return mApis ? mApis->callTips({name}, 0, CallTipsNoContext, shifts) : QStringList();
 }
 
 void ScriptEditor::setBreakpointLines(const QList<int>& lines1)

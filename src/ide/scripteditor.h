@@ -11,10 +11,11 @@
 #include <QList>
 #include <QString>
 
-class QsciAPIs;
 class QsciLexer;
 
 namespace tw::ide {
+
+class CompletionApis;
 
 // One name offered by auto-completion; [callTip] is shown when the name is followed
 // by "(" (for example "Scale(Address: string; Factor: Double)").
@@ -50,6 +51,9 @@ public:
 
     void setCompletions(const QList<CompletionEntry>& entries);
     const QList<CompletionEntry>& completions() const { return mCompletions; }
+    // What auto-completion offers after [prefix], and the call tips of [name].
+    QStringList completionsFor(const QString& prefix) const;
+    QStringList callTipsFor(const QString& name) const;
 
     // The caret's line, counted from 1.
     int caretLine1() const;
@@ -64,11 +68,10 @@ signals:
 
 private:
     void applyLanguage();
-    void rebuildApis();
 
     tw::script::Language mLanguage = tw::script::Language::Pascal;
     QsciLexer* mLexer = nullptr;
-    QsciAPIs* mApis = nullptr;
+    CompletionApis* mApis = nullptr;
     QList<CompletionEntry> mCompletions;
     int mExecutionLine = 0;
     int mErrorLine = 0;

@@ -1,0 +1,101 @@
+// Shared pieces of the IDE tests: an engine with the operations library, an IDE
+// engine bound to a real editor and watch list, and dialogs answered from a script.
+#pragma once
+
+#include "engine/engine.h"
+#include "ide/idedialogs.h"
+#include "ide/ideengine.h"
+#include "ide/scripteditor.h"
+#include "ide/watchlist.h"
+#include "scriptlib/tapewrightops.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace tw::ide::test {
+
+// Answers each question from a queue; an empty answer (or none left) cancels.
+class FakeDialogs : public IdeDialogs {
+public:
+    std::deque<QString> fileAnswers;
+    std::deque<bool> confirmAnswers;
+    std::optional<QString> watch;
+    QStringList asked;   // "open:<title>", "save:<title>", "confirm:<question>", "watch"
+
+    QString openFileName(const QString& title, const QString&, const QString&) override
+    {
+        asked << QStringLiteral("open:") + title;
+        return next();
+    }
+    QString saveFileName(const QString& title, const QString&, const QString&) override
+    {
+        asked << QStringLiteral("save:") + title;
+        return next();
+    }
+    bool confirm(const QString& question) override
+    {
+        asked << QStringLiteral("confirm:") + question;
+        if (confirmAnswers.empty()) return false;
+        const bool a = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return a;
+    }
+    std::optional<QString> watchExpression() override
+    {
+        asked << QStringLiteral("watch");
+        return watch;
+    }
+
+private:
+    QString next()
+    {
+        if (fileAnswers.empty()) return QString();
+        QString a = fileAnswers.front();
+        fileAnswers.pop_front();
+        return a;
+    }
+};
+
+struct OpsRegistration {
+    OpsRegistration() { RegisterTapewrightOps(); }
+};
+
+// Registration comes first: an engine takes the libraries registered at its creation.
+struct IdeFixture {
+    OpsRegistration registration;
+    tw::script::Engine engine;
+    ScriptEditor editor;
+    WatchListView watches;
+    FakeDialogs dialogs;
+    IdeEngine ide{engine};
+
+    IdeFixture()
+    {
+        ide.setEditor(&editor);
+        ide.setWatchList(&watches);
+        ide.setDialogs(&dialogs);
+    }
+};
+
+inline QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+} // namespace tw::ide::test
