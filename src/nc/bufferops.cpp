@@ -9,9 +9,42 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tw {
 
 namespace {
+
+// Whether [line] holds a tab. SetLine asks this of every line a range operation
+// writes back, so eight characters are compared at a time where the processor offers
+// it, the last eight of a line overlapping those before, without a library call.
+bool HasTab(const QString& line)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(line.constData());
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const __m128i tab = _mm_set1_epi16(u'\t');
+        const auto any = [&](qsizetype at) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, tab)) != 0;
+        };
+        for (; i + 8 <= n; i += 8) {
+            if (any(i))
+                return true;
+        }
+        return i < n && any(n - 8);
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] == u'\t')
+            return true;
+    }
+    return false;
+}
 
 // The 0-based index of a script's 1-based line number, checked against the lines.
 int CheckedIndex(const NcBuffer& buffer, int number)
@@ -95,7 +128,7 @@ QString GetLine(const NcBuffer& buffer, int index)
 void SetLine(NcBuffer& buffer, int index, QString line)
 {
     const int at = CheckedIndex(buffer, index);
-    if (line.contains(u'\t'))
+    if (HasTab(line))
         line = ExpandTabs(line);
     buffer.replaceLine(at, std::move(line));
 }

@@ -144,6 +144,29 @@ TEST(ApplyToSelection, UnchangedLinesAreStillWrittenOnce)
     EXPECT_EQ(b.lines(), (QStringList{"G01X1", "M30", "%"}));
 }
 
+// Every line written back obeys the tab rule, wherever its tab stands: lines of
+// every length up to a few dozen characters, the tab at every position.
+TEST(ApplyToSelection, TabsAnywhereInTheLineAreExpanded)
+{
+    QStringList lines;
+    QStringList expected;
+    for (int length = 1; length <= 40; ++length) {
+        for (int at = 0; at < length; ++at) {
+            QString line(length, u'A');
+            line[at] = u'\t';
+            lines.append(line);
+            expected.append(QString(line).replace(u'\t', QStringLiteral("    ")));
+        }
+        lines.append(QString(length, u'B'));  // and none at all
+        expected.append(lines.last());
+    }
+    LineStore b(lines);
+    SelectAll(b);
+    param_rec rec;
+    Rear(b, rec, QString());
+    EXPECT_EQ(b.lines(), expected);
+}
+
 // An upward selection rewrites the same lines, in increasing order, as the same
 // selection made downward, and stays as the user made it.
 TEST(ApplyToSelection, ReversedRangeIsProcessedLikeTheForwardOne)
