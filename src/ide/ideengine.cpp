@@ -69,10 +69,7 @@ IdeEngine::~IdeEngine()
 
 void IdeEngine::setEditor(ScriptEditor* editor)
 {
-    if (mEditor) disconnect(mEditor, nullptr, this, nullptr);
     mEditor = editor;
-    if (!mEditor) return;
-    connect(mEditor, &ScriptEditor::breakpointMarginClicked, this, [this](int line1) { DebugToggleBreak(line1); });
     loadEditorText();
 }
 
@@ -425,11 +422,9 @@ bool IdeEngine::saveFileAs(ProjectFile* f, const QString& path)
         failFile(error);
         return false;
     }
+    // The unit's breakpoints stay in its list; the next run hands them to the
+    // debugger under the new name.
     const bool renamed = f->UnitName != newName || !samePath(f->fileName, target);
-    if (f->UnitName != newName && !f->breakpoints.isEmpty()) {
-        // The debugger knows breakpoints by unit name.
-        mEngine.debugger().ClearBreakpoints();
-    }
     f->fileName = absoluteClean(target);
     f->UnitName = newName;
     f->modified = false;

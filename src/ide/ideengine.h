@@ -27,8 +27,8 @@ public:
     explicit IdeEngine(tw::script::Engine& engine, QObject* parent = nullptr);
     ~IdeEngine() override;
 
-    // The editor shows the active unit. A click in its breakpoint margin toggles a
-    // breakpoint through DebugToggleBreak (connected here; the window need not).
+    // The editor shows the active unit. Its breakpointMarginClicked is left to the
+    // window, which passes the line to DebugToggleBreak.
     void setEditor(ScriptEditor* editor);
     ScriptEditor* editor() const { return mEditor; }
     void setWatchList(WatchListView* watchList);

@@ -318,6 +318,9 @@ TEST(IdeRun, AClickInTheBreakpointMarginTogglesABreakpoint)
         const int x = fx.editor.marginWidth(ScriptEditor::kNumberMargin) + fx.editor.marginWidth(ScriptEditor::kBreakpointMargin) / 2;
         return QPoint(x, y + fx.editor.textHeight(line1 - 1) / 2);
     };
+    // Wired as the window wires it.
+    QObject::connect(&fx.editor, &ScriptEditor::breakpointMarginClicked, &fx.ide,
+                     [&](int line1) { fx.ide.DebugToggleBreak(line1); });
     QSignalSpy clicks(&fx.editor, &ScriptEditor::breakpointMarginClicked);
     QTest::mouseClick(fx.editor.viewport(), Qt::LeftButton, {}, marginPoint(5));
     ASSERT_EQ(clicks.count(), 1);
