@@ -5,7 +5,7 @@
 #
 # Without a display it starts a virtual one (xvfb-run, 1280x800). Inside it, the
 # program opens examples/sample.nc and examples/scripts/inch_to_mm.psc, F9 runs the
-# script, and the whole screen is saved with ImageMagick's import. Needs a built
+# script, and the window is saved with ImageMagick's import. Needs a built
 # build/bin/tapewright (or $TW_BUILD_DIR) and the packages xvfb, xauth, xdotool and
 # imagemagick (scripts/setup.sh installs them).
 set -euo pipefail
@@ -16,10 +16,8 @@ out=${1:-out/screenshot.png}
 case "$out" in /*) ;; *) out="$root/$out" ;; esac
 mkdir -p "$(dirname "$out")"
 
-if [ -z "${DISPLAY:-}" ] || [ "${TW_SCREENSHOT_INSIDE:-0}" != 1 ]; then
-  if [ -z "${DISPLAY:-}" ]; then
-    exec env TW_SCREENSHOT_INSIDE=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$out"
-  fi
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$out"
 fi
 
 program="$root/$build/bin/tapewright"
@@ -43,5 +41,5 @@ xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$win
 sleep 0.5
 xdotool key --window "$window" F9
 sleep 1.5
-import -window root "$out"
+import -window "$window" "$out"
 echo "$out"
