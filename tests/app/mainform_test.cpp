@@ -298,6 +298,23 @@ TEST_F(MainFormTest, ResizeGivesTheNcPaneItsRoomBackOnlyWhenSqueezedAtTheRightEd
     w.hide();
 }
 
+TEST_F(MainFormTest, TheScriptEditorCompletesTheOperationsWithTheirHints)
+{
+    for (Language language : {Language::Pascal, Language::Basic}) {
+        newMainUnit(QString(), language);
+        const QList<tw::ide::CompletionEntry>& entries = form().IDEMemo1()->completions();
+        // Every operation of the library is offered with the hints of the method table.
+        for (const OpsMethod& m : OpsMethodTable()) {
+            const QString name = QString::fromLatin1(m.name);
+            auto it = std::find_if(entries.begin(), entries.end(),
+                                   [&](const tw::ide::CompletionEntry& e) { return e.name == name; });
+            ASSERT_NE(it, entries.end()) << m.name;
+            if (*m.hints)
+                EXPECT_TRUE(it->callTip.contains(QString::fromLatin1(m.hints).section(u';', 0, 0))) << it->callTip.toStdString();
+        }
+    }
+}
+
 // {===== Settings through the commands that create units
 
 TEST_F(MainFormTest, NewUnitShowsTheSettingsDialogAndCreatesInTheChosenLanguage)
