@@ -1,13 +1,16 @@
 // Fuzz target for the address-word line functions: reading, replacement, ChangeV,
 // offset, scale and rotation on arbitrary text. Besides crashes and sanitizer
-// reports it checks that the allocation-free reader of GetValue_S agrees with the
-// plain composition of the line text functions it stands for.
+// reports it checks that the allocation-free reader of GetValue_S, and the one-pass
+// rotation, agree with the plain compositions of the line text functions they stand
+// for.
 #include "nc/linetext.h"
 #include "words/address.h"
 #include "words/operror.h"
 #include "words/replace.h"
 #include "words/rotate.h"
 #include "words/scaleoffset.h"
+
+#include "rotate_reference.h"
 
 #include <QLocale>
 #include <QString>
@@ -128,6 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const tw::OpError&) {
     }
     const QString rotated = tw::Rotate_S(value, line);
+    if (rotated != tw::testing::RotatedStepByStep(value, line))
+        std::abort();
     // A line without any of the four words comes back exactly as it was.
     const QString withoutComment = tw::StripComment_S(line);
     if (!line.contains(u'(') && !withoutComment.contains(u'X') && !withoutComment.contains(u'Y')
