@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -71,7 +72,22 @@ NcEditor::NcEditor(QWidget* parent)
     setMarginWidth(1, 0);
     SendScintilla(Sci::SCI_SETSCROLLWIDTH, 1);
     SendScintilla(Sci::SCI_SETSCROLLWIDTHTRACKING, 1);
-    connect(this, &QsciScintilla::linesChanged, this, &NcEditor::updateMarginWidth);
+
+    // No notification for each insertion or deletion: the widget answers each one with
+    // an accessibility event whose offset it counts from the start of the text, which
+    // makes a script rewriting every line of a long program (or the undo of it) take
+    // time in the square of the program's length. So textChanged and linesChanged are
+    // not emitted; the margin follows the line count when the view updates. (The mask
+    // lets a notification through when any of its bits match, and text changes carry
+    // the bits of who made them, so only markers and folding are asked for.)
+    SendScintilla(Sci::SCI_SETMODEVENTMASK,
+                  static_cast<unsigned long>(Sci::SC_MOD_CHANGEMARKER | Sci::SC_MOD_CHANGEFOLD));
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &NcEditor::updateMarginWidth);
+
+    mCommitTimer = new QTimer(this);
+    mCommitTimer->setSingleShot(true);
+    mCommitTimer->setInterval(0);
+    connect(mCommitTimer, &QTimer::timeout, this, &NcEditor::commitPendingLines);
     updateMarginWidth();
 }
 
@@ -166,18 +182,24 @@ tw::TextPoint NcEditor::pointOf(long pos) const
     return {line, int(SendScintilla(Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), pos))};
 }
 
-void NcEditor::setDocSelection(long anchor, long caret)
+void NcEditor::setDocSelection(long anchor, long caret) const
 {
     SendScintilla(Sci::SCI_SETSELECTION, static_cast<unsigned long>(caret), anchor);
 }
 
-void NcEditor::replaceRange(long from, long to, const QByteArray& bytes)
+const char* NcEditor::bytesAt(long from, long length) const
+{
+    return reinterpret_cast<const char*>(
+        SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), length));
+}
+
+void NcEditor::replaceRange(long from, long to, const QByteArray& bytes) const
 {
     SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
     SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
 }
 
-void NcEditor::insertText(long pos, const QByteArray& bytes)
+void NcEditor::insertText(long pos, const QByteArray& bytes) const
 {
     replaceRange(pos, pos, bytes);
 }
@@ -193,17 +215,22 @@ int NcEditor::lineCount() const
 
 QString NcEditor::lineText(int index) const
 {
+    if (!mPending.empty() && index >= mPending.front().index && index <= mPending.back().index) {
+        const auto it = std::lower_bound(mPending.begin(), mPending.end(), index,
+                                         [](const PendingLine& p, int i) { return p.index < i; });
+        if (it != mPending.end() && it->index == index)
+            return QString::fromUtf8(it->bytes);
+    }
     const long start = lineStartPos(index);
     const long length = lineEndPos(index) - start;
     if (length <= 0)
         return QString();
-    const auto* bytes = reinterpret_cast<const char*>(
-        SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
-    return QString::fromUtf8(bytes, length);
+    return QString::fromUtf8(bytesAt(start, length), length);
 }
 
 QStringList NcEditor::lines() const
 {
+    commitPendingLines();
     QStringList result;
     const int count = lineCount();
     result.reserve(count);
@@ -218,18 +245,27 @@ void NcEditor::replaceLine(int index, QString text)
         replaceAllLines({std::move(text)});
         return;
     }
+    QByteArray bytes = text.toUtf8();
+    const bool breaks = bytes.contains('\n') || bytes.contains('\r');
+    // Collected lines stay in ascending order, each once.
+    if (!mPending.empty() && (breaks || index <= mPending.back().index))
+        commitPendingLines();
     const long start = lineStartPos(index);
     const long end = lineEndPos(index);
-    const QByteArray bytes = text.toUtf8();
-    const auto* old = reinterpret_cast<const char*>(
-        SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
     const qsizetype oldLen = end - start;
+    const char* old = bytesAt(start, oldLen);
     if (oldLen == bytes.size() && (oldLen == 0 || std::equal(old, old + oldLen, bytes.constData())))
         return;
+    if (!breaks) {
+        mPending.push_back({index, std::move(bytes)});
+        if (!mCommitTimer->isActive())
+            mCommitTimer->start();
+        return;
+    }
 
-    // Points on this line keep their columns (as far as the new text reaches); the
-    // document would otherwise move a point at the line's end to where the change
-    // starts.
+    // A text with line breaks becomes several lines at once. Points on this line keep
+    // their columns (as far as the new text reaches); the document would otherwise
+    // move a point at the line's end to where the change starts.
     const long anchor = anchorPos();
     const long caret = caretPos();
     const bool anchorHere = anchor >= start && anchor <= end;
@@ -239,13 +275,7 @@ void NcEditor::replaceLine(int index, QString text)
         anchorPoint = pointOf(anchor);
     if (caretHere)
         caretPoint = pointOf(caret);
-
-    // Only the bytes that differ are replaced: a scaled value in the middle of a block
-    // costs the undo history the value, not the block.
-    const qsizetype prefix = commonPrefix(old, oldLen, bytes.constData(), bytes.size());
-    const qsizetype suffix = commonSuffix(old, oldLen, bytes.constData(), bytes.size(), prefix);
-    replaceRange(start + prefix, end - suffix, bytes.sliced(prefix, bytes.size() - prefix - suffix));
-
+    replaceRange(start, end, bytes);
     if (anchorHere || caretHere) {
         const long newAnchor = anchorHere ? posOf(anchorPoint) : anchorPos();
         const long newCaret = caretHere ? posOf(caretPoint) : caretPos();
@@ -253,8 +283,62 @@ void NcEditor::replaceLine(int index, QString text)
     }
 }
 
+void NcEditor::commitPendingLines() const
+{
+    if (mPending.empty())
+        return;
+    // The editor's points keep their lines and columns, as the points of the
+    // in-memory buffer do; a replacement would move those inside it to its start.
+    const tw::TextPoint anchor = pointOf(anchorPos());
+    const tw::TextPoint caret = pointOf(caretPos());
+    // Lines close together go in one replacement with the unchanged lines between
+    // them; a longer run of unchanged lines starts another.
+    constexpr int kLargestGap = 64;
+    size_t first = 0;
+    for (size_t i = 1; i <= mPending.size(); ++i) {
+        if (i == mPending.size() || mPending[i].index - mPending[i - 1].index > kLargestGap) {
+            writePendingSegment(first, i - 1);
+            first = i;
+        }
+    }
+    mPending.clear();
+    setDocSelection(posOf(anchor), posOf(caret));
+}
+
+void NcEditor::writePendingSegment(size_t first, size_t last) const
+{
+    const int firstLine = mPending[first].index;
+    const int lastLine = mPending[last].index;
+    const long start = lineStartPos(firstLine);
+    const long end = lineEndPos(lastLine);
+    const char* old = bytesAt(start, end - start);
+
+    QByteArray bytes;
+    bytes.reserve((end - start) + (end - start) / 8 + 64);
+    size_t next = first;
+    for (int line = firstLine; line <= lastLine; ++line) {
+        const long lineStart = lineStartPos(line) - start;
+        const long lineEnd = lineEndPos(line) - start;
+        if (next <= last && mPending[next].index == line)
+            bytes += mPending[next++].bytes;
+        else
+            bytes.append(old + lineStart, lineEnd - lineStart);
+        // The line end as the document has it.
+        if (line < lastLine)
+            bytes.append(old + lineEnd, lineStartPos(line + 1) - start - lineEnd);
+    }
+
+    // Only the bytes that differ are replaced: a scaled value in the middle of a block
+    // costs the undo history the value, not the block.
+    const qsizetype oldLen = end - start;
+    const qsizetype prefix = commonPrefix(old, oldLen, bytes.constData(), bytes.size());
+    const qsizetype suffix = commonSuffix(old, oldLen, bytes.constData(), bytes.size(), prefix);
+    replaceRange(start + prefix, end - suffix, bytes.sliced(prefix, bytes.size() - prefix - suffix));
+}
+
 void NcEditor::insertLines(int index, const QStringList& lines)
 {
+    commitPendingLines();
     if (lines.isEmpty())
         return;
     const int count = lineCount();
@@ -272,6 +356,7 @@ void NcEditor::insertLines(int index, const QStringList& lines)
 
 void NcEditor::appendLines(const QStringList& lines)
 {
+    commitPendingLines();
     if (lines.isEmpty())
         return;
     const bool none = lineCount() == 0;
@@ -282,6 +367,8 @@ void NcEditor::appendLines(const QStringList& lines)
 
 void NcEditor::replaceAllLines(QStringList lines)
 {
+    // Lines waiting to be written are replaced as well.
+    mPending.clear();
     const tw::TextPoint anchor = pointOf(anchorPos());
     const tw::TextPoint caret = pointOf(caretPos());
     const bool none = lines.isEmpty();
@@ -313,6 +400,7 @@ void NcEditor::replaceAllLines(QStringList lines)
 
 tw::TextPoint NcEditor::caret() const
 {
+    commitPendingLines();
     if (mApart == Apart::Caret)
         return clampedPoint(mApartPoint);
     return pointOf(caretPos());
@@ -320,6 +408,7 @@ tw::TextPoint NcEditor::caret() const
 
 tw::TextPoint NcEditor::selectionStart() const
 {
+    commitPendingLines();
     if (mApart == Apart::Selection)
         return clampedPoint(mApartPoint);
     return pointOf(anchorPos());
@@ -327,6 +416,7 @@ tw::TextPoint NcEditor::selectionStart() const
 
 tw::TextPoint NcEditor::selectionEnd() const
 {
+    commitPendingLines();
     if (mApart == Apart::Selection)
         return clampedPoint(mApartPoint);
     return pointOf(caretPos());
@@ -334,12 +424,14 @@ tw::TextPoint NcEditor::selectionEnd() const
 
 void NcEditor::setCaret(tw::TextPoint point)
 {
+    commitPendingLines();
     showPoints(point, selectionStart(), selectionEnd());
     SendScintilla(Sci::SCI_SCROLLCARET);
 }
 
 void NcEditor::setSelection(tw::TextPoint start, tw::TextPoint end)
 {
+    commitPendingLines();
     showPoints(caret(), start, end);
 }
 
@@ -370,6 +462,7 @@ void NcEditor::showPoints(tw::TextPoint caret, tw::TextPoint start, tw::TextPoin
 
 void NcEditor::clearUndo()
 {
+    commitPendingLines();
     // As in replaceAllLines, a script run's open undo group survives.
     const bool inGroup = mScriptRunDepth > 0;
     if (inGroup)
@@ -381,17 +474,43 @@ void NcEditor::clearUndo()
 
 void NcEditor::beginScriptRun()
 {
+    commitPendingLines();
     if (mScriptRunDepth++ == 0)
         SendScintilla(Sci::SCI_BEGINUNDOACTION);
 }
 
 void NcEditor::endScriptRun()
 {
+    commitPendingLines();
     if (mScriptRunDepth > 0 && --mScriptRunDepth == 0)
         SendScintilla(Sci::SCI_ENDUNDOACTION);
 }
 
 // --- the user --------------------------------------------------------------------------
+
+void NcEditor::undo()
+{
+    commitPendingLines();
+    QsciScintilla::undo();
+}
+
+void NcEditor::redo()
+{
+    commitPendingLines();
+    QsciScintilla::redo();
+}
+
+bool NcEditor::event(QEvent* event)
+{
+    commitPendingLines();
+    return QsciScintilla::event(event);
+}
+
+bool NcEditor::viewportEvent(QEvent* event)
+{
+    commitPendingLines();
+    return QsciScintilla::viewportEvent(event);
+}
 
 void NcEditor::keyPressEvent(QKeyEvent* event)
 {

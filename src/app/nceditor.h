@@ -6,6 +6,16 @@
 // Positions: NcBuffer columns count UTF-16 code units, the document counts UTF-8 bytes;
 // the editor converts between the two on every call that takes or gives a point.
 //
+// Lines replaced one after another in ascending order (what a range operation does to
+// every selected line) are collected and written to the document together, a few
+// large replacements instead of one per line: the document's cost per replacement
+// would otherwise dominate a script over a long program, and the undo of it. The
+// collected lines reach the document before any other NcBuffer call, before the
+// widget handles any event (painting included) and when control returns to the
+// event loop, so neither the user nor a script ever sees the difference. Code that
+// reads the document through QsciScintilla's own calls in the same call chain as a
+// script operation calls commitPendingLines() first.
+//
 // The caret and the selection are three points to scripts: SelectLines keeps the
 // caret where it was, LoadFile moves the caret but leaves the empty selection at the
 // old place. The editor's own caret is always one end of its selection, so when a
@@ -21,6 +31,10 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
+
+#include <vector>
+
+class QTimer;
 
 namespace tw::app {
 
@@ -68,9 +82,17 @@ public:
     // All lines, for tests and small programs.
     QStringList lines() const;
 
+    // Writes lines that replaceLine has collected to the document (see the top).
+    void commitPendingLines() const;
+
+    void undo() override;
+    void redo() override;
+
     GCodeLexer* gcodeLexer() const { return mLexer; }
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -84,14 +106,29 @@ private:
     tw::TextPoint clampedPoint(tw::TextPoint point) const;
     long anchorPos() const;
     long caretPos() const;
-    void setDocSelection(long anchor, long caret);
-    // Replaces document bytes [from, to) with [bytes].
-    void replaceRange(long from, long to, const QByteArray& bytes);
-    void insertText(long pos, const QByteArray& bytes);
+    void setDocSelection(long anchor, long caret) const;
+    // Replaces document bytes [from, to) with [bytes] (only the part that differs
+    // when [minimal]).
+    void replaceRange(long from, long to, const QByteArray& bytes) const;
+    void insertText(long pos, const QByteArray& bytes) const;
+    // The document's bytes [from, to), valid until the next change.
+    const char* bytesAt(long from, long length) const;
+    // Writes the collected lines of mPending[first..last] and the lines between them.
+    void writePendingSegment(size_t first, size_t last) const;
     // Shows the three points: see the comment at the top.
     void showPoints(tw::TextPoint caret, tw::TextPoint start, tw::TextPoint end);
     void releaseCaret() { mApart = Apart::None; }
     void updateMarginWidth();
+
+    struct PendingLine {
+        int index;
+        QByteArray bytes;
+    };
+    // Lines replaced but not yet written to the document, by ascending index. The
+    // text the buffer reports does not change when they are written, so const calls
+    // may write them.
+    mutable std::vector<PendingLine> mPending;
+    QTimer* mCommitTimer = nullptr;
 
     GCodeLexer* mLexer = nullptr;
     QString mNcTestFileName;

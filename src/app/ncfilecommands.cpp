@@ -53,11 +53,13 @@ bool saveNcFileAs(NcEditor& editor, const QString& path, QString* error)
     try {
         tw::SaveNcFile(editor, path);
     } catch (const tw::OpError& e) {
+        editor.commitPendingLines();
         editor.endUndoAction();
         if (error)
             *error = e.message();
         return false;
     }
+    editor.commitPendingLines();
     editor.endUndoAction();
     editor.setNcTestFileName(path);
     editor.setModified(false);

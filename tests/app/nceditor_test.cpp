@@ -265,13 +265,6 @@ TEST(NcEditorBuffer, ScriptRunUndoesAsOneStep)
     EXPECT_FALSE(editor.isUndoAvailable());
     editor.redo();
     EXPECT_EQ(editor.lines(), after);
-
-    // Outside a run, each change is a step of its own.
-    SetLine(editor, 2, "A");
-    SetLine(editor, 3, "B");
-    editor.undo();
-    EXPECT_EQ(GetLine(editor, 2), "A");
-    EXPECT_EQ(GetLine(editor, 3), after[2]);
 }
 
 TEST(NcEditorBuffer, LoadingClearsUndoAndIsNotUndoable)

@@ -1,0 +1,180 @@
+// The NC editor with a program of 1,000,000 lines, step by step as an engineer works:
+// load the file, show it, run a script doing SelectAll and Scale('X', 2) (one undo
+// step), show the result, save it. Beside each step the same work on the in-memory
+// line store that the headless runner uses, and at the end the headless runner
+// itself (tapewright-run --nc --out) doing load, run and save in one process.
+// Target: every editor step at most 2 s of wall time.
+//
+// Wall time and the CPU time of this thread (of the child for the runner) are both
+// shown: the machine is shared, and CPU time is the steadier of the two.
+//
+//   bench_app_nceditor [LINES]     (default 1,000,000)
+#include "app/nceditor.h"
+#include "app/ncfilecommands.h"
+#include "common/benchutil.h"
+#include "common/ncprogram.h"
+#include "engine/engine.h"
+#include "nc/bufferops.h"
+#include "nc/linestore.h"
+#include "nc/ncfile.h"
+#include "nc/opshost.h"
+#include "scriptlib/tapewrightops.h"
+#include "words/operror.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using tw::bench::ChildrenCpuSeconds;
+using tw::bench::ThreadCpuSeconds;
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing Measure(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    const double cpu0 = ThreadCpuSeconds();
+    timer.start();
+    work();
+    return {timer.nsecsElapsed() * 1e-9, ThreadCpuSeconds() - cpu0};
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+[[noreturn]] void Fail(const QString& message)
+{
+    std::fprintf(stderr, "bench_app_nceditor: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+// Runs the script of the benchmark on [buffer] through the engine and the
+// operations library, as the window's Run Script and the headless runner do.
+void RunScript(tw::NcBuffer& buffer, const QString& scriptText)
+{
+    tw::HeadlessHost host(&buffer);
+    tw::OpsModule::instance().setHost(&host);
+    tw::script::Engine engine;
+    tw::script::SourceUnit unit{QStringLiteral("select_scale"), scriptText, tw::script::Language::Pascal};
+    if (!engine.compile({unit}, 0))
+        Fail(QStringLiteral("the script does not compile"));
+    if (!engine.run())
+        Fail(QStringLiteral("the script failed: %1").arg(engine.lastError() ? engine.lastError()->message : QString()));
+    tw::OpsModule::instance().setHost(nullptr);
+}
+
+void Row(const char* step, const Timing& editor, const Timing* store)
+{
+    std::printf("%-34s %8.3f %8.3f", step, editor.wall, editor.cpu);
+    if (store)
+        std::printf("   %8.3f %8.3f", store->wall, store->cpu);
+    else
+        std::printf("   %8s %8s", "", "");
+    std::printf("   %s\n", editor.wall <= 2.0 ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int lineCount = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
+    if (lineCount <= 0)
+        Fail(QStringLiteral("LINES must be a positive number, not '%1'").arg(QString::fromLocal8Bit(argv[1])));
+
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("program.nc"));
+    if (!tw::bench::NcProgramGenerator::write(tw::bench::NcProgramGenerator().lines(lineCount), input))
+        Fail(QStringLiteral("cannot write %1").arg(input));
+    const QString scriptText = QString::fromUtf8(ReadAll(QStringLiteral(TW_BENCH_SCRIPT)));
+    if (scriptText.isEmpty())
+        Fail(QStringLiteral("cannot read %1").arg(QStringLiteral(TW_BENCH_SCRIPT)));
+    tw::RegisterTapewrightOps();
+
+    std::printf("%d lines, %lld bytes; script: SelectAll; Scale('X', 2)\n", lineCount,
+                static_cast<long long>(QFileInfo(input).size()));
+    std::printf("%-34s %8s %8s   %8s %8s   %s\n", "step", "wall s", "cpu s", "store", "cpu s",
+                "editor <= 2 s");
+
+    // The editor, shown at a window's size.
+    tw::app::NcEditor editor;
+    editor.resize(900, 700);
+    editor.show();
+    QApplication::processEvents();
+    tw::LineStore store;
+
+    QString error;
+    const Timing loadEditor = Measure([&] {
+        if (!tw::app::loadNcFile(editor, input, &error))
+            Fail(error);
+    });
+    const Timing loadStore = Measure([&] { tw::LoadFile(store, input); });
+    Row("Load NC", loadEditor, &loadStore);
+    Row("  first paint", Measure([&] { editor.grab(); }), nullptr);
+
+    const Timing runEditor = Measure([&] {
+        editor.beginScriptRun();
+        RunScript(editor, scriptText);
+        editor.endScriptRun();
+    });
+    const Timing runStore = Measure([&] { RunScript(store, scriptText); });
+    Row("Run script (SelectAll, Scale)", runEditor, &runStore);
+    Row("  paint after the run", Measure([&] { editor.grab(); }), nullptr);
+    if (editor.lineCount() != store.lineCount())
+        Fail(QStringLiteral("the editor and the store differ in lines after the run"));
+
+    const QString outEditor = dir.filePath(QStringLiteral("editor.nc"));
+    const QString outStore = dir.filePath(QStringLiteral("store.nc"));
+    const Timing saveEditor = Measure([&] {
+        if (!tw::app::saveNcFileAs(editor, outEditor, &error))
+            Fail(error);
+    });
+    const Timing saveStore = Measure([&] { tw::SaveNcFile(store, outStore); });
+    Row("Save NC As", saveEditor, &saveStore);
+
+    const Timing total{loadEditor.wall + runEditor.wall + saveEditor.wall, loadEditor.cpu + runEditor.cpu + saveEditor.cpu};
+    const Timing totalStore{loadStore.wall + runStore.wall + saveStore.wall, loadStore.cpu + runStore.cpu + saveStore.cpu};
+    Row("load + run + save", total, &totalStore);
+
+    // Undo of the whole run, as the user would after a wrong script: one step.
+    Row("  undo the run (one step)", Measure([&] {
+            editor.undo(); // the trimming done by the save
+            editor.undo(); // the script run
+        }),
+        nullptr);
+
+    // The headless runner: one process doing load, run and save.
+    const QString outRunner = dir.filePath(QStringLiteral("runner.nc"));
+    QProcess runner;
+    const double childCpu0 = ChildrenCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    runner.start(QStringLiteral(TW_RUNNER),
+                 {QStringLiteral("--nc"), input, QStringLiteral("--out"), outRunner, QStringLiteral(TW_BENCH_SCRIPT)});
+    if (!runner.waitForFinished(600000) || runner.exitCode() != 0)
+        Fail(QStringLiteral("tapewright-run failed: %1").arg(QString::fromLocal8Bit(runner.readAllStandardError())));
+    const Timing runnerTime{timer.nsecsElapsed() * 1e-9, ChildrenCpuSeconds() - childCpu0};
+    std::printf("%-34s %8.3f %8.3f   (whole process: start, load, run, save)\n", "tapewright-run --nc --out",
+                runnerTime.wall, runnerTime.cpu);
+
+    const QByteArray bytes = ReadAll(outEditor);
+    const bool same = bytes == ReadAll(outStore) && bytes == ReadAll(outRunner);
+    std::printf("saved files of editor, store and runner identical: %s\n", same ? "yes" : "NO");
+    return same ? 0 : 1;
+}

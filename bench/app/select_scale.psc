@@ -1,0 +1,4 @@
+begin
+  SelectAll;
+  Scale('X', 2);
+end.
