@@ -181,10 +181,12 @@ TEST_F(MainFormTest, ClosingWithUnsavedChangesSavesOrAsksBeforeLosingThem)
         trigger(QStringLiteral("File"), QStringLiteral("Exit"));
         EXPECT_EQ(!form().isVisible(), c.closes) << c.what;
         EXPECT_EQ(!dialogs.questions.isEmpty(), c.asked) << c.what;
-        if (c.saveAs)
+        if (c.saveAs) {
             EXPECT_TRUE(QFileInfo::exists(tempDir.filePath(*c.saveAs))) << c.what;
-        if (!c.closes)
+        }
+        if (!c.closes) {
             EXPECT_TRUE(form().IDEMemo1()->isModified()) << c.what;
+        }
         form().hide();
     }
 }

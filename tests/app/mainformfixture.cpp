@@ -105,11 +105,12 @@ void MainFormTest::SetUp()
     form().setIdeDialogs(&dialogs);
     form().fileDialogs().setAnswerForTesting([this](QFileDialog& dialog) -> std::optional<QString> {
         fileDialogTitles << dialog.windowTitle();
-        if (fileAnswers.empty())
-            return std::nullopt;
-        auto a = fileAnswers.front();
-        fileAnswers.pop_front();
-        return a;
+        std::optional<QString> answer;
+        if (!fileAnswers.empty()) {
+            answer.swap(fileAnswers.front());
+            fileAnswers.pop_front();
+        }
+        return answer;
     });
 }
 
