@@ -50,7 +50,7 @@ TEST(ScriptEditor, UsesTheLexerOfItsLanguageInCourierNew13AndKeepsItsState)
     ScriptEditor editor;
     const QFont font = editor.lexer()->font(0);
     EXPECT_EQ(font.family(), QStringLiteral("Courier New"));
-    EXPECT_EQ(font.pixelSize(), 13);
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 13 * 72.0 / 96.0);   // 13 pixels at 96 dpi
     EXPECT_NE(qobject_cast<QsciLexerPascal*>(editor.lexer()), nullptr);
 
     editor.setText(QStringLiteral("Dim a\na = 1\nb = a\n"));
@@ -61,7 +61,7 @@ TEST(ScriptEditor, UsesTheLexerOfItsLanguageInCourierNew13AndKeepsItsState)
     ASSERT_NE(basic, nullptr);
     for (int style : {int(BasicLexer::Default), int(BasicLexer::Keyword), int(BasicLexer::Comment)}) {
         EXPECT_EQ(basic->font(style).family(), QStringLiteral("Courier New"));
-        EXPECT_EQ(basic->font(style).pixelSize(), 13);
+        EXPECT_DOUBLE_EQ(basic->font(style).pointSizeF(), 13 * 72.0 / 96.0);
     }
     EXPECT_EQ(editor.text(), QStringLiteral("Dim a\na = 1\nb = a\n"));
     EXPECT_EQ(editor.breakpointLines(), (QList<int>{2, 3}));

@@ -370,3 +370,20 @@ TEST(IdeRun, WatchRowsFollowTheirCheckBoxes)
     EXPECT_EQ(other.expression(0), QStringLiteral("i"));
     EXPECT_FALSE(other.isRowChecked(1));
 }
+
+TEST(IdeRun, ARenamedUnitKeepsItsBreakpoints)
+{
+    QTemporaryDir tmp;
+    RunFixture fx;
+    fx.unit(Language::Pascal, kLoop, true);
+    ASSERT_EQ(fx.ide.DebugToggleBreak(6), 6);
+    ASSERT_TRUE(fx.ide.saveActiveFileAs(tmp.filePath(QStringLiteral("Summing.psc"))));
+    EXPECT_EQ(fx.editor.breakpointLines(), QList<int>{6});
+    QString stop;
+    QObject::connect(&fx.ide, &IdeEngine::paused, [&] {
+        stop = QStringLiteral("%1:%2").arg(fx.ide.ActiveFile()->UnitName).arg(fx.editor.executionLine());
+        QTimer::singleShot(0, [&] { fx.ide.RunProject(); });
+    });
+    EXPECT_TRUE(fx.ide.RunProject());
+    EXPECT_EQ(stop, QStringLiteral("Summing:6"));
+}
