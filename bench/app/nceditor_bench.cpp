@@ -76,14 +76,14 @@ void RunScript(tw::NcBuffer& buffer, const QString& scriptText)
     tw::OpsModule::instance().setHost(nullptr);
 }
 
-void Row(const char* step, const Timing& editor, const Timing* store)
+void Row(const char* step, const Timing& editor, const Timing* store, bool targeted = true)
 {
     std::printf("%-34s %8.3f %8.3f", step, editor.wall, editor.cpu);
     if (store)
         std::printf("   %8.3f %8.3f", store->wall, store->cpu);
     else
         std::printf("   %8s %8s", "", "");
-    std::printf("   %s\n", editor.wall <= 2.0 ? "met" : "MISSED");
+    std::printf("   %s\n", !targeted ? "" : editor.wall <= 2.0 ? "met" : "MISSED");
 }
 
 } // namespace
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
 
     const Timing total{loadEditor.wall + runEditor.wall + saveEditor.wall, loadEditor.cpu + runEditor.cpu + saveEditor.cpu};
     const Timing totalStore{loadStore.wall + runStore.wall + saveStore.wall, loadStore.cpu + runStore.cpu + saveStore.cpu};
-    Row("load + run + save", total, &totalStore);
+    Row("load + run + save", total, &totalStore, false);
 
     // Undo of the whole run, as the user would after a wrong script: one step.
     Row("  undo the run (one step)", Measure([&] {

@@ -313,24 +313,31 @@ void NcEditor::writePendingSegment(size_t first, size_t last) const
     const long end = lineEndPos(lastLine);
     const char* old = bytesAt(start, end - start);
 
+    // The old lines are walked in the bytes themselves: a line ends at LF, CR or CR LF.
+    const qsizetype oldLen = end - start;
     QByteArray bytes;
-    bytes.reserve((end - start) + (end - start) / 8 + 64);
+    bytes.reserve(oldLen + oldLen / 8 + 64);
     size_t next = first;
+    qsizetype at = 0;
     for (int line = firstLine; line <= lastLine; ++line) {
-        const long lineStart = lineStartPos(line) - start;
-        const long lineEnd = lineEndPos(line) - start;
+        qsizetype lineEnd = at;
+        while (lineEnd < oldLen && old[lineEnd] != '\n' && old[lineEnd] != '\r')
+            ++lineEnd;
         if (next <= last && mPending[next].index == line)
             bytes += mPending[next++].bytes;
         else
-            bytes.append(old + lineStart, lineEnd - lineStart);
-        // The line end as the document has it.
-        if (line < lastLine)
-            bytes.append(old + lineEnd, lineStartPos(line + 1) - start - lineEnd);
+            bytes.append(old + at, lineEnd - at);
+        at = lineEnd;
+        if (line < lastLine) {
+            // The line end as the document has it.
+            const qsizetype breakLength = old[at] == '\r' && at + 1 < oldLen && old[at + 1] == '\n' ? 2 : 1;
+            bytes.append(old + at, breakLength);
+            at += breakLength;
+        }
     }
 
     // Only the bytes that differ are replaced: a scaled value in the middle of a block
     // costs the undo history the value, not the block.
-    const qsizetype oldLen = end - start;
     const qsizetype prefix = commonPrefix(old, oldLen, bytes.constData(), bytes.size());
     const qsizetype suffix = commonSuffix(old, oldLen, bytes.constData(), bytes.size(), prefix);
     replaceRange(start + prefix, end - suffix, bytes.sliced(prefix, bytes.size() - prefix - suffix));

@@ -125,6 +125,20 @@ TEST(NcEditorBuffer, OperationsGiveTheSameStateAsTheLineStore)
         {"SetLine of the selected last line keeps the selection", MixedProgram(),
          [](NcBuffer& b) { SelectAll(b); SetLine(b, 7, "M30 (END OF PROGRAM)"); SetLine(b, 6, "Z"); }},
         {"SetLine outside fails", MixedProgram(), [](NcBuffer& b) { SetLine(b, 8, "X"); }},
+        {"SetLine in any order, read back at once", MixedProgram(),
+         [](NcBuffer& b) {
+             SelectLines(b, 2, 7);
+             SetLine(b, 3, "A");
+             SetLine(b, 6, QString::fromUtf8("€ B"));
+             if (GetLine(b, 3) != "A" || GetLine(b, 6) != QString::fromUtf8("€ B"))
+                 throw OpError("a replaced line reads back differently");
+             SetLine(b, 6, "C");
+             SetLine(b, 2, "D");
+             SetLine(b, 7, "E");
+             SetLine(b, 1, "G");
+             AddLine(b, "H");
+             SetLine(b, 4, "I");
+         }},
         {"range operations over the selection", MixedProgram(),
          [](NcBuffer& b) {
              param_rec rec;
@@ -227,6 +241,20 @@ TEST(NcEditorBuffer, LineBreakInsideSetLineBecomesTwoLinesThatSaveAlike)
     ASSERT_TRUE(saveNcFileAs(editor, dir.filePath("editor.nc"), &error)) << error.toStdString();
     SaveNcFile(store, dir.filePath("store.nc"));
     EXPECT_EQ(ReadBytes(dir.filePath("editor.nc")), ReadBytes(dir.filePath("store.nc")));
+}
+
+TEST(NcEditorBuffer, ReplacedLinesReachTheDocumentWhenEventsAreProcessed)
+{
+    NcEditor editor;
+    editor.replaceAllLines({"N1", "N2", "N3", "N4"});
+    SelectAll(editor);
+    SetLine(editor, 2, "X2");
+    SetLine(editor, 4, "X4  ");
+    // What the widget shows and what its own calls read.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.text(), "N1\nX2\nN3\nX4  ");
+    EXPECT_EQ(editor.selectionEnd(), (TextPoint{3, 2}));
+    EXPECT_TRUE(editor.isModified());
 }
 
 TEST(NcEditorBuffer, TrailingSpacesAreKept)
