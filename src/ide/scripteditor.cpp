@@ -18,7 +18,9 @@ QFont editorFont()
 {
     QFont f(QStringLiteral("Courier New"));
     f.setStyleHint(QFont::TypeWriter);
-    f.setPixelSize(13);
+    // 13 pixels on a 96 dpi screen, given in points: Scintilla takes the point size,
+    // and a pixel-sized font reaches it as -1 (text a few pixels high).
+    f.setPointSizeF(13 * 72.0 / 96.0);
     return f;
 }
 
@@ -35,9 +37,12 @@ class CompletionApis : public QsciAbstractAPIs {
 public:
     CompletionApis(QsciLexer* lexer, const QList<CompletionEntry>* entries) : QsciAbstractAPIs(lexer), mEntries(entries) {}
 
+    // [context] holds the words before the caret joined by member dots; the names
+    // here are global, so "obj.Sc" offers none of them.
     void updateAutoCompletionList(const QStringList& context, QStringList& list) override
     {
-        const QString prefix = context.isEmpty() ? QString() : context.last();
+        if (context.size() != 1) return;
+        const QString prefix = context.last();
         if (prefix.isEmpty()) return;
         for (const CompletionEntry& e : *mEntries)
             if (e.name.startsWith(prefix, Qt::CaseInsensitive)) list << e.name;
@@ -46,7 +51,8 @@ public:
     QStringList callTips(const QStringList& context, int, QsciScintilla::CallTipsStyle, QList<int>& shifts) override
     {
         QStringList tips;
-        const QString name = context.isEmpty() ? QString() : context.last();
+        if (context.size() != 1) return tips;
+        const QString name = context.last();
         if (name.isEmpty()) return tips;
         for (const CompletionEntry& e : *mEntries)
             if (!e.callTip.isEmpty() && e.name.compare(name, Qt::CaseInsensitive) == 0) {

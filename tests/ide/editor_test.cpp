@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace tw::ide;
@@ -134,6 +135,25 @@ TEST(Completions, ListTheOperationsLibraryAndEachDialectsStandardRoutinesWithCal
     for (const QString& name : offered) EXPECT_TRUE(name.startsWith(QStringLiteral("sca"), Qt::CaseInsensitive));
     EXPECT_EQ(editor.callTipsFor(QStringLiteral("SCALE")), QStringList{QStringLiteral("Scale(Address: string; Value: Double)")});
     EXPECT_TRUE(editor.callTipsFor(QStringLiteral("Nothing")).isEmpty());
+}
+
+TEST(ScriptEditor, TypingOffersNamesAndShowsTheCallTip)
+{
+    ScriptEditor editor;
+    editor.setCompletions({{QStringLiteral("Scale"), QStringLiteral("Scale(Address: string; Value: Double)")},
+                           {QStringLiteral("ScaleAll"), QString()},
+                           {QStringLiteral("Note"), QStringLiteral("Note(S: string)")}});
+    editor.setScriptLanguage(Language::Basic);
+    editor.resize(500, 300);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.setFocus();
+    QTest::keyClicks(&editor, QStringLiteral("sca"));
+    EXPECT_TRUE(editor.isListActive());
+    editor.cancelList();
+    QTest::keyClicks(&editor, QStringLiteral("le("));
+    EXPECT_TRUE(editor.SendScintilla(QsciScintilla::SCI_CALLTIPACTIVE));
+    EXPECT_EQ(editor.callTipsFor(QStringLiteral("obj.Scale")), QStringList());
 }
 
 TEST(UnitTemplates, CompileInEveryCombination)
