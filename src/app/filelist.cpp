@@ -159,7 +159,8 @@ FileListView::FileListView(QWidget* parent)
         if (index.isValid())
             openEntry(index.row());
     });
-    applyColumnLayout();
+    // The list starts on the user's home folder, as a desktop file view does.
+    setFolder(QDir::homePath());
 }
 
 FileListView::~FileListView()

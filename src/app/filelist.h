@@ -31,6 +31,7 @@ public:
     // practically hidden.
     static constexpr int kColumnWidths[4] = {150, 70, 4, 150};
 
+    // Starts on the user's home folder.
     explicit FileListView(QWidget* parent = nullptr);
     ~FileListView() override;
 
