@@ -51,8 +51,11 @@ public:
     QStringList callTips(const QStringList& context, int, QsciScintilla::CallTipsStyle, QList<int>& shifts) override
     {
         QStringList tips;
-        if (context.size() != 1) return tips;
-        const QString name = context.last();
+        // The editor passes the routine's name followed by an empty word.
+        QStringList words = context;
+        if (!words.isEmpty() && words.last().isEmpty()) words.removeLast();
+        if (words.size() != 1) return tips;
+        const QString name = words.last();
         if (name.isEmpty()) return tips;
         for (const CompletionEntry& e : *mEntries)
             if (!e.callTip.isEmpty() && e.name.compare(name, Qt::CaseInsensitive) == 0) {
@@ -157,7 +160,7 @@ QStringList ScriptEditor::completionsFor(const QString& prefix) const
 QStringList ScriptEditor::callTipsFor(const QString& name) const
 {
     QList<int> shifts;
-    return mApis ? mApis->callTips({name}, 0, CallTipsNoContext, shifts) : QStringList();
+    return mApis ? mApis->callTips({name, QString()}, 0, CallTipsNoContext, shifts) : QStringList();
 }
 
 void ScriptEditor::setBreakpointLines(const QList<int>& lines1)
