@@ -391,3 +391,24 @@ TEST(IdeProject, ViewModeBelongsToTheActiveFile)
     fx.ide.setActiveFile(a);
     EXPECT_EQ(fx.ide.viewMode(), ViewMode::vmForm);
 }
+
+TEST(IdeProject, ProjectListingsKeepUnusualUnitPaths)
+{
+    ProjectListing written;
+    written.name = QStringLiteral("Fr\u00e4sen 2");
+    written.units = {QStringLiteral("\u00dcber/Haupt.psc"), QStringLiteral("a=b.bsc"), QStringLiteral("dir with space/U 1.psc"),
+                     QStringLiteral("../shared/Lib.bsc")};
+    written.mainIndex = 2;
+    ProjectListing read;
+    QString error;
+    ASSERT_TRUE(readProjectListing(writeProjectListing(written), read, error)) << error.toStdString();
+    EXPECT_EQ(read.name, written.name);
+    EXPECT_EQ(read.units, written.units);
+    EXPECT_EQ(read.mainIndex, 2);
+
+    // Hand-edited files: LF line ends, comments, blank lines, keys in any case.
+    ASSERT_TRUE(readProjectListing("; made by hand\n[project]\nmain=2\n\n[UNITS]\n1=A.psc\n2=B.bsc\n", read, error));
+    EXPECT_EQ(read.mainIndex, 1);
+    EXPECT_EQ(read.units, (QStringList{QStringLiteral("A.psc"), QStringLiteral("B.bsc")}));
+    EXPECT_TRUE(read.name.isEmpty());
+}
