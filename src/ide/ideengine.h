@@ -61,6 +61,8 @@ public:
 
     // {===== Files (false / null on failure, after fileError)
     bool openProject(const QString& path);
+    // Units never saved are saved beside the project file under their unit names
+    // (refused when such a file exists already).
     bool saveProjectAs(const QString& path);
     // Opens a unit file into the project (or activates it when already open).
     ProjectFile* openUnit(const QString& path);
@@ -68,7 +70,8 @@ public:
     bool saveActiveFileAs(const QString& path);
     bool saveFile(ProjectFile* file);
     bool saveFileAs(ProjectFile* file, const QString& path);
-    // Saves every unit (a never-saved one needs a name: false) and the project.
+    // Saves every unit and then the project; false (nothing asked) when a unit or
+    // the project was never saved and so has no name.
     bool saveAll();
     void removeActiveFile();
     void removeFile(ProjectFile* file);
@@ -94,9 +97,10 @@ public:
     // Paused: one step. Idle: compiles and starts the main unit paused.
     bool DebugTraceInto();
     bool DebugStepOver();
-    // Toggles a breakpoint on [line1] of the active unit (-1: the execution line while
-    // one is marked, else the caret line). Returns the line where the breakpoint now
-    // is, 0 when removed, -1 when refused (no active file, no statement at or after).
+    // Toggles a breakpoint on [line1] of the active unit (-1: the caret line).
+    // Between runs the line is kept as placed (past the last line: refused) and moves
+    // to the next statement when a run starts; while a script runs it moves at once.
+    // Returns the line where the breakpoint now is, 0 when removed, -1 when refused.
     int DebugToggleBreak(int line1);
     void ClearBreakpoints();
     bool isRunning() const;
