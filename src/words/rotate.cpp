@@ -3,7 +3,6 @@
 #include "nc/linetext.h"
 #include "words/address.h"
 #include "words/numfmt.h"
-#include "words/replace.h"
 
 #include <QVarLengthArray>
 
@@ -137,7 +136,9 @@ private:
     QVarLengthArray<char16_t, 256> mText;
 };
 
-// The first position of each character that rotation looks for, or NotFound.
+// The first position of each character that rotation looks for, or NotFound. The
+// arrays of positions have one slot more, MarkCount, where any other character
+// would be noted; the walk never notes one.
 enum Mark { MarkX, MarkY, MarkI, MarkJ, MarkOpen, MarkClose, MarkCount };
 constexpr size_t NotFound = ~size_t(0);
 
