@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QKeyEvent>
+#include <QStringEncoder>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,6 +40,29 @@ qsizetype commonSuffix(const char* a, qsizetype aLen, const char* b, qsizetype b
     while (n > 0 && (uchar(a[aLen - n]) & 0xC0) == 0x80)
         --n;
     return n;
+}
+
+// [lines] as UTF-8 with LF between them (and in front of the first when [leadingBreak],
+// after the last when [trailingBreak]), encoded in place without a joined copy.
+QByteArray Utf8Lines(const QStringList& lines, bool leadingBreak, bool trailingBreak)
+{
+    qsizetype units = 0;
+    for (const QString& line : lines)
+        units += line.size() + 1;
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray bytes(encoder.requiredSpace(units) + 1, Qt::Uninitialized);
+    char* out = bytes.data();
+    if (leadingBreak)
+        *out++ = '\n';
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            *out++ = '\n';
+        out = encoder.appendToBuffer(out, lines[i]);
+    }
+    if (trailingBreak)
+        *out++ = '\n';
+    bytes.truncate(out - bytes.constData());
+    return bytes;
 }
 
 } // namespace
@@ -195,8 +219,13 @@ const char* NcEditor::bytesAt(long from, long length) const
 
 void NcEditor::replaceRange(long from, long to, const QByteArray& bytes) const
 {
+    replaceRange(from, to, bytes.constData(), bytes.size());
+}
+
+void NcEditor::replaceRange(long from, long to, const char* bytes, qsizetype length) const
+{
     SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
-    SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(length), length > 0 ? bytes : "");
 }
 
 void NcEditor::insertText(long pos, const QByteArray& bytes) const
@@ -219,7 +248,7 @@ QString NcEditor::lineText(int index) const
         const auto it = std::lower_bound(mPending.begin(), mPending.end(), index,
                                          [](const PendingLine& p, int i) { return p.index < i; });
         if (it != mPending.end() && it->index == index)
-            return QString::fromUtf8(it->bytes);
+            return QString::fromUtf8(mPendingBytes.constData() + it->offset, it->length);
     }
     const long start = lineStartPos(index);
     const long length = lineEndPos(index) - start;
@@ -245,8 +274,7 @@ void NcEditor::replaceLine(int index, QString text)
         replaceAllLines({std::move(text)});
         return;
     }
-    QByteArray bytes = text.toUtf8();
-    const bool breaks = bytes.contains('\n') || bytes.contains('\r');
+    const bool breaks = text.contains(u'\n') || text.contains(u'\r');
     // Collected lines stay in ascending order, each once.
     if (!mPending.empty() && (breaks || index <= mPending.back().index))
         commitPendingLines();
@@ -254,14 +282,26 @@ void NcEditor::replaceLine(int index, QString text)
     const long end = lineEndPos(index);
     const qsizetype oldLen = end - start;
     const char* old = bytesAt(start, oldLen);
-    if (oldLen == bytes.size() && (oldLen == 0 || std::equal(old, old + oldLen, bytes.constData())))
+
+    // The new text is encoded straight behind the bytes collected so far.
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype offset = mPendingBytes.size();
+    mPendingBytes.resize(offset + encoder.requiredSpace(text.size()));
+    char* const at = mPendingBytes.data() + offset;
+    const qsizetype length = encoder.appendToBuffer(at, text) - at;
+    mPendingBytes.resize(offset + length);
+    if (oldLen == length && (oldLen == 0 || std::equal(old, old + oldLen, mPendingBytes.constData() + offset))) {
+        mPendingBytes.resize(offset);
         return;
+    }
     if (!breaks) {
-        mPending.push_back({index, std::move(bytes)});
+        mPending.push_back({index, offset, length});
         if (!mCommitTimer->isActive())
             mCommitTimer->start();
         return;
     }
+    const QByteArray bytes = mPendingBytes.sliced(offset);
+    mPendingBytes.resize(offset);
 
     // A text with line breaks becomes several lines at once. Points on this line keep
     // their columns (as far as the new text reaches); the document would otherwise
@@ -302,6 +342,7 @@ void NcEditor::commitPendingLines() const
         }
     }
     mPending.clear();
+    mPendingBytes.clear();
     setDocSelection(posOf(anchor), posOf(caret));
 }
 
@@ -323,9 +364,10 @@ void NcEditor::writePendingSegment(size_t first, size_t last) const
         qsizetype lineEnd = at;
         while (lineEnd < oldLen && old[lineEnd] != '\n' && old[lineEnd] != '\r')
             ++lineEnd;
-        if (next <= last && mPending[next].index == line)
-            bytes += mPending[next++].bytes;
-        else
+        if (next <= last && mPending[next].index == line) {
+            bytes.append(mPendingBytes.constData() + mPending[next].offset, mPending[next].length);
+            ++next;
+        } else
             bytes.append(old + at, lineEnd - at);
         at = lineEnd;
         if (line < lastLine) {
@@ -340,7 +382,7 @@ void NcEditor::writePendingSegment(size_t first, size_t last) const
     // costs the undo history the value, not the block.
     const qsizetype prefix = commonPrefix(old, oldLen, bytes.constData(), bytes.size());
     const qsizetype suffix = commonSuffix(old, oldLen, bytes.constData(), bytes.size(), prefix);
-    replaceRange(start + prefix, end - suffix, bytes.sliced(prefix, bytes.size() - prefix - suffix));
+    replaceRange(start + prefix, end - suffix, bytes.constData() + prefix, bytes.size() - prefix - suffix);
 }
 
 void NcEditor::insertLines(int index, const QStringList& lines)
@@ -351,14 +393,14 @@ void NcEditor::insertLines(int index, const QStringList& lines)
     const int count = lineCount();
     if (count == 0) {
         mNoLines = false;
-        insertText(0, lines.join(u'\n').toUtf8());
+        insertText(0, Utf8Lines(lines, false, false));
         return;
     }
     if (index >= count) {
         appendLines(lines);
         return;
     }
-    insertText(lineStartPos(index), (lines.join(u'\n') + u'\n').toUtf8());
+    insertText(lineStartPos(index), Utf8Lines(lines, false, true));
 }
 
 void NcEditor::appendLines(const QStringList& lines)
@@ -368,18 +410,18 @@ void NcEditor::appendLines(const QStringList& lines)
         return;
     const bool none = lineCount() == 0;
     mNoLines = false;
-    const QString text = lines.join(u'\n');
-    insertText(SendScintilla(Sci::SCI_GETLENGTH), (none ? text : u'\n' + text).toUtf8());
+    insertText(SendScintilla(Sci::SCI_GETLENGTH), Utf8Lines(lines, !none, false));
 }
 
 void NcEditor::replaceAllLines(QStringList lines)
 {
     // Lines waiting to be written are replaced as well.
     mPending.clear();
+    mPendingBytes.clear();
     const tw::TextPoint anchor = pointOf(anchorPos());
     const tw::TextPoint caret = pointOf(caretPos());
     const bool none = lines.isEmpty();
-    const QByteArray bytes = lines.join(u'\n').toUtf8();
+    const QByteArray bytes = Utf8Lines(lines, false, false);
     lines.clear();
 
     // Switching undo collection off and emptying the history both forget an open

@@ -110,6 +110,7 @@ private:
     // Replaces document bytes [from, to) with [bytes] (only the part that differs
     // when [minimal]).
     void replaceRange(long from, long to, const QByteArray& bytes) const;
+    void replaceRange(long from, long to, const char* bytes, qsizetype length) const;
     void insertText(long pos, const QByteArray& bytes) const;
     // The document's bytes [from, to), valid until the next change.
     const char* bytesAt(long from, long length) const;
@@ -122,12 +123,15 @@ private:
 
     struct PendingLine {
         int index;
-        QByteArray bytes;
+        qsizetype offset; // of its UTF-8 bytes in mPendingBytes
+        qsizetype length;
     };
-    // Lines replaced but not yet written to the document, by ascending index. The
-    // text the buffer reports does not change when they are written, so const calls
-    // may write them.
+    // Lines replaced but not yet written to the document, by ascending index, their
+    // bytes one after another in one array (not an allocation per line). The text the
+    // buffer reports does not change when they are written, so const calls may write
+    // them.
     mutable std::vector<PendingLine> mPending;
+    mutable QByteArray mPendingBytes;
     QTimer* mCommitTimer = nullptr;
 
     GCodeLexer* mLexer = nullptr;
