@@ -24,6 +24,11 @@
 // later edits, just as the in-memory buffer keeps its points. The first key press or
 // mouse click of the user ends this: the editor's caret and selection are the
 // buffer's again.
+//
+// The widget's textChanged and linesChanged signals are not emitted: the notification
+// behind them costs, for each change, time in the length of the text before it (see
+// the constructor). modificationChanged, selectionChanged and cursorPositionChanged
+// work as usual.
 #pragma once
 
 #include "nc/ncbuffer.h"
