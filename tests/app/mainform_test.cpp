@@ -309,8 +309,9 @@ TEST_F(MainFormTest, TheScriptEditorCompletesTheOperationsWithTheirHints)
             auto it = std::find_if(entries.begin(), entries.end(),
                                    [&](const tw::ide::CompletionEntry& e) { return e.name == name; });
             ASSERT_NE(it, entries.end()) << m.name;
-            if (*m.hints)
+            if (*m.hints) {
                 EXPECT_TRUE(it->callTip.contains(QString::fromLatin1(m.hints).section(u';', 0, 0))) << it->callTip.toStdString();
+            }
         }
     }
 }
