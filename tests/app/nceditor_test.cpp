@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QStringEncoder>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -247,6 +248,7 @@ TEST(NcEditorBuffer, ReplacedLinesReachTheDocumentWhenEventsAreProcessed)
 {
     NcEditor editor;
     editor.replaceAllLines({"N1", "N2", "N3", "N4"});
+    QSignalSpy modified(&editor, &QsciScintilla::modificationChanged);
     SelectAll(editor);
     SetLine(editor, 2, "X2");
     SetLine(editor, 4, "X4  ");
@@ -255,6 +257,8 @@ TEST(NcEditorBuffer, ReplacedLinesReachTheDocumentWhenEventsAreProcessed)
     EXPECT_EQ(editor.text(), "N1\nX2\nN3\nX4  ");
     EXPECT_EQ(editor.selectionEnd(), (TextPoint{3, 2}));
     EXPECT_TRUE(editor.isModified());
+    ASSERT_EQ(modified.size(), 1);
+    EXPECT_TRUE(modified.first().first().toBool());
 }
 
 TEST(NcEditorBuffer, TrailingSpacesAreKept)
