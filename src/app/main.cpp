@@ -48,15 +48,27 @@ int main(int argc, char** argv)
     tw::app::Workbench workbench;
     tw::app::TMainForm& window = workbench.mainForm();
 
+    // Qt has taken its own options (-platform, -style ...) out of the list already.
     const QStringList args = QCoreApplication::arguments().mid(1);
+    const char usage[] = "usage: tapewright [--nc FILE] [PROJECT.ssproj | UNIT.psc | UNIT.bsc ...]\n";
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args.at(i) == u"--nc" && i + 1 < args.size())
-            window.loadNcTestFile(args.at(++i));
-        else if (args.at(i) == u"--help" || args.at(i) == u"-h") {
-            std::printf("usage: tapewright [--nc FILE] [PROJECT.ssproj | UNIT.psc | UNIT.bsc ...]\n");
+        const QString& arg = args.at(i);
+        if (arg == u"--help" || arg == u"-h") {
+            std::printf("%s", usage);
             return 0;
-        } else
-            window.openScript(args.at(i));
+        }
+        if (arg == u"--nc") {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "tapewright: --nc needs a file name\n%s", usage);
+                return 64;
+            }
+            window.loadNcTestFile(args.at(++i));
+        } else if (arg.startsWith(u'-') && arg.size() > 1) {
+            std::fprintf(stderr, "tapewright: unknown option %s\n%s", qPrintable(arg), usage);
+            return 64;
+        } else {
+            window.openScript(arg);
+        }
     }
 
     window.show();
