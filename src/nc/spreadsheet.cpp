@@ -56,6 +56,10 @@ class PluginSpreadsheetLink : public SpreadsheetLink {
 public:
     std::shared_ptr<SpreadsheetApplication> findRunningApplication() override
     {
+        // A link that is turned off does not even load the plugin.
+        if (qEnvironmentVariable(calclink::kConnectionVariable).trimmed().compare(
+                QLatin1String(calclink::kNoConnection), Qt::CaseInsensitive) == 0)
+            return nullptr;
         if (!mLink) {
             const calclink::CreateFunction create = CalcLinkFactory();
             if (!create)
