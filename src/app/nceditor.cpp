@@ -2,6 +2,7 @@
 
 #include "app/gcodelexer.h"
 
+#include <QAccessibleWidget>
 #include <QFont>
 #include <QKeyEvent>
 #include <QStringEncoder>
@@ -65,11 +66,28 @@ QByteArray Utf8Lines(const QStringList& lines, bool leadingBreak, bool trailingB
     return bytes;
 }
 
+// The accessibility object of the NC editor: a plain editable-text widget. The
+// widget's own one converts the caret position into a character offset by counting
+// from the start of the text on every caret move and every change, which at the end
+// of a program of a million lines takes a quarter of a second a key press.
+QAccessibleInterface* PlainEditorAccessible(const QString& className, QObject* object)
+{
+    if (object && object->isWidgetType() && className == QLatin1String(NcEditor::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+    return nullptr;
+}
+
 } // namespace
 
 NcEditor::NcEditor(QWidget* parent)
     : QsciScintilla(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(PlainEditorAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+
     setUtf8(true);
     // Lines end with LF inside the document; files get CR LF when they are written.
     setEolMode(EolUnix);
