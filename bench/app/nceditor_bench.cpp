@@ -8,7 +8,7 @@
 // Wall time and the CPU time of this thread (of the child for the runner) are both
 // shown: the machine is shared, and CPU time is the steadier of the two.
 //
-//   bench_app_nceditor [LINES]     (default 1,000,000)
+//   bench_app_nceditor [LINES [SCRIPT.psc]]   (default 1,000,000 and select_scale.psc)
 #include "app/nceditor.h"
 #include "app/ncfilecommands.h"
 #include "common/benchutil.h"
@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -102,13 +103,14 @@ int main(int argc, char** argv)
     const QString input = dir.filePath(QStringLiteral("program.nc"));
     if (!tw::bench::NcProgramGenerator::write(tw::bench::NcProgramGenerator().lines(lineCount), input))
         Fail(QStringLiteral("cannot write %1").arg(input));
-    const QString scriptText = QString::fromUtf8(ReadAll(QStringLiteral(TW_BENCH_SCRIPT)));
+    const QString scriptPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(TW_BENCH_SCRIPT);
+    const QString scriptText = QString::fromUtf8(ReadAll(scriptPath));
     if (scriptText.isEmpty())
-        Fail(QStringLiteral("cannot read %1").arg(QStringLiteral(TW_BENCH_SCRIPT)));
+        Fail(QStringLiteral("cannot read %1").arg(scriptPath));
     tw::RegisterTapewrightOps();
 
-    std::printf("%d lines, %lld bytes; script: SelectAll; Scale('X', 2)\n", lineCount,
-                static_cast<long long>(QFileInfo(input).size()));
+    std::printf("%d lines, %lld bytes; script %s\n", lineCount, static_cast<long long>(QFileInfo(input).size()),
+                qPrintable(QFileInfo(scriptPath).fileName()));
     std::printf("%-34s %8s %8s   %8s %8s   %s\n", "step", "wall s", "cpu s", "store", "cpu s",
                 "editor <= 2 s");
 
@@ -134,7 +136,7 @@ int main(int argc, char** argv)
         editor.endScriptRun();
     });
     const Timing runStore = Measure([&] { RunScript(store, scriptText); });
-    Row("Run script (SelectAll, Scale)", runEditor, &runStore);
+    Row("Run script", runEditor, &runStore);
     Row("  paint after the run", Measure([&] { editor.grab(); }), nullptr);
     if (editor.lineCount() != store.lineCount())
         Fail(QStringLiteral("the editor and the store differ in lines after the run"));
@@ -166,7 +168,7 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     runner.start(QStringLiteral(TW_RUNNER),
-                 {QStringLiteral("--nc"), input, QStringLiteral("--out"), outRunner, QStringLiteral(TW_BENCH_SCRIPT)});
+                 {QStringLiteral("--nc"), input, QStringLiteral("--out"), outRunner, scriptPath});
     if (!runner.waitForFinished(600000) || runner.exitCode() != 0)
         Fail(QStringLiteral("tapewright-run failed: %1").arg(QString::fromLocal8Bit(runner.readAllStandardError())));
     const Timing runnerTime{timer.nsecsElapsed() * 1e-9, ChildrenCpuSeconds() - childCpu0};

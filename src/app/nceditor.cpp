@@ -493,7 +493,9 @@ void NcEditor::setCaret(tw::TextPoint point)
 {
     commitPendingLines();
     showPoints(point, selectionStart(), selectionEnd());
-    SendScintilla(Sci::SCI_SCROLLCARET);
+    // During a script run the view follows the caret once, when the run ends.
+    if (mScriptRunDepth == 0)
+        SendScintilla(Sci::SCI_SCROLLCARET);
 }
 
 void NcEditor::setSelection(tw::TextPoint start, tw::TextPoint end)
@@ -549,8 +551,10 @@ void NcEditor::beginScriptRun()
 void NcEditor::endScriptRun()
 {
     commitPendingLines();
-    if (mScriptRunDepth > 0 && --mScriptRunDepth == 0)
+    if (mScriptRunDepth > 0 && --mScriptRunDepth == 0) {
         SendScintilla(Sci::SCI_ENDUNDOACTION);
+        SendScintilla(Sci::SCI_SCROLLCARET);
+    }
 }
 
 // --- the user --------------------------------------------------------------------------
