@@ -129,7 +129,7 @@ NcEditor::NcEditor(QWidget* parent)
     mCommitTimer = new QTimer(this);
     mCommitTimer->setSingleShot(true);
     mCommitTimer->setInterval(0);
-    connect(mCommitTimer, &QTimer::timeout, this, &NcEditor::commitPendingLines);
+    connect(mCommitTimer, &QTimer::timeout, this, &NcEditor::syncWidget);
     updateMarginWidth();
 }
 
@@ -314,8 +314,7 @@ void NcEditor::replaceLine(int index, QString text)
     }
     if (!breaks) {
         mPending.push_back({index, offset, length});
-        if (!mCommitTimer->isActive())
-            mCommitTimer->start();
+        scheduleSync();
         return;
     }
     const QByteArray bytes = mPendingBytes.sliced(offset);
@@ -460,6 +459,14 @@ void NcEditor::replaceAllLines(QStringList lines)
     setDocSelection(posOf(anchor), posOf(caret));
     if (mApart != Apart::None)
         mApartPoint = clampedPoint(mApartPoint);
+    if (mHeld) {
+        // Held points stay within the new text, as the editor's own do.
+        mHeldCaret = clampedPoint(mHeldCaret);
+        mHeldStart = clampedPoint(mHeldStart);
+        mHeldEnd = clampedPoint(mHeldEnd);
+        mHeldChanged = true;
+        scheduleSync();
+    }
 }
 
 
@@ -467,6 +474,8 @@ void NcEditor::replaceAllLines(QStringList lines)
 
 tw::TextPoint NcEditor::caret() const
 {
+    if (mHeld)
+        return mHeldCaret;
     commitPendingLines();
     if (mApart == Apart::Caret)
         return clampedPoint(mApartPoint);
@@ -475,6 +484,8 @@ tw::TextPoint NcEditor::caret() const
 
 tw::TextPoint NcEditor::selectionStart() const
 {
+    if (mHeld)
+        return mHeldStart;
     commitPendingLines();
     if (mApart == Apart::Selection)
         return clampedPoint(mApartPoint);
@@ -483,6 +494,8 @@ tw::TextPoint NcEditor::selectionStart() const
 
 tw::TextPoint NcEditor::selectionEnd() const
 {
+    if (mHeld)
+        return mHeldEnd;
     commitPendingLines();
     if (mApart == Apart::Selection)
         return clampedPoint(mApartPoint);
@@ -491,17 +504,61 @@ tw::TextPoint NcEditor::selectionEnd() const
 
 void NcEditor::setCaret(tw::TextPoint point)
 {
+    if (mScriptRunDepth > 0) {
+        holdPoints();
+        mHeldCaret = point;
+        mHeldChanged = true;
+        scheduleSync();
+        return;
+    }
     commitPendingLines();
     showPoints(point, selectionStart(), selectionEnd());
-    // During a script run the view follows the caret once, when the run ends.
-    if (mScriptRunDepth == 0)
-        SendScintilla(Sci::SCI_SCROLLCARET);
+    SendScintilla(Sci::SCI_SCROLLCARET);
 }
 
 void NcEditor::setSelection(tw::TextPoint start, tw::TextPoint end)
 {
+    if (mScriptRunDepth > 0) {
+        holdPoints();
+        mHeldStart = start;
+        mHeldEnd = end;
+        mHeldChanged = true;
+        scheduleSync();
+        return;
+    }
     commitPendingLines();
     showPoints(caret(), start, end);
+}
+
+void NcEditor::holdPoints()
+{
+    if (mHeld)
+        return;
+    mHeldCaret = caret();
+    mHeldStart = selectionStart();
+    mHeldEnd = selectionEnd();
+    mHeld = true;
+}
+
+void NcEditor::showHeldPoints()
+{
+    if (!mHeld || !mHeldChanged)
+        return;
+    commitPendingLines();
+    mHeldChanged = false;
+    showPoints(mHeldCaret, mHeldStart, mHeldEnd);
+}
+
+void NcEditor::syncWidget()
+{
+    commitPendingLines();
+    showHeldPoints();
+}
+
+void NcEditor::scheduleSync()
+{
+    if (!mCommitTimer->isActive())
+        mCommitTimer->start();
 }
 
 void NcEditor::showPoints(tw::TextPoint caret, tw::TextPoint start, tw::TextPoint end)
@@ -553,7 +610,14 @@ void NcEditor::endScriptRun()
     commitPendingLines();
     if (mScriptRunDepth > 0 && --mScriptRunDepth == 0) {
         SendScintilla(Sci::SCI_ENDUNDOACTION);
-        SendScintilla(Sci::SCI_SCROLLCARET);
+        if (mHeld) {
+            showHeldPoints();
+            // The view follows the current line once, now that the run is over (not
+            // the widget's caret, which may be the end of a selection far away).
+            const long current = posOf(mHeldCaret);
+            mHeld = false;
+            SendScintilla(Sci::SCI_SCROLLRANGE, static_cast<unsigned long>(current), current);
+        }
     }
 }
 
@@ -573,13 +637,13 @@ void NcEditor::redo()
 
 bool NcEditor::event(QEvent* event)
 {
-    commitPendingLines();
+    syncWidget();
     return QsciScintilla::event(event);
 }
 
 bool NcEditor::viewportEvent(QEvent* event)
 {
-    commitPendingLines();
+    syncWidget();
     return QsciScintilla::viewportEvent(event);
 }
 

@@ -25,6 +25,11 @@
 // mouse click of the user ends this: the editor's caret and selection are the
 // buffer's again.
 //
+// During a script run (beginScriptRun to endScriptRun) the editor holds the three
+// points itself and shows them in the widget when control returns to the event loop
+// and when the run ends, not at every GotoLine: a script walking every line with the
+// caret would otherwise pay for moving the widget's selection at each step.
+//
 // The widget's textChanged and linesChanged signals are not emitted: the notification
 // behind them costs, for each change, time in the length of the text before it (see
 // the constructor). modificationChanged, selectionChanged and cursorPositionChanged
@@ -123,7 +128,21 @@ private:
     void writePendingSegment(size_t first, size_t last) const;
     // Shows the three points: see the comment at the top.
     void showPoints(tw::TextPoint caret, tw::TextPoint start, tw::TextPoint end);
-    void releaseCaret() { mApart = Apart::None; }
+    // Starts holding the points during a script run (see the top).
+    void holdPoints();
+    // Shows held points that changed since they were last shown.
+    void showHeldPoints();
+    // Writes collected lines and shows held points: what the widget shows is the
+    // buffer's state again.
+    void syncWidget();
+    void scheduleSync();
+    // The user took over: the widget's caret and selection are the buffer's.
+    void releaseCaret()
+    {
+        mHeld = false;
+        mHeldChanged = false;
+        mApart = Apart::None;
+    }
     void updateMarginWidth();
 
     struct PendingLine {
@@ -151,6 +170,11 @@ private:
     Apart mApart = Apart::None;
     tw::TextPoint mApartPoint;
     int mScriptRunDepth = 0;
+    bool mHeld = false;
+    bool mHeldChanged = false;
+    tw::TextPoint mHeldCaret;
+    tw::TextPoint mHeldStart;
+    tw::TextPoint mHeldEnd;
     int mMarginDigits = 0;
 };
 

@@ -168,21 +168,33 @@ TEST(NcEditorBuffer, OperationsGiveTheSameStateAsTheLineStore)
              b.setSelection({2, 15}, {5, 2});
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        LineStore store(c.lines);
-        NcEditor editor;
-        editor.replaceAllLines(c.lines);
-        const QString storeError = ErrorOf(store, c.action);
-        const QString editorError = ErrorOf(editor, c.action);
-        EXPECT_EQ(editorError, storeError);
-        EXPECT_EQ(editor.lineCount(), store.lineCount());
-        EXPECT_EQ(editor.lines(), store.lines());
-        EXPECT_EQ(editor.caret(), Clamped(store, store.caret()));
-        EXPECT_EQ(editor.selectionStart(), Clamped(store, store.selectionStart()));
-        EXPECT_EQ(editor.selectionEnd(), Clamped(store, store.selectionEnd()));
-        EXPECT_EQ(editor.ncTestFileName(), store.ncTestFileName());
-        EXPECT_EQ(editor.fileEncoding(), store.fileEncoding());
+    // Outside a script run the editor's widget holds the points; inside one the
+    // editor holds them itself until the run ends.
+    for (const bool inRun : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inRun ? " (in a script run)" : ""));
+            LineStore store(c.lines);
+            NcEditor editor;
+            editor.replaceAllLines(c.lines);
+            const QString storeError = ErrorOf(store, c.action);
+            if (inRun)
+                editor.beginScriptRun();
+            const QString editorError = ErrorOf(editor, c.action);
+            EXPECT_EQ(editorError, storeError);
+            if (inRun) {
+                EXPECT_EQ(editor.caret(), store.caret());
+                EXPECT_EQ(editor.selectionStart(), store.selectionStart());
+                EXPECT_EQ(editor.selectionEnd(), store.selectionEnd());
+                editor.endScriptRun();
+            }
+            EXPECT_EQ(editor.lineCount(), store.lineCount());
+            EXPECT_EQ(editor.lines(), store.lines());
+            EXPECT_EQ(editor.caret(), Clamped(store, store.caret()));
+            EXPECT_EQ(editor.selectionStart(), Clamped(store, store.selectionStart()));
+            EXPECT_EQ(editor.selectionEnd(), Clamped(store, store.selectionEnd()));
+            EXPECT_EQ(editor.ncTestFileName(), store.ncTestFileName());
+            EXPECT_EQ(editor.fileEncoding(), store.fileEncoding());
+        }
     }
 }
 
@@ -259,6 +271,21 @@ TEST(NcEditorBuffer, ReplacedLinesReachTheDocumentWhenEventsAreProcessed)
     EXPECT_TRUE(editor.isModified());
     ASSERT_EQ(modified.size(), 1);
     EXPECT_TRUE(modified.first().first().toBool());
+
+    // In a script run the selection reaches the widget when events are processed,
+    // and a key of the user takes over from the script's points.
+    editor.beginScriptRun();
+    GotoLine(editor, 4);
+    SelectLines(editor, 1, 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETANCHOR), 0);
+    EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETCURRENTPOS), 5); // end of "X2"
+    EXPECT_EQ(CurrentLineNum(editor), 4);
+    QTest::keyClick(&editor, Qt::Key_Down);
+    EXPECT_EQ(CurrentLineNum(editor), 3);
+    EXPECT_EQ(SelectStart(editor), 3);
+    editor.endScriptRun();
+    EXPECT_EQ(CurrentLineNum(editor), 3);
 }
 
 TEST(NcEditorBuffer, TrailingSpacesAreKept)
