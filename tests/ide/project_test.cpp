@@ -212,7 +212,8 @@ TEST(IdeProject, UnitFilesAreReadByTheirByteOrderMarkAndWrittenAsUtf8WithCrLf)
     const QString text = QStringLiteral("// \u00e9t\u00e9 \u2192\nbegin end.\n");
     struct Case { const char* name; QByteArray bytes; };
     QByteArray utf16le("\xff\xfe", 2);
-    for (QChar c : QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))) {
+    const QString crlfText = QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    for (QChar c : crlfText) {
         utf16le.append(char(c.unicode() & 0xff));
         utf16le.append(char(c.unicode() >> 8));
     }
