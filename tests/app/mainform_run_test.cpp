@@ -206,6 +206,15 @@ TEST_F(MainFormTest, BreakpointStepWatchAndStopThroughTheCommands)
     EXPECT_TRUE(form().IDEScripter1().debugger().BreakPoints().empty());
 }
 
+TEST_F(MainFormTest, AClickInTheBreakpointMarginTogglesThatLine)
+{
+    newMainUnit(QStringLiteral("begin\n  SetLine(1, 'a');\n  SetLine(2, 'b');\nend.\n"));
+    emit form().IDEMemo1()->breakpointMarginClicked(3);
+    EXPECT_EQ(form().IDEMemo1()->breakpointLines(), QList<int>{3});
+    emit form().IDEMemo1()->breakpointMarginClicked(3);
+    EXPECT_TRUE(form().IDEMemo1()->breakpointLines().isEmpty());
+}
+
 TEST_F(MainFormTest, GlobalsLiveFromRunToRunUntilStop)
 {
     newMainUnit(QStringLiteral("begin\n  Global3 := 'kept';\nend.\n"));
