@@ -2,6 +2,8 @@
 // toolbar, two plain text panes and a status bar, shown the same way the workbench
 // is, and timed the same way (TAPEWRIGHT_QUIT_AFTER_SHOW=1 prints the time to the
 // first shown window and quits).
+#include "app/firstpaint.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -9,34 +11,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QEvent>
-#include <QTimer>
 #include <QToolBar>
-
-#include <cstdio>
-#include <functional>
-
-namespace {
-
-// Calls its action once, at the first paint event of the widget it filters.
-class FirstPaintProbe : public QObject {
-public:
-    explicit FirstPaintProbe(std::function<void()> action) : mAction(std::move(action)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && mAction) {
-            auto action = std::move(mAction);
-            mAction = nullptr;
-            action();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> mAction;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,14 +28,6 @@ int main(int argc, char** argv)
     window.statusBar()->showMessage(QStringLiteral("ready"));
     window.resize(804, 440);
     window.show();
-    if (qEnvironmentVariableIntValue("TAPEWRIGHT_QUIT_AFTER_SHOW") == 1) {
-        // The window counts as shown when it has painted itself for the first time.
-        auto* firstPaint = new FirstPaintProbe([&] {
-            std::printf("shown after %.1f ms\n", clock.nsecsElapsed() / 1e6);
-            std::fflush(stdout);
-            QTimer::singleShot(0, &app, &QApplication::quit);
-        });
-        window.installEventFilter(firstPaint);
-    }
+    tw::app::QuitAfterFirstPaintIfAsked(window, clock);
     return app.exec();
 }

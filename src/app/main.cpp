@@ -8,37 +8,13 @@
 // first paint of the main window (in milliseconds, on standard output) and quit: the
 // start-up benchmark uses it.
 #include "app/errorreport.h"
+#include "app/firstpaint.h"
 #include "app/mainform.h"
 #include "app/startup.h"
 
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QTimer>
 
 #include <cstdio>
-#include <functional>
-
-namespace {
-
-// Calls its action once, at the first paint event of the widget it filters.
-class FirstPaintProbe : public QObject {
-public:
-    explicit FirstPaintProbe(std::function<void()> action) : mAction(std::move(action)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && mAction) {
-            auto action = std::move(mAction);
-            mAction = nullptr;
-            action();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> mAction;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -72,14 +48,6 @@ int main(int argc, char** argv)
     }
 
     window.show();
-    if (qEnvironmentVariableIntValue("TAPEWRIGHT_QUIT_AFTER_SHOW") == 1) {
-        // The window counts as shown when it has painted itself for the first time.
-        auto* firstPaint = new FirstPaintProbe([&] {
-            std::printf("shown after %.1f ms\n", clock.nsecsElapsed() / 1e6);
-            std::fflush(stdout);
-            QTimer::singleShot(0, &app, &QApplication::quit);
-        });
-        window.installEventFilter(firstPaint);
-    }
+    tw::app::QuitAfterFirstPaintIfAsked(window, clock);
     return app.exec();
 }

@@ -2,6 +2,7 @@
 // hook and from the paused callback; pause, steps and breakpoints; the call stack,
 // variables and watches in both dialects; the limits that end a run cleanly.
 #include "engine/debugger.h"
+#include "outputhost.h"
 #include "engine/engine.h"
 #include "engine/vm.h"
 
@@ -15,16 +16,7 @@ using namespace tw::script;
 
 namespace {
 
-// Collects the text output; every question gets its default answer.
-class CaptureHost : public ScriptHost {
-public:
-    QString output;
-    void WriteText(const QString& text) override { output += text; }
-    void ShowMessage(const QString&) override {}
-    QString InputBox(const QString&, const QString&, const QString& def) override { return def; }
-    bool InputQuery(const QString&, const QString&, QString&) override { return true; }
-    int MsgBox(const QString&, int, const QString&) override { return 1; }
-};
+using CaptureHost = tw::test::OutputHost;
 
 // An engine with a captured host and two native routines the scripts call:
 // StopScript halts the run when [haltOnStop] is set (as the NC operations Stop and

@@ -7,6 +7,7 @@ if(TARGET tw_calclink)
 
   add_executable(calclink_test ${CMAKE_CURRENT_LIST_DIR}/calclink_test.cpp)
   target_link_libraries(calclink_test PRIVATE tw_calc_office tw_scriptlib tw_ncops GTest::gtest GTest::gtest_main)
+  target_include_directories(calclink_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   add_dependencies(calclink_test tw_calclink tapewright-run)
   target_compile_definitions(calclink_test PRIVATE TW_RUNNER="$<TARGET_FILE:tapewright-run>")
   # One CTest entry for the whole program, not one per case: the cases share one

@@ -3,6 +3,7 @@
 // fresh hidden document. The cases run in the order written: the last one kills the
 // office.
 #include "calc_office.h"
+#include "outputhost.h"
 
 #include "engine/engine.h"
 #include "nc/calclink/calclink.h"
@@ -69,15 +70,7 @@ struct StatusHost : tw::HeadlessHost {
     StatusHost() { setStatusSink([this](const QString& s) { statusLog << s; }); }
 };
 
-class OutputHost : public ScriptHost {
-public:
-    QString output;
-    void WriteText(const QString& text) override { output += text; }
-    void ShowMessage(const QString&) override {}
-    QString InputBox(const QString&, const QString&, const QString& d) override { return d; }
-    bool InputQuery(const QString&, const QString&, QString&) override { return true; }
-    int MsgBox(const QString&, int, const QString&) override { return 1; }
-};
+using tw::test::OutputHost;
 
 // Calls every cell operation twice and returns what ExcelGet gave and the status log.
 std::pair<QStringList, QStringList> touchCells()

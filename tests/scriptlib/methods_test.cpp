@@ -4,6 +4,7 @@
 // selection, the status text, the print buffer and the files it wrote. The errors of
 // the operations reach the script with their texts. Grouped by behaviour.
 #include "scriptlib/tapewrightops.h"
+#include "outputhost.h"
 
 #include "engine/engine.h"
 #include "nc/bufferops.h"
@@ -35,15 +36,7 @@ namespace {
 constexpr Language P = Language::Pascal;
 constexpr Language B = Language::Basic;
 
-class OutputHost : public ScriptHost {
-public:
-    QString output;
-    void WriteText(const QString& text) override { output += text; }
-    void ShowMessage(const QString&) override {}
-    QString InputBox(const QString&, const QString&, const QString& d) override { return d; }
-    bool InputQuery(const QString&, const QString&, QString&) override { return true; }
-    int MsgBox(const QString&, int, const QString&) override { return 1; }
-};
+using tw::test::OutputHost;
 
 struct Methods;
 

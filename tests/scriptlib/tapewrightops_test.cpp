@@ -1,6 +1,7 @@
 // The TapewrightOps library as scripts see it: the method table, the argument
 // conversions, the results, the errors that reach the script, and the global values.
 #include "scriptlib/tapewrightops.h"
+#include "outputhost.h"
 
 #include "engine/engine.h"
 #include "nc/bufferops.h"
@@ -19,15 +20,7 @@ QT_END_NAMESPACE
 
 namespace {
 
-class OutputHost : public ScriptHost {
-public:
-    QString output;
-    void WriteText(const QString& text) override { output += text; }
-    void ShowMessage(const QString&) override {}
-    QString InputBox(const QString&, const QString&, const QString& d) override { return d; }
-    bool InputQuery(const QString&, const QString&, QString&) override { return true; }
-    int MsgBox(const QString&, int, const QString&) override { return 1; }
-};
+using tw::test::OutputHost;
 
 class Ops : public ::testing::Test {
 protected:
