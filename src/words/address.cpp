@@ -2,6 +2,7 @@
 
 #include "nc/linetext.h"
 #include "words/mcparser/mcparser.h"
+#include "words/plainnumber.h"
 
 #include <QLocale>
 
@@ -76,37 +77,11 @@ qsizetype FindAddress(QStringView line, QStringView address)
 
 double EvaluateValueText(QStringView text)
 {
-    // Most value texts are plain numbers (12, -4.65, .5, 100.): a minus, up to 15
-    // digits and at most one point. The evaluator reads such a number as its digits
-    // over a power of ten, one correctly rounded division of two exact doubles, and
-    // negates it for the minus; the same is done here without the parse.
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    const bool negative = n > 0 && s[0] == u'-';
-    i += negative;
-    uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = 0;
-    bool point = false;
-    for (; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c >= u'0' && c <= u'9') {
-            mantissa = mantissa * 10 + (c - u'0');
-            ++digits;
-            decimals += point;
-        } else if (c == u'.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (i == n && digits >= 1 && digits <= 15) {
-        const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
-        return negative ? -value : value;
-    }
+    double value = 0.0;
+    if (n > 0 && ReadPlainNumber(s, n, value) == n)
+        return value;
     int16_t status = 0;
     return EvaluateExpression(std::u16string_view(s, size_t(n)), status);
 }

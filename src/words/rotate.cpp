@@ -3,6 +3,7 @@
 #include "nc/linetext.h"
 #include "words/address.h"
 #include "words/numfmt.h"
+#include "words/plainnumber.h"
 
 #include <QVarLengthArray>
 
@@ -222,9 +223,6 @@ void FindMarks(const char16_t* s, size_t n, size_t (&first)[MarkCount + 1])
     }
 }
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
 // The value of the word whose letter stands at [at] in the comment-free [rest], as
 // GetValue_S reads it; [run] is set to the length of the value text right after the
 // letter, the text that the rewriting replaces.
@@ -239,34 +237,14 @@ double ReadWordValue(QStringView rest, qsizetype at, qsizetype& run)
     const char16_t* s = rest.utf16();
     const qsizetype n = rest.size();
     const qsizetype from = at + 1;
-    qsizetype k = from;
-    const bool negative = k < n && s[k] == u'-';
-    k += negative;
-    uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = 0;
-    bool point = false;
-    for (; k < n; ++k) {
-        const char16_t c = s[k];
-        const unsigned digit = unsigned(c) - u'0';
-        if (digit <= 9) {
-            mantissa = mantissa * 10 + digit;
-            ++digits;
-            decimals += point;
-        } else if (c == u'.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits >= 1 && digits <= 15) {
-        qsizetype next = k;
+    double value = 0.0;
+    if (const qsizetype length = ReadPlainNumber(s + from, n - from, value)) {
+        qsizetype next = from + length;
         while (next < n && s[next] == u' ')
             ++next;
         if (next == n || !IsValueChar(QChar(s[next]))) {
-            run = k - from;
-            const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
-            return negative ? -value : value;
+            run = length;
+            return value;
         }
     }
     const qsizetype end = ValueTextEnd(rest, from);
