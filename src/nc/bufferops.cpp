@@ -15,8 +15,6 @@
 
 namespace tw {
 
-namespace {
-
 // Whether [line] holds a tab. SetLine asks this of every line a range operation
 // writes back, so eight characters are compared at a time where the processor offers
 // it, the last eight of a line overlapping those before, without a library call.
@@ -45,6 +43,8 @@ bool HasTab(const QString& line)
     }
     return false;
 }
+
+namespace {
 
 // The 0-based index of a script's 1-based line number, checked against the lines.
 int CheckedIndex(const NcBuffer& buffer, int number)

@@ -48,6 +48,8 @@ void LoadFile(NcBuffer& buffer, const QString& fileName);
 
 // [text] with each tab replaced by four spaces (the editor's tab size).
 QString ExpandTabs(const QString& text);
+// Whether [line] holds a tab, that is whether SetLine would expand it.
+bool HasTab(const QString& line);
 // The lines of an NC file's text: split at CR LF, CR or LF, tabs expanded; a line
 // break at the very end ends the last line rather than starting another; an empty
 // text gives one empty line.

@@ -37,6 +37,9 @@ public:
     void setFileEncoding(NcFileEncoding encoding) override { mFileEncoding = encoding; }
 
     const QStringList& lines() const { return mLines; }
+    // The lines themselves, for a range operation that rewrites them where they are
+    // instead of through lineText and replaceLine.
+    QStringList& editableLines() { return mLines; }
 
 private:
     TextPoint clamped(TextPoint point) const;

@@ -1,6 +1,7 @@
 #include "nc/rangeops.h"
 
 #include "nc/bufferops.h"
+#include "nc/linestore.h"
 #include "nc/linetext.h"
 #include "words/replace.h"
 #include "words/rotate.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <typeinfo>
 
 namespace tw {
 
@@ -81,11 +83,28 @@ void ApplyToSelection(NcBuffer& buffer, param_rec& rec)
     const LineFunction function = LineFunctionOf(rec.proc);
     const int low = std::min(first, last);
     const int high = std::max(first, last);
-    for (int n = low; n <= high; ++n) {
-        QString text = GetLine(buffer, n);
-        if (function)
-            text = function(rec, text);
-        SetLine(buffer, n, std::move(text));
+    // The in-memory store itself (not a class built on it, which may watch each
+    // lineText and replaceLine) has its lines rewritten where they stand, as SetLine
+    // would write them: no copy of each line in and out through the buffer's
+    // interface. Every line in the range is known to exist, so no index can be out
+    // of bounds.
+    auto* const store = typeid(buffer) == typeid(LineStore) ? static_cast<LineStore*>(&buffer) : nullptr;
+    if (store && low >= 1 && high <= store->lineCount()) {
+        QString* const lines = store->editableLines().data();
+        for (int n = low; n <= high; ++n) {
+            QString& line = lines[n - 1];
+            QString text = function ? function(rec, line) : line;
+            if (HasTab(text))
+                text = ExpandTabs(text);
+            line = std::move(text);
+        }
+    } else {
+        for (int n = low; n <= high; ++n) {
+            QString text = GetLine(buffer, n);
+            if (function)
+                text = function(rec, text);
+            SetLine(buffer, n, std::move(text));
+        }
     }
     if (first != last)
         SelectLines(buffer, first, last);
