@@ -20,3 +20,6 @@ endif()
 # refers to would be left out.
 add_library(tw_versionblock OBJECT ${CMAKE_CURRENT_LIST_DIR}/versionblock_program.cpp)
 target_link_libraries(tw_appservices INTERFACE $<TARGET_OBJECTS:tw_versionblock>)
+# A generator expression on a link line orders no build: every program linking
+# tw_appservices must find the object file already built.
+add_dependencies(tw_appservices tw_versionblock)
