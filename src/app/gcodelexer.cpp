@@ -1,5 +1,7 @@
 #include "app/gcodelexer.h"
 
+#include "nc/linetext.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QColor>
@@ -60,11 +62,6 @@ QFont GCodeLexer::defaultFont(int style) const
     return font;
 }
 
-static bool isValueChar(char c)
-{
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '/' || c == '*' || c == '\t';
-}
-
 static bool isLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -100,7 +97,7 @@ QByteArray GCodeLexer::styles(QByteArrayView text)
                     k = stop;
                 } else if (isLetter(c)) {
                     st[k++] = char(Address);
-                    while (k < end && isValueChar(s[k]))
+                    while (k < end && tw::IsValueChar(QChar(s[k])))
                         st[k++] = char(Value);
                 } else {
                     ++k;

@@ -179,11 +179,9 @@ tw::TextPoint NcEditor::clampedPoint(tw::TextPoint point) const
         return {line, 0};
     const long start = lineStartPos(line);
     const long end = lineEndPos(line);
-    // Each byte is at most one UTF-16 unit, so a column within the byte length of an
-    // ASCII line needs no counting.
-    int units = int(end - start);
-    if (point.column < units || units == 0)
-        units = int(SendScintilla(Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), end));
+    // The line's length in UTF-16 units: its byte length is more than that as soon as
+    // it holds a character beyond ASCII.
+    const int units = int(SendScintilla(Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), end));
     return {line, std::min(point.column, units)};
 }
 

@@ -128,8 +128,7 @@ QString GetLine(const NcBuffer& buffer, int index)
 void SetLine(NcBuffer& buffer, int index, QString line)
 {
     const int at = CheckedIndex(buffer, index);
-    if (HasTab(line))
-        line = ExpandTabs(line);
+    ExpandTabsIn(line);
     buffer.replaceLine(at, std::move(line));
 }
 

@@ -50,6 +50,12 @@ void LoadFile(NcBuffer& buffer, const QString& fileName);
 QString ExpandTabs(const QString& text);
 // Whether [line] holds a tab, that is whether SetLine would expand it.
 bool HasTab(const QString& line);
+// Expands the tabs of [line] in place, as SetLine writes every line.
+inline void ExpandTabsIn(QString& line)
+{
+    if (HasTab(line))
+        line = ExpandTabs(line);
+}
 // The lines of an NC file's text: split at CR LF, CR or LF, tabs expanded; a line
 // break at the very end ends the last line rather than starting another; an empty
 // text gives one empty line.

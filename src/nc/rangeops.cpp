@@ -94,8 +94,7 @@ void ApplyToSelection(NcBuffer& buffer, param_rec& rec)
         for (int n = low; n <= high; ++n) {
             QString& line = lines[n - 1];
             QString text = function ? function(rec, line) : line;
-            if (HasTab(text))
-                text = ExpandTabs(text);
+            ExpandTabsIn(text);
             line = std::move(text);
         }
     } else {

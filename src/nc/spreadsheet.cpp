@@ -44,6 +44,8 @@ calclink::CreateFunction CalcLinkFactory()
             auto create = reinterpret_cast<calclink::CreateFunction>(library->resolve(calclink::kCreateSymbol));
             if (version && create && version() == calclink::kInterfaceVersion)
                 return create;  // the library object is kept: it is never unloaded
+            library->unload();
+            delete library;
         }
         return nullptr;
     }();

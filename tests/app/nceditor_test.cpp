@@ -206,7 +206,7 @@ TEST(NcEditorBuffer, ColumnsCountUtf16Units)
     const struct {
         int column;   // asked for
         int expected; // held
-    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {4, 4}, {5, 5}, {9, 5}};
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {4, 4}, {5, 5}, {9, 5}, {10, 5}, {40, 5}};
     for (const auto& c : cases) {
         editor.setSelection({0, c.column}, {0, c.column});
         editor.setCaret({0, c.column});
@@ -221,6 +221,14 @@ TEST(NcEditorBuffer, ColumnsCountUtf16Units)
     editor.setCaret({0, 3});
     const int column = editor.caret().column;
     EXPECT_TRUE(column == 2 || column == 4) << column;
+    // A caret held apart from the selection is clamped to the line's length in
+    // UTF-16 units too, not to its length in bytes.
+    editor.setSelection({1, 0}, {1, 2});
+    editor.setCaret({0, 40});
+    EXPECT_EQ(editor.caret(), (TextPoint{0, 5}));
+    editor.setCaret({0, 40});
+    editor.setSelection({0, 40}, {1, 2});
+    EXPECT_EQ(editor.selectionStart(), (TextPoint{0, 5}));
 }
 
 TEST(NcEditorBuffer, TheUsersKeyMakesTheEditorsCaretCurrentAgain)

@@ -313,8 +313,6 @@ public:
             return f();
         } catch (const css::lang::IndexOutOfBoundsException&) {
             throw OpError(QStringLiteral("Cannot %1: the cell is outside the sheet").arg(what));
-        } catch (const css::lang::DisposedException& e) {
-            throw translate(what, timeout, e);
         } catch (const css::uno::Exception& e) {
             throw translate(what, timeout, e);
         }
