@@ -716,6 +716,21 @@ bool TMainForm::FormCloseQuery()
                 return false;
         }
     }
+    // The other units of the project keep their own changes; closing would drop them
+    // without a word, so the user is asked first.
+    QStringList unsaved;
+    for (int i = 0; i < mIdeEngine->fileCount(); ++i) {
+        const tw::ide::ProjectFile* other = mIdeEngine->file(i);
+        if (other != file && other->modified)
+            unsaved << other->UnitName;
+    }
+    if (!unsaved.isEmpty()) {
+        const QString question = QStringLiteral("%1 %2 not been saved. Close Tapewright and lose your changes?")
+                                     .arg(unsaved.join(QStringLiteral(", ")),
+                                          unsaved.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"));
+        if (!mIdeDialogs->confirm(question))
+            return false;
+    }
     mIdeMemo->setModified(false);
     return true;
 }

@@ -191,6 +191,28 @@ TEST_F(MainFormTest, ClosingWithUnsavedChangesSavesOrAsksBeforeLosingThem)
     }
 }
 
+TEST_F(MainFormTest, ClosingAsksBeforeLosingChangesToUnitsNotShown)
+{
+    for (const bool closeAnyway : {false, true}) {
+        newMainUnit(QStringLiteral("begin\nend.\n"));
+        tw::ide::ProjectFile* main = form().IDEEngine1().ActiveFile();
+        form().IDEMemo1()->setText(QStringLiteral("begin\n  Note('changed');\nend.\n"));
+        form().IDEMemo1()->setModified(true);
+        form().IDEEngine1().NewUnit(tw::script::Language::Pascal);   // the main unit is no longer shown
+        form().IDEMemo1()->setModified(false);
+        ASSERT_TRUE(main->modified);
+        form().show();
+        dialogs.questions.clear();
+        dialogs.confirmAnswers = {closeAnyway};
+        trigger(QStringLiteral("File"), QStringLiteral("Exit"));
+        ASSERT_EQ(dialogs.questions.size(), 1) << closeAnyway;
+        EXPECT_TRUE(dialogs.questions.front().startsWith(main->UnitName + QStringLiteral(" has not been saved")))
+            << dialogs.questions.front().toStdString();
+        EXPECT_EQ(form().isVisible(), !closeAnyway);
+        form().hide();
+    }
+}
+
 TEST_F(MainFormTest, ClosingStopsARunningScript)
 {
     newMainUnit(QStringLiteral("begin\n  Global1 := 5;\n  while True do ;\nend.\n"));
