@@ -50,7 +50,7 @@ public:
         try {
             gOffice = new CalcOffice;
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "calclink_test: cannot start LibreOffice: %s\n", e.what());
+            std::fprintf(stderr, "nc_calclink_test: cannot start LibreOffice: %s\n", e.what());
             std::exit(1);
         }
         qputenv(calclink::kConnectionVariable, gOffice->connection().toUtf8());

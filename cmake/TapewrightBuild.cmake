@@ -1,0 +1,65 @@
+# Helpers that make the build fail loudly. Every part of Tapewright is required
+# except the spreadsheet plugin (src/nc/calclink, TW_CALC_LINK): a missing folder or
+# source file stops the configure with a message naming it, instead of leaving a
+# part out of the build without a word.
+
+# tw_add_subdirectories(DIR...): add_subdirectory() for each DIR, after checking that
+# the folder and its CMakeLists.txt exist.
+function(tw_add_subdirectories)
+  foreach(dir ${ARGN})
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${path})
+    if(NOT IS_DIRECTORY ${path})
+      message(FATAL_ERROR "The required source folder ${shown}/ is missing")
+    endif()
+    if(NOT EXISTS ${path}/CMakeLists.txt)
+      message(FATAL_ERROR "The required source folder ${shown}/ has no CMakeLists.txt")
+    endif()
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
+# tw_check_sources(): checks that every source file named by a target of the project
+# exists, and names each missing file with its folder and target. Called once at the
+# end of the top-level CMakeLists.txt, so it covers targets added anywhere.
+function(tw_check_sources)
+  set(missing "")
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        continue()
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      if(NOT sources)
+        continue()
+      endif()
+      foreach(src ${sources})
+        if(src MATCHES "\\$<")
+          continue()   # a generator expression, e.g. another target's object files
+        endif()
+        get_source_file_property(generated ${src} DIRECTORY ${dir} GENERATED)
+        if(generated)
+          continue()
+        endif()
+        if(NOT IS_ABSOLUTE ${src})
+          set(src ${dir}/${src})
+        endif()
+        if(NOT EXISTS ${src})
+          file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${src})
+          file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+          list(APPEND missing "  ${shown} (a source of ${target} in ${folder}/CMakeLists.txt)")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  if(missing)
+    list(JOIN missing "\n" text)
+    message(FATAL_ERROR "Required source files are missing:\n${text}")
+  endif()
+endfunction()
