@@ -164,6 +164,8 @@ private:
     int exprTo(Expr& e, int dest);
     int nameValue(Expr& e, int dest);
     int callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int dest, SourcePos p);
+    // The native method [name] of the class [object] is declared with, if known.
+    const MethodDef* declaredMethod(Expr& object, const QString& name);
     int callRoutine(int routine, std::vector<ExprPtr>& args, int dest, SourcePos p);
     int callNative(const Engine::GlobalMember& m, const QString& name, std::vector<ExprPtr>& args, int dest,
                    SourcePos p);
@@ -1065,6 +1067,17 @@ int Compiler::callNative(const Engine::GlobalMember& m, const QString& name, std
     return base;
 }
 
+const MethodDef* Compiler::declaredMethod(Expr& object, const QString& name)
+{
+    if (object.kind != ExprKind::Name) return nullptr;
+    std::optional<Symbol> v = lookup(object.name, object.pos);
+    if (!v || !v->typeRef) return nullptr;
+    TypeRef t = resolveType(*v->typeRef);
+    if (t.kind != TypeRef::Kind::Object) return nullptr;
+    ClassRecord* cls = mEngine.findClass(t.name);
+    return cls ? cls->findMethod(name) : nullptr;
+}
+
 int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int dest, SourcePos p)
 {
     if (callee.kind == ExprKind::Name) {
@@ -1142,6 +1155,18 @@ int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int de
         for (auto& a : args) exprTo(*a, allocReg());
         mLine = p.line;
         put(Instr{Op::CallMethod, uint16_t(base), uint16_t(constant(Value(callee.name))), uint16_t(args.size())});
+        // A native method's var parameters (TStringList.Find's Index) are written
+        // back when the object's class is known from its declaration.
+        if (const MethodDef* method = declaredMethod(*callee.object, callee.name)) {
+            for (size_t i = 0; i < method->hints.size() && i < args.size(); ++i) {
+                if (!method->hints[i].byRef) continue;
+                Expr& a = *args[i];
+                if (a.kind == ExprKind::Name || a.kind == ExprKind::Index || a.kind == ExprKind::Member)
+                    storeReg(a, base + 1 + int(i));
+                else if (lang() == Language::Pascal)
+                    fail(a.pos, QStringLiteral("Variable identifier expected"));
+            }
+        }
         mFs->freeReg = base + 1;
         mLastType = StoreType::Variant;
         if (dest >= 0 && dest != base) {

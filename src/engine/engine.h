@@ -78,6 +78,13 @@ public:
     void setHost(ScriptHost* host);
     ScriptHost& host() const { return *mHost; }
 
+    // Where a file name that a script passes to a standard routine
+    // (TStringList.LoadFromFile, SaveToFile) points. Without a resolver the
+    // name is used as given; the operations library sets its own rule for
+    // bare names, so scripts find their files where its file routines do.
+    void setFileNameResolver(std::function<QString(const QString&)> resolver) { mFileNameResolver = std::move(resolver); }
+    QString resolveFileName(const QString& name) const { return mFileNameResolver ? mFileNameResolver(name) : name; }
+
     // Compiles [units]; [mainIndex] names the one whose main code run() executes.
     // Returns false with compileErrors() filled on failure; a failed compile keeps
     // no program. Refused while a script runs (or is paused).
@@ -187,6 +194,7 @@ private:
     bool mOptionExplicit = false;
     HeadlessHost mHeadless;
     ScriptHost* mHost = &mHeadless;
+    std::function<QString(const QString&)> mFileNameResolver;
     std::unique_ptr<Program> mProgram;
     std::vector<Value> mGlobals;
     std::vector<Diagnostic> mCompileErrors;

@@ -102,6 +102,63 @@ Value resized(const Value& old, const Value* dims, int n, int level)
     return arr;
 }
 
+QChar charArg(VMr vm, int i)
+{
+    const QString s = S(vm, i);
+    return s.isEmpty() ? QChar() : s[0];
+}
+
+bool isIntegerKind(const Value& v)
+{
+    return v.kind() == ValueKind::Integer || v.kind() == ValueKind::Int64;
+}
+
+// Min and Max pick by value; a Double on either side makes the result a
+// Double, as the Double overload Delphi chooses then.
+Value chosen(const Value& a, const Value& b, bool takeFirst)
+{
+    const Value& r = takeFirst ? a : b;
+    if (a.kind() == ValueKind::Double || b.kind() == ValueKind::Double) return Value(r.toDouble());
+    return r;
+}
+
+Value dateValue(double d) { return Value::date(d); }
+
+int32_t msecsPerUnit(char unit)
+{
+    switch (unit) {
+    case 'd': return 86400000;
+    case 'h': return 3600000;
+    case 'n': return 60000;
+    case 's': return 1000;
+    case 'w': return 7 * 86400000;
+    default: return 1;
+    }
+}
+
+template <char Unit>
+void between(VMr vm)
+{
+    ret(vm, intValue(rt::MilliSecondsBetween(D(vm, 0), D(vm, 1)) / msecsPerUnit(Unit)));
+}
+
+template <char Unit>
+void incBy(VMr vm)
+{
+    const double n = vm.InputArgCount() > 1 ? D(vm, 1) : 1.0;
+    ret(vm, dateValue(D(vm, 0) + n * msecsPerUnit(Unit) / 86400000.0));
+}
+
+template <int Part>
+void datePartOf(VMr vm)
+{
+    int y = 0, m = 0, d = 0, h = 0, n = 0, sec = 0, ms = 0;
+    rt::DecodeDate(D(vm, 0), y, m, d);
+    rt::DecodeTime(D(vm, 0), h, n, sec, ms);
+    const int parts[] = {y, m, d, h, n, sec, ms};
+    ret(vm, Value(int32_t(parts[Part])));
+}
+
 const Routine kPascal[] = {
     {"IntToStr", 1, 0, ResultKind::Variant, "Value: Int64", [](VMr vm) { ret(vm, rt::IntToStr(I(vm, 0))); }},
     {"IntToHex", 2, 0, ResultKind::Variant, "Value: Int64; Digits: Integer", [](VMr vm) {
@@ -237,8 +294,8 @@ const Routine kPascal[] = {
     {"Ln", 1, 0, ResultKind::Variant, "X: Double", [](VMr vm) { ret(vm, Value(rt::Ln(D(vm, 0)))); }},
     {"Power", 2, 0, ResultKind::Variant, "Base: Double; Exponent: Double", [](VMr vm) { ret(vm, Value(rt::Power(D(vm, 0), D(vm, 1)))); }},
     {"Pi", 0, 0, ResultKind::Variant, "", [](VMr vm) { ret(vm, Value(M_PI)); }},
-    {"Max", 2, 0, ResultKind::Variant, "A: Double; B: Double", [](VMr vm) { ret(vm, compareValues(A(vm, 0), A(vm, 1)) >= 0 ? A(vm, 0) : A(vm, 1)); }},
-    {"Min", 2, 0, ResultKind::Variant, "A: Double; B: Double", [](VMr vm) { ret(vm, compareValues(A(vm, 0), A(vm, 1)) <= 0 ? A(vm, 0) : A(vm, 1)); }},
+    {"Max", 2, 0, ResultKind::Variant, "A: Double; B: Double", [](VMr vm) { ret(vm, chosen(A(vm, 0), A(vm, 1), compareValues(A(vm, 0), A(vm, 1)) >= 0)); }},
+    {"Min", 2, 0, ResultKind::Variant, "A: Double; B: Double", [](VMr vm) { ret(vm, chosen(A(vm, 0), A(vm, 1), compareValues(A(vm, 0), A(vm, 1)) <= 0)); }},
     {"Random", 1, 1, ResultKind::Variant, "Range: Integer", [](VMr vm) {
          if (vm.InputArgCount() == 0) {
              ret(vm, Value(std::uniform_real_distribution<double>(0.0, 1.0)(rng())));
@@ -262,7 +319,12 @@ const Routine kPascal[] = {
     {"TimeToStr", 1, 0, ResultKind::Variant, "Time: TDateTime", [](VMr vm) { ret(vm, rt::TimeToStr(D(vm, 0))); }},
     {"DateTimeToStr", 1, 0, ResultKind::Variant, "DateTime: TDateTime", [](VMr vm) { ret(vm, rt::DateTimeToStr(D(vm, 0))); }},
     {"DayOfWeek", 1, 0, ResultKind::Integer, "DateTime: TDateTime", [](VMr vm) { ret(vm, Value(int32_t(rt::DayOfWeek(D(vm, 0))))); }},
-    {"FileExists", 1, 0, ResultKind::Variant, "FileName: string", [](VMr vm) { ret(vm, Value(rt::FileExists(S(vm, 0)))); }},
+    {"FileExists", 1, 0, ResultKind::Variant, "FileName: string",
+     [](VMr vm) { ret(vm, Value(rt::FileExists(vm.engine().resolveFileName(S(vm, 0))))); }},
+    {"DeleteFile", 1, 0, ResultKind::Variant, "FileName: string", [](VMr vm) {
+         const QString name = vm.engine().resolveFileName(S(vm, 0));
+         ret(vm, Value(rt::FileExists(name) && QFile::remove(name)));
+     }},
     {"DirectoryExists", 1, 0, ResultKind::Variant, "Directory: string", [](VMr vm) { ret(vm, Value(rt::DirectoryExists(S(vm, 0)))); }},
     {"ExtractFileName", 1, 0, ResultKind::Variant, "FileName: string", [](VMr vm) { ret(vm, rt::ExtractFileName(S(vm, 0))); }},
     {"ExtractFilePath", 1, 0, ResultKind::Variant, "FileName: string", [](VMr vm) { ret(vm, rt::ExtractFilePath(S(vm, 0))); }},
@@ -314,6 +376,227 @@ const Routine kPascal[] = {
          ret(vm, text.rightJustified(int(std::clamp<int64_t>(width, 0, 10000)), u' '));
      }},
     {"Sleep", 1, 0, ResultKind::None, "Milliseconds: Integer", [](VMr) {}},
+    {"TryStrToInt", 2, 0, ResultKind::Variant, "S: string; var Value: Integer", [](VMr vm) {
+         qint32 v = 0;
+         const bool ok = rt::TryStrToInt(S(vm, 0), v);
+         if (ok) vm.SetInputArg(1, Value(int32_t(v)));
+         ret(vm, Value(ok));
+     }},
+    {"TryStrToInt64", 2, 0, ResultKind::Variant, "S: string; var Value: Int64", [](VMr vm) {
+         qint64 v = 0;
+         const bool ok = rt::TryStrToInt64(S(vm, 0), v);
+         if (ok) vm.SetInputArg(1, Value(int64_t(v)));
+         ret(vm, Value(ok));
+     }},
+    {"TryStrToFloat", 2, 0, ResultKind::Variant, "S: string; var Value: Double", [](VMr vm) {
+         double v = 0;
+         const bool ok = rt::TryStrToFloat(S(vm, 0), v);
+         if (ok) vm.SetInputArg(1, Value(v));
+         ret(vm, Value(ok));
+     }},
+    {"TryStrToBool", 2, 0, ResultKind::Variant, "S: string; var Value: Boolean", [](VMr vm) {
+         bool v = false;
+         const bool ok = rt::TryStrToBool(S(vm, 0), v);
+         if (ok) vm.SetInputArg(1, Value(v));
+         ret(vm, Value(ok));
+     }},
+    {"StrToInt64Def", 2, 0, ResultKind::Variant, "S: string; Default: Int64",
+     [](VMr vm) { ret(vm, Value(int64_t(rt::StrToInt64Def(S(vm, 0), I(vm, 1))))); }},
+    // The variable's kind chooses the number form: Integer, Int64 or real.
+    {"Val", 3, 0, ResultKind::None, "S: string; var V: Variant; var Code: Integer", [](VMr vm) {
+         const Value& target = A(vm, 1);
+         int code = 0;
+         if (isIntegerKind(target)) {
+             const int bits = target.kind() == ValueKind::Integer ? 32 : 64;
+             qint64 v = 0;
+             code = rt::ValInteger(S(vm, 0), bits, v);
+             vm.SetInputArg(1, bits == 32 ? Value(int32_t(v)) : Value(int64_t(v)));
+         } else {
+             double v = 0;
+             code = rt::ValFloat(S(vm, 0), v);
+             vm.SetInputArg(1, Value(v));
+         }
+         vm.SetInputArg(2, Value(int32_t(code)));
+     }},
+    // Str(x:w:d, s) arrives with x already formatted by the width helper.
+    {"Str", 2, 0, ResultKind::None, "X: Variant; var S: string", [](VMr vm) {
+         const Value& v = A(vm, 0);
+         QString text;
+         if (v.kind() == ValueKind::Double) text = rt::StrOfFloat(v.rawDouble());
+         else if (isIntegerKind(v)) text = rt::IntToStr(v.toInt64());
+         else text = v.toString();
+         vm.SetInputArg(1, Value(text));
+     }},
+    {"BoolToStr", 2, 1, ResultKind::Variant, "B: Boolean; UseBoolStrs: Boolean",
+     [](VMr vm) { ret(vm, rt::BoolToStr(A(vm, 0).toBool(), vm.InputArgCount() > 1 && A(vm, 1).toBool())); }},
+    {"StrToBool", 1, 0, ResultKind::Variant, "S: string", [](VMr vm) { ret(vm, Value(rt::StrToBool(S(vm, 0)))); }},
+    {"StrToBoolDef", 2, 0, ResultKind::Variant, "S: string; Default: Boolean", [](VMr vm) {
+         bool v = false;
+         ret(vm, Value(rt::TryStrToBool(S(vm, 0), v) ? v : A(vm, 1).toBool()));
+     }},
+    {"FloatToStrF", 4, 0, ResultKind::Variant, "Value: Double; Format: TFloatFormat; Precision: Integer; Digits: Integer",
+     [](VMr vm) {
+         const int64_t f = I(vm, 1);
+         if (f < 0 || f > 4) throw makeError(QStringLiteral("Invalid float format %1").arg(f), "EConvertError");
+         ret(vm, rt::FloatToStrF(D(vm, 0), rt::FloatFormat(f), int(std::clamp<int64_t>(I(vm, 2), 0, 99)),
+                                 int(std::clamp<int64_t>(I(vm, 3), 0, 99))));
+     }},
+    {"CompareStr", 2, 0, ResultKind::Integer, "S1: string; S2: string", [](VMr vm) { ret(vm, Value(int32_t(rt::CompareStr(S(vm, 0), S(vm, 1))))); }},
+    {"CompareText", 2, 0, ResultKind::Integer, "S1: string; S2: string", [](VMr vm) { ret(vm, Value(int32_t(rt::CompareText(S(vm, 0), S(vm, 1))))); }},
+    {"SameText", 2, 0, ResultKind::Variant, "S1: string; S2: string", [](VMr vm) { ret(vm, Value(rt::SameText(S(vm, 0), S(vm, 1)))); }},
+    {"SameStr", 2, 0, ResultKind::Variant, "S1: string; S2: string", [](VMr vm) { ret(vm, Value(S(vm, 0) == S(vm, 1))); }},
+    {"StringOfChar", 2, 0, ResultKind::Variant, "Ch: Char; Count: Integer", [](VMr vm) { ret(vm, rt::StringOfChar(charArg(vm, 0), I(vm, 1))); }},
+    {"UpCase", 1, 0, ResultKind::Variant, "Ch: Char", [](VMr vm) { ret(vm, QString(rt::UpCase(charArg(vm, 0)))); }},
+    {"LastDelimiter", 2, 0, ResultKind::Integer, "Delimiters: string; S: string",
+     [](VMr vm) { ret(vm, Value(int32_t(rt::LastDelimiter(S(vm, 0), S(vm, 1))))); }},
+    {"Concat", -1, 0, ResultKind::Variant, "", [](VMr vm) {
+         QString out;
+         for (int k = 0; k < vm.InputArgCount(); ++k) out += S(vm, k);
+         ret(vm, out);
+     }},
+    {"LeftStr", 2, 0, ResultKind::Variant, "AText: string; ACount: Integer", [](VMr vm) { ret(vm, rt::LeftStr(S(vm, 0), I(vm, 1))); }},
+    {"RightStr", 2, 0, ResultKind::Variant, "AText: string; ACount: Integer", [](VMr vm) { ret(vm, rt::RightStr(S(vm, 0), I(vm, 1))); }},
+    {"MidStr", 3, 0, ResultKind::Variant, "AText: string; AStart: Integer; ACount: Integer",
+     [](VMr vm) { ret(vm, rt::MidStr(S(vm, 0), I(vm, 1), I(vm, 2))); }},
+    {"DupeString", 2, 0, ResultKind::Variant, "AText: string; ACount: Integer", [](VMr vm) { ret(vm, rt::DupeString(S(vm, 0), I(vm, 1))); }},
+    {"PosEx", 3, 1, ResultKind::Integer, "SubStr: string; S: string; Offset: Integer",
+     [](VMr vm) { ret(vm, Value(int32_t(rt::PosEx(S(vm, 0), S(vm, 1), vm.InputArgCount() > 2 ? I(vm, 2) : 1)))); }},
+    {"ReverseString", 1, 0, ResultKind::Variant, "AText: string", [](VMr vm) { ret(vm, rt::ReverseString(S(vm, 0))); }},
+    {"AnsiStartsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::StartsWith(S(vm, 0), S(vm, 1), false))); }},
+    {"AnsiEndsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::EndsWith(S(vm, 0), S(vm, 1), false))); }},
+    {"AnsiContainsStr", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", [](VMr vm) { ret(vm, Value(rt::Contains(S(vm, 0), S(vm, 1), false))); }},
+    {"AnsiStartsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::StartsWith(S(vm, 0), S(vm, 1), true))); }},
+    {"AnsiEndsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::EndsWith(S(vm, 0), S(vm, 1), true))); }},
+    {"AnsiContainsText", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", [](VMr vm) { ret(vm, Value(rt::Contains(S(vm, 0), S(vm, 1), true))); }},
+    {"StartsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::StartsWith(S(vm, 0), S(vm, 1), false))); }},
+    {"EndsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::EndsWith(S(vm, 0), S(vm, 1), false))); }},
+    {"ContainsStr", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", [](VMr vm) { ret(vm, Value(rt::Contains(S(vm, 0), S(vm, 1), false))); }},
+    {"StartsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::StartsWith(S(vm, 0), S(vm, 1), true))); }},
+    {"EndsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::EndsWith(S(vm, 0), S(vm, 1), true))); }},
+    {"ContainsText", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", [](VMr vm) { ret(vm, Value(rt::Contains(S(vm, 0), S(vm, 1), true))); }},
+    {"AnsiReplaceStr", 3, 0, ResultKind::Variant, "AText: string; AFromText: string; AToText: string",
+     [](VMr vm) { ret(vm, rt::StringReplace(S(vm, 0), S(vm, 1), S(vm, 2), rt::rfReplaceAll)); }},
+    {"AnsiReplaceText", 3, 0, ResultKind::Variant, "AText: string; AFromText: string; AToText: string",
+     [](VMr vm) { ret(vm, rt::StringReplace(S(vm, 0), S(vm, 1), S(vm, 2), rt::rfReplaceAll | rt::rfIgnoreCase)); }},
+    {"StuffString", 4, 0, ResultKind::Variant, "AText: string; AStart: Integer; ALength: Integer; ASubText: string",
+     [](VMr vm) { ret(vm, rt::StuffString(S(vm, 0), I(vm, 1), I(vm, 2), S(vm, 3))); }},
+    // StrUtils' IfThen for strings and Math's for numbers: the missing third
+    // argument is the empty value of the second one's kind.
+    {"IfThen", 3, 1, ResultKind::Variant, "AValue: Boolean; ATrue: Variant; AFalse: Variant", [](VMr vm) {
+         if (A(vm, 0).toBool()) ret(vm, A(vm, 1));
+         else if (vm.InputArgCount() > 2) ret(vm, A(vm, 2));
+         else if (A(vm, 1).isString()) ret(vm, Value(QString()));
+         else if (A(vm, 1).kind() == ValueKind::Double) ret(vm, Value(0.0));
+         else ret(vm, Value(int32_t(0)));
+     }},
+    {"Ceil", 1, 0, ResultKind::Variant, "X: Double", [](VMr vm) { ret(vm, intValue(rt::Ceil(D(vm, 0)))); }},
+    {"Floor", 1, 0, ResultKind::Variant, "X: Double", [](VMr vm) { ret(vm, intValue(rt::Floor(D(vm, 0)))); }},
+    {"Sign", 1, 0, ResultKind::Integer, "AValue: Double", [](VMr vm) { ret(vm, Value(int32_t(rt::Sign(D(vm, 0))))); }},
+    {"ArcTan2", 2, 0, ResultKind::Variant, "Y: Double; X: Double", [](VMr vm) { ret(vm, Value(rt::ArcTan2(D(vm, 0), D(vm, 1)))); }},
+    {"IntPower", 2, 0, ResultKind::Variant, "Base: Double; Exponent: Integer", [](VMr vm) { ret(vm, Value(rt::IntPower(D(vm, 0), I(vm, 1)))); }},
+    {"DegToRad", 1, 0, ResultKind::Variant, "Degrees: Double", [](VMr vm) { ret(vm, Value(D(vm, 0) * (M_PI / 180.0))); }},
+    {"RadToDeg", 1, 0, ResultKind::Variant, "Radians: Double", [](VMr vm) { ret(vm, Value(D(vm, 0) * (180.0 / M_PI))); }},
+    {"InRange", 3, 0, ResultKind::Variant, "AValue: Double; AMin: Double; AMax: Double", [](VMr vm) {
+         ret(vm, Value(compareValues(A(vm, 0), A(vm, 1)) >= 0 && compareValues(A(vm, 0), A(vm, 2)) <= 0));
+     }},
+    {"EnsureRange", 3, 0, ResultKind::Variant, "AValue: Double; AMin: Double; AMax: Double", [](VMr vm) {
+         if (compareValues(A(vm, 0), A(vm, 1)) < 0) ret(vm, A(vm, 1));
+         else if (compareValues(A(vm, 0), A(vm, 2)) > 0) ret(vm, A(vm, 2));
+         else ret(vm, A(vm, 0));
+     }},
+    {"IsLeapYear", 1, 0, ResultKind::Variant, "Year: Word", [](VMr vm) { ret(vm, Value(rt::IsLeapYear(int(I(vm, 0))))); }},
+    {"DecodeDate", 4, 0, ResultKind::None, "Date: TDateTime; var Year: Word; var Month: Word; var Day: Word", [](VMr vm) {
+         int y = 0, m = 0, d = 0;
+         rt::DecodeDate(D(vm, 0), y, m, d);
+         vm.SetInputArg(1, Value(int32_t(y)));
+         vm.SetInputArg(2, Value(int32_t(m)));
+         vm.SetInputArg(3, Value(int32_t(d)));
+     }},
+    {"DecodeTime", 5, 0, ResultKind::None, "Time: TDateTime; var Hour: Word; var Min: Word; var Sec: Word; var MSec: Word", [](VMr vm) {
+         int h = 0, n = 0, sec = 0, ms = 0;
+         rt::DecodeTime(D(vm, 0), h, n, sec, ms);
+         vm.SetInputArg(1, Value(int32_t(h)));
+         vm.SetInputArg(2, Value(int32_t(n)));
+         vm.SetInputArg(3, Value(int32_t(sec)));
+         vm.SetInputArg(4, Value(int32_t(ms)));
+     }},
+    {"DecodeDateTime", 8, 0, ResultKind::None,
+     "AValue: TDateTime; var AYear: Word; var AMonth: Word; var ADay: Word; var AHour: Word; var AMinute: Word; var ASecond: Word; var AMilliSecond: Word",
+     [](VMr vm) {
+         int parts[7] = {};
+         rt::DecodeDate(D(vm, 0), parts[0], parts[1], parts[2]);
+         rt::DecodeTime(D(vm, 0), parts[3], parts[4], parts[5], parts[6]);
+         for (int k = 0; k < 7; ++k) vm.SetInputArg(k + 1, Value(int32_t(parts[k])));
+     }},
+    {"EncodeDateTime", 7, 0, ResultKind::Variant,
+     "AYear: Word; AMonth: Word; ADay: Word; AHour: Word; AMinute: Word; ASecond: Word; AMilliSecond: Word", [](VMr vm) {
+         ret(vm, dateValue(rt::EncodeDateTime(int(I(vm, 0)), int(I(vm, 1)), int(I(vm, 2)), int(I(vm, 3)), int(I(vm, 4)),
+                                              int(I(vm, 5)), int(I(vm, 6)))));
+     }},
+    {"IncMonth", 2, 1, ResultKind::Variant, "DateTime: TDateTime; NumberOfMonths: Integer",
+     [](VMr vm) { ret(vm, dateValue(rt::IncMonth(D(vm, 0), vm.InputArgCount() > 1 ? int(I(vm, 1)) : 1))); }},
+    {"IncYear", 2, 1, ResultKind::Variant, "AValue: TDateTime; ANumberOfYears: Integer",
+     [](VMr vm) { ret(vm, dateValue(rt::IncMonth(D(vm, 0), 12 * (vm.InputArgCount() > 1 ? int(I(vm, 1)) : 1)))); }},
+    {"IncWeek", 2, 1, ResultKind::Variant, "AValue: TDateTime; ANumberOfWeeks: Integer", incBy<'w'>},
+    {"IncDay", 2, 1, ResultKind::Variant, "AValue: TDateTime; ANumberOfDays: Integer", incBy<'d'>},
+    {"IncHour", 2, 1, ResultKind::Variant, "AValue: TDateTime; ANumberOfHours: Int64", incBy<'h'>},
+    {"IncMinute", 2, 1, ResultKind::Variant, "AValue: TDateTime; ANumberOfMinutes: Int64", incBy<'n'>},
+    {"IncSecond", 2, 1, ResultKind::Variant, "AValue: TDateTime; ANumberOfSeconds: Int64", incBy<'s'>},
+    {"IncMilliSecond", 2, 1, ResultKind::Variant, "AValue: TDateTime; ANumberOfMilliSeconds: Int64", incBy<'z'>},
+    {"DaysBetween", 2, 0, ResultKind::Variant, "ANow: TDateTime; AThen: TDateTime", between<'d'>},
+    {"WeeksBetween", 2, 0, ResultKind::Variant, "ANow: TDateTime; AThen: TDateTime", between<'w'>},
+    {"HoursBetween", 2, 0, ResultKind::Variant, "ANow: TDateTime; AThen: TDateTime", between<'h'>},
+    {"MinutesBetween", 2, 0, ResultKind::Variant, "ANow: TDateTime; AThen: TDateTime", between<'n'>},
+    {"SecondsBetween", 2, 0, ResultKind::Variant, "ANow: TDateTime; AThen: TDateTime", between<'s'>},
+    {"MilliSecondsBetween", 2, 0, ResultKind::Variant, "ANow: TDateTime; AThen: TDateTime", between<'z'>},
+    {"MonthsBetween", 2, 0, ResultKind::Variant, "ANow: TDateTime; AThen: TDateTime",
+     [](VMr vm) { ret(vm, Value(int32_t(rt::MonthsBetween(D(vm, 0), D(vm, 1))))); }},
+    {"YearsBetween", 2, 0, ResultKind::Variant, "ANow: TDateTime; AThen: TDateTime",
+     [](VMr vm) { ret(vm, Value(int32_t(rt::YearsBetween(D(vm, 0), D(vm, 1))))); }},
+    {"YearOf", 1, 0, ResultKind::Integer, "AValue: TDateTime", datePartOf<0>},
+    {"MonthOf", 1, 0, ResultKind::Integer, "AValue: TDateTime", datePartOf<1>},
+    {"DayOf", 1, 0, ResultKind::Integer, "AValue: TDateTime", datePartOf<2>},
+    {"HourOf", 1, 0, ResultKind::Integer, "AValue: TDateTime", datePartOf<3>},
+    {"MinuteOf", 1, 0, ResultKind::Integer, "AValue: TDateTime", datePartOf<4>},
+    {"SecondOf", 1, 0, ResultKind::Integer, "AValue: TDateTime", datePartOf<5>},
+    {"MilliSecondOf", 1, 0, ResultKind::Integer, "AValue: TDateTime", datePartOf<6>},
+    {"DaysInMonth", 1, 0, ResultKind::Integer, "AValue: TDateTime", [](VMr vm) {
+         int y = 0, m = 0, d = 0;
+         rt::DecodeDate(D(vm, 0), y, m, d);
+         ret(vm, Value(int32_t(rt::DaysInAMonth(y, m))));
+     }},
+    {"DaysInAMonth", 2, 0, ResultKind::Integer, "AYear: Word; AMonth: Word",
+     [](VMr vm) { ret(vm, Value(int32_t(rt::DaysInAMonth(int(I(vm, 0)), int(I(vm, 1)))))); }},
+    {"DaysInYear", 1, 0, ResultKind::Integer, "AValue: TDateTime", [](VMr vm) {
+         int y = 0, m = 0, d = 0;
+         rt::DecodeDate(D(vm, 0), y, m, d);
+         ret(vm, Value(int32_t(rt::IsLeapYear(y) ? 366 : 365)));
+     }},
+    {"DaysInAYear", 1, 0, ResultKind::Integer, "AYear: Word", [](VMr vm) { ret(vm, Value(int32_t(rt::IsLeapYear(int(I(vm, 0))) ? 366 : 365))); }},
+    {"DayOfTheWeek", 1, 0, ResultKind::Integer, "AValue: TDateTime", [](VMr vm) { ret(vm, Value(int32_t(rt::DayOfTheWeek(D(vm, 0))))); }},
+    {"DayOfTheYear", 1, 0, ResultKind::Integer, "AValue: TDateTime", [](VMr vm) { ret(vm, Value(int32_t(rt::DayOfTheYear(D(vm, 0))))); }},
+    {"DateOf", 1, 0, ResultKind::Variant, "AValue: TDateTime", [](VMr vm) { ret(vm, dateValue(rt::DateOf(D(vm, 0)))); }},
+    {"TimeOf", 1, 0, ResultKind::Variant, "AValue: TDateTime", [](VMr vm) { ret(vm, dateValue(rt::TimeOf(D(vm, 0)))); }},
+    {"StartOfTheDay", 1, 0, ResultKind::Variant, "AValue: TDateTime", [](VMr vm) { ret(vm, dateValue(rt::DateOf(D(vm, 0)))); }},
+    {"EndOfTheDay", 1, 0, ResultKind::Variant, "AValue: TDateTime", [](VMr vm) {
+         ret(vm, dateValue(rt::CombineDateTime(rt::DateOf(D(vm, 0)), rt::EncodeTime(23, 59, 59, 999))));
+     }},
+    {"CompareDate", 2, 0, ResultKind::Integer, "A: TDateTime; B: TDateTime", [](VMr vm) { ret(vm, Value(int32_t(rt::CompareDate(D(vm, 0), D(vm, 1))))); }},
+    {"CompareDateTime", 2, 0, ResultKind::Integer, "A: TDateTime; B: TDateTime",
+     [](VMr vm) { ret(vm, Value(int32_t(rt::CompareDateTime(D(vm, 0), D(vm, 1))))); }},
+    {"SameDate", 2, 0, ResultKind::Variant, "A: TDateTime; B: TDateTime", [](VMr vm) { ret(vm, Value(rt::CompareDate(D(vm, 0), D(vm, 1)) == 0)); }},
+    {"SameDateTime", 2, 0, ResultKind::Variant, "A: TDateTime; B: TDateTime", [](VMr vm) { ret(vm, Value(rt::CompareDateTime(D(vm, 0), D(vm, 1)) == 0)); }},
+    {"RecodeDate", 4, 0, ResultKind::Variant, "AValue: TDateTime; AYear: Word; AMonth: Word; ADay: Word", [](VMr vm) {
+         ret(vm, dateValue(rt::CombineDateTime(rt::EncodeDate(int(I(vm, 1)), int(I(vm, 2)), int(I(vm, 3))), rt::TimeOf(D(vm, 0)))));
+     }},
+    {"RecodeTime", 5, 0, ResultKind::Variant, "AValue: TDateTime; AHour: Word; AMinute: Word; ASecond: Word; AMilliSecond: Word",
+     [](VMr vm) {
+         ret(vm, dateValue(rt::CombineDateTime(rt::DateOf(D(vm, 0)),
+                                               rt::EncodeTime(int(I(vm, 1)), int(I(vm, 2)), int(I(vm, 3)), int(I(vm, 4))))));
+     }},
+    {"Today", 0, 0, ResultKind::Variant, "", [](VMr vm) { ret(vm, dateValue(rt::Date())); }},
+    {"Tomorrow", 0, 0, ResultKind::Variant, "", [](VMr vm) { ret(vm, dateValue(rt::Date() + 1)); }},
+    {"Yesterday", 0, 0, ResultKind::Variant, "", [](VMr vm) { ret(vm, dateValue(rt::Date() - 1)); }},
 };
 
 // {===== Exception classes
@@ -406,7 +689,7 @@ void defineStringList(Engine& e)
     c.DefineMethod(QStringLiteral("Sort"), 0, ResultKind::None, QString(), [](VMr vm) { listOf(vm).Sort(); });
     c.DefineMethod(QStringLiteral("Free"), 0, ResultKind::None, QString(), [](VMr vm) { listOf(vm).Clear(); });
     c.DefineMethod(QStringLiteral("LoadFromFile"), 1, ResultKind::None, QString(), [](VMr vm) {
-        QString name = S(vm, 0);
+        const QString name = vm.engine().resolveFileName(S(vm, 0));
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly))
             throw makeError(QStringLiteral("Unable to open file \"%1\"").arg(name), "EFOpenError");
@@ -420,7 +703,7 @@ void defineStringList(Engine& e)
         listOf(vm).SetText(text);
     }, false, 0, QStringLiteral("FileName: string"));
     c.DefineMethod(QStringLiteral("SaveToFile"), 1, ResultKind::None, QString(), [](VMr vm) {
-        QString name = S(vm, 0);
+        const QString name = vm.engine().resolveFileName(S(vm, 0));
         QSaveFile f(name);
         auto enc = QStringEncoder(QStringConverter::System);
         QByteArray bytes = enc(listOf(vm).Text());
@@ -438,6 +721,66 @@ void defineStringList(Engine& e)
     c.DefineProp(QStringLiteral("Sorted"), ResultKind::Variant,
                  [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).Sorted())); },
                  [](VMr vm) { listOf(vm).SetSorted(A(vm, 0).toBool()); });
+    c.DefineMethod(QStringLiteral("Find"), 2, ResultKind::Variant, QString(), [](VMr vm) {
+        int index = 0;
+        const bool found = listOf(vm).Find(S(vm, 0), index);
+        vm.SetInputArg(1, Value(int32_t(index)));
+        vm.ReturnOutputArg(Value(found));
+    }, false, 0, QStringLiteral("S: string; var Index: Integer"));
+    c.DefineMethod(QStringLiteral("Exchange"), 2, ResultKind::None, QString(),
+                   [](VMr vm) { listOf(vm).Exchange(intArg(vm, 0), intArg(vm, 1)); }, false, 0,
+                   QStringLiteral("Index1: Integer; Index2: Integer"));
+    c.DefineMethod(QStringLiteral("Move"), 2, ResultKind::None, QString(),
+                   [](VMr vm) { listOf(vm).Move(intArg(vm, 0), intArg(vm, 1)); }, false, 0,
+                   QStringLiteral("CurIndex: Integer; NewIndex: Integer"));
+    c.DefineMethod(QStringLiteral("AddStrings"), 1, ResultKind::None, QString(), [](VMr vm) {
+        const Value& v = A(vm, 0);
+        auto* other = v.isObject() ? dynamic_cast<StringListObject*>(v.rawObject()) : nullptr;
+        if (!other) throw makeError(QStringLiteral("AddStrings needs a string list"), "EConvertError");
+        // A copy first: a list may add its own strings.
+        const QStringList items = other->list.items();
+        listOf(vm).AddStrings(items);
+    }, false, 0, QStringLiteral("Strings: TStrings"));
+    c.DefineMethod(QStringLiteral("IndexOfName"), 1, ResultKind::Integer, QString(),
+                   [](VMr vm) { vm.ReturnOutputArg(Value(int32_t(listOf(vm).IndexOfName(S(vm, 0))))); }, false, 0,
+                   QStringLiteral("Name: string"));
+    c.DefineProp(QStringLiteral("Values"), ResultKind::Variant,
+                 [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).Values(S(vm, 0)))); },
+                 [](VMr vm) { listOf(vm).SetValues(S(vm, 0), S(vm, 1)); }, QString(), false, 1);
+    c.DefineProp(QStringLiteral("Names"), ResultKind::Variant,
+                 [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).Names(intArg(vm, 0)))); }, nullptr, QString(), false, 1);
+    c.DefineProp(QStringLiteral("ValueFromIndex"), ResultKind::Variant,
+                 [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).ValueFromIndex(intArg(vm, 0)))); }, nullptr, QString(),
+                 false, 1);
+    c.DefineProp(QStringLiteral("Duplicates"), ResultKind::Integer,
+                 [](VMr vm) { vm.ReturnOutputArg(Value(int32_t(listOf(vm).duplicates()))); },
+                 [](VMr vm) {
+                     const int64_t d = I(vm, 0);
+                     if (d < rt::StringList::dupIgnore || d > rt::StringList::dupError)
+                         throw makeError(QStringLiteral("Invalid Duplicates value %1").arg(d), "EConvertError");
+                     listOf(vm).SetDuplicates(rt::StringList::Duplicates(d));
+                 });
+    c.DefineProp(QStringLiteral("CommaText"), ResultKind::Variant,
+                 [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).CommaText())); },
+                 [](VMr vm) { listOf(vm).SetCommaText(S(vm, 0)); });
+    c.DefineProp(QStringLiteral("DelimitedText"), ResultKind::Variant,
+                 [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).DelimitedText())); },
+                 [](VMr vm) { listOf(vm).SetDelimitedText(S(vm, 0)); });
+    auto charProp = [&c](const char* name, QChar (rt::StringList::*get)() const, void (rt::StringList::*set)(QChar)) {
+        c.DefineProp(QLatin1String(name), ResultKind::Variant,
+                     [get](VMr vm) { vm.ReturnOutputArg(Value(QString((listOf(vm).*get)()))); },
+                     [set](VMr vm) {
+                         const QString v = S(vm, 0);
+                         if (v.size() != 1) throw makeError(QStringLiteral("'%1' is not one character").arg(v), "EConvertError");
+                         (listOf(vm).*set)(v[0]);
+                     });
+    };
+    charProp("Delimiter", &rt::StringList::delimiter, &rt::StringList::SetDelimiter);
+    charProp("QuoteChar", &rt::StringList::quoteChar, &rt::StringList::SetQuoteChar);
+    charProp("NameValueSeparator", &rt::StringList::nameValueSeparator, &rt::StringList::SetNameValueSeparator);
+    c.DefineProp(QStringLiteral("StrictDelimiter"), ResultKind::Variant,
+                 [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).strictDelimiter())); },
+                 [](VMr vm) { listOf(vm).SetStrictDelimiter(A(vm, 0).toBool()); });
     c.DefineProp(QStringLiteral("CaseSensitive"), ResultKind::Variant,
                  [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).CaseSensitive())); },
                  [](VMr vm) { listOf(vm).SetCaseSensitive(A(vm, 0).toBool()); });
@@ -459,6 +802,17 @@ void registerPascalStd(Engine& engine, ClassRecord& routines)
                         [](VMr vm) { vm.ReturnOutputArg(Value(int32_t(rt::rfReplaceAll))); }, nullptr);
     routines.DefineProp(QStringLiteral("rfIgnoreCase"), ResultKind::Integer,
                         [](VMr vm) { vm.ReturnOutputArg(Value(int32_t(rt::rfIgnoreCase))); }, nullptr);
+    // Enumeration constants of the routines above, by their ordinal.
+    static const std::pair<const char*, int32_t> kConstants[] = {
+        {"ffGeneral", 0}, {"ffExponent", 1}, {"ffFixed", 2}, {"ffNumber", 3}, {"ffCurrency", 4},
+        {"dupIgnore", rt::StringList::dupIgnore}, {"dupAccept", rt::StringList::dupAccept},
+        {"dupError", rt::StringList::dupError},
+    };
+    for (const auto& [name, value] : kConstants) {
+        const int32_t v = value;
+        routines.DefineProp(QLatin1String(name), ResultKind::Integer,
+                            [v](VMr vm) { vm.ReturnOutputArg(Value(v)); }, nullptr);
+    }
     routines.DefineProp(QStringLiteral("MaxInt"), ResultKind::Integer,
                         [](VMr vm) { vm.ReturnOutputArg(Value(int32_t(INT32_MAX))); }, nullptr);
     routines.DefineProp(QStringLiteral("sLineBreak"), ResultKind::Variant,

@@ -17,6 +17,7 @@ void ClearPrint(OpsHost& host);
 
 // The file SavePrint writes for [fileName]: a bare name (nothing up to a last "/",
 // "\" or drive ":") is put into [userFilesFolder]; any other name is used as given.
+// The scripts' own file routines (TStringList.SaveToFile...) follow the same rule.
 QString SavePrintPath(const QString& fileName, const QString& userFilesFolder);
 // Writes the print buffer to the file SavePrintPath names, in the system ANSI code
 // page, each line followed by CR LF, without a byte-order mark. The file is replaced

@@ -369,6 +369,12 @@ void TatTapewrightOpsLibrary::Init()
                          false, 0, QString::fromLatin1(m.hints));
     }
     defineGlobals(cls, std::make_integer_sequence<int, 9>{});
+    // The standard file routines of the scripts (TStringList.SaveToFile...)
+    // put a bare file name in the user files folder, as SavePrint does.
+    Scripter().setFileNameResolver([](const QString& name) {
+        const OpsModule& ops = OpsModule::instance();
+        return ops.hasHost() ? SavePrintPath(name, ops.host().userFilesFolder()) : name;
+    });
 }
 
 void RegisterTapewrightOps()

@@ -254,6 +254,106 @@ int DayOfWeek(double dateTime)
     return datePart(dateTime).dayOfWeek() % 7 + 1;
 }
 
+bool IsLeapYear(int year)
+{
+    return QDate::isLeapYear(year);
+}
+
+int DaysInAMonth(int year, int month)
+{
+    const QDate d(year, month, 1);
+    if (!d.isValid())
+        throwConvertError(QStringLiteral("Invalid argument to date encode"));
+    return d.daysInMonth();
+}
+
+double CombineDateTime(double date, double time)
+{
+    return date >= 0 ? date + time : date - time;
+}
+
+double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
+{
+    return CombineDateTime(EncodeDate(year, month, day), EncodeTime(hour, minute, second, msec));
+}
+
+double DateOf(double dateTime)
+{
+    checkDateTime(dateTime);
+    return std::trunc(dateTime);
+}
+
+double TimeOf(double dateTime)
+{
+    return static_cast<double>(timePart(dateTime)) / kMsecsPerDay;
+}
+
+double IncMonth(double dateTime, int months)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DecodeDate(dateTime, year, month, day);
+    const qint64 total = static_cast<qint64>(year) * 12 + (month - 1) + months;
+    const qint64 newYear = total >= 0 ? total / 12 : (total - 11) / 12;
+    const int newMonth = static_cast<int>(total - newYear * 12) + 1;
+    if (newYear < 1 || newYear > 9999)
+        throwConvertError(QStringLiteral("Invalid argument to date encode"));
+    const int newDay = std::min(day, DaysInAMonth(static_cast<int>(newYear), newMonth));
+    return CombineDateTime(EncodeDate(static_cast<int>(newYear), newMonth, newDay), TimeOf(dateTime));
+}
+
+namespace {
+
+// Milliseconds since 1899-12-30 00:00 on a straight time line.
+qint64 absoluteMsecs(double dateTime)
+{
+    checkDateTime(dateTime);
+    return static_cast<qint64>(std::trunc(dateTime)) * kMsecsPerDay + timePart(dateTime);
+}
+
+} // namespace
+
+qint64 MilliSecondsBetween(double a, double b)
+{
+    const qint64 d = absoluteMsecs(a) - absoluteMsecs(b);
+    return d < 0 ? -d : d;
+}
+
+int MonthsBetween(double a, double b)
+{
+    return static_cast<int>(std::trunc(MilliSecondsBetween(a, b) / double(kMsecsPerDay) / 30.4375));
+}
+
+int YearsBetween(double a, double b)
+{
+    return static_cast<int>(std::trunc(MilliSecondsBetween(a, b) / double(kMsecsPerDay) / 365.25));
+}
+
+int CompareDateTime(double a, double b)
+{
+    const qint64 x = absoluteMsecs(a);
+    const qint64 y = absoluteMsecs(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+int CompareDate(double a, double b)
+{
+    const double x = DateOf(a);
+    const double y = DateOf(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+int DayOfTheWeek(double dateTime)
+{
+    return datePart(dateTime).dayOfWeek();
+}
+
+int DayOfTheYear(double dateTime)
+{
+    return datePart(dateTime).dayOfYear();
+}
+
 double DateTimeFromQDateTime(const QDateTime& dt)
 {
     const QDateTime local = dt.toLocalTime();

@@ -42,7 +42,7 @@ QString specialText(double value)
     return value > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
 }
 
-QString generalText(double value, int precision, const FormatSettings& fs)
+QString generalText(double value, int precision, const FormatSettings& fs, int minExpDigits = 1)
 {
     if (!std::isfinite(value))
         return specialText(value);
@@ -77,7 +77,7 @@ QString generalText(double value, int precision, const FormatSettings& fs)
         out.put('E');
         if (e < 0)
             out.put('-');
-        out.putNumber(std::abs(e));
+        out.putNumber(std::abs(e), std::clamp(minExpDigits, 1, 4));
     }
     return out.text();
 }
@@ -105,10 +105,12 @@ QString exponentText(double value, int precision, int expDigits, const FormatSet
 // Fixed notation with [decimals] digits and optional grouping; the sign is
 // reported apart so the currency patterns can place it. A value that rounds
 // to zero has no sign.
+// [shown] decimals are printed (at least [decimals]); those past [decimals] are zeros.
 QString unsignedFixed(double value, int decimals, bool grouped, const FormatSettings& fs,
-                      bool& negative)
+                      bool& negative, int shown = -1)
 {
     decimals = std::clamp(decimals, 0, kMaxFixedDecimals);
+    shown = std::clamp(std::max(shown, decimals), 0, kMaxFixedDecimals);
     const DecimalDigits d = detail::roundedDecimals(value, kFixedDigits, decimals);
     negative = d.negative && !d.isZero();
     TextBuilder out;
@@ -118,29 +120,29 @@ QString unsignedFixed(double value, int decimals, bool grouped, const FormatSett
         if (grouped && p > 0 && p % 3 == 0)
             out.put(fs.thousandSeparator);
     }
-    if (decimals > 0) {
+    if (shown > 0) {
         out.put(fs.decimalSeparator);
-        for (int p = -1; p >= -decimals; --p)
-            out.put(digitAt(d, p));
+        for (int p = -1; p >= -shown; --p)
+            out.put(p >= -decimals ? digitAt(d, p) : '0');
     }
     return out.text();
 }
 
-QString fixedText(double value, int decimals, bool grouped, const FormatSettings& fs)
+QString fixedText(double value, int decimals, bool grouped, const FormatSettings& fs, int shown = -1)
 {
     if (!std::isfinite(value))
         return specialText(value);
     bool negative = false;
-    const QString digits = unsignedFixed(value, decimals, grouped, fs, negative);
+    const QString digits = unsignedFixed(value, decimals, grouped, fs, negative, shown);
     return negative ? u'-' + digits : digits;
 }
 
-QString currencyText(double value, int decimals, const FormatSettings& fs)
+QString currencyText(double value, int decimals, const FormatSettings& fs, int shown = -1)
 {
     if (!std::isfinite(value))
         return specialText(value);
     bool negative = false;
-    const QString n = unsignedFixed(value, decimals, true, fs, negative);
+    const QString n = unsignedFixed(value, decimals, true, fs, negative, shown);
     const QString& c = fs.currencyString;
     if (!negative) {
         switch (fs.currencyFormat) {
@@ -187,9 +189,11 @@ int digitValue(QChar c)
     return -1;
 }
 
-// Reads an integer the way Delphi's Val does. [bits] is 32 or 64. Returns
-// false on any malformed or out-of-range text.
-bool parseInteger(const QString& text, int bits, qint64& result)
+// Reads an integer the way Delphi's Val does. [bits] is 32 or 64. Returns 0,
+// or the 1-based position of the first character that is not part of a
+// valid number (one past the end for text that stops too early), as Val's
+// code.
+int scanInteger(const QString& text, int bits, qint64& result)
 {
     int i = 0;
     const int n = static_cast<int>(text.size());
@@ -218,7 +222,7 @@ bool parseInteger(const QString& text, int bits, qint64& result)
         ++i;
     }
     if (i >= n)
-        return false;
+        return n + 1;
     // Decimal text must fit the signed range; other bases may use every bit
     // of the unsigned range and then stand for the two's complement pattern.
     const quint64 unsignedMax = bits == 32 ? 0xFFFFFFFFull : ~0ull;
@@ -228,21 +232,26 @@ bool parseInteger(const QString& text, int bits, qint64& result)
     for (; i < n; ++i) {
         const int digit = digitValue(text[i]);
         if (digit < 0 || digit >= base)
-            return false;
-        if (magnitude > (limit - digit) / base)
-            return false;
+            return i + 1;
+        if (magnitude > (limit - static_cast<quint64>(digit)) / static_cast<quint64>(base))
+            return i + 1;
         magnitude = magnitude * base + digit;
     }
     if (negative && magnitude == signedMax + 1) {
         result = bits == 32 ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint64>::min();
-        return true;
+        return 0;
     }
     qint64 value = static_cast<qint64>(magnitude);
     if (magnitude > signedMax)
         value = bits == 32 ? static_cast<qint32>(static_cast<quint32>(magnitude))
                            : static_cast<qint64>(magnitude);
     result = negative ? -value : value;
-    return true;
+    return 0;
+}
+
+bool parseInteger(const QString& text, int bits, qint64& result)
+{
+    return scanInteger(text, bits, result) == 0;
 }
 
 // Whether number text that from_chars finds out of range is too small
@@ -301,37 +310,53 @@ QString FloatToStr(double value, const FormatSettings& fs)
 QString FloatToStrF(double value, FloatFormat format, int precision, int digits,
                     const FormatSettings& fs)
 {
+    precision = std::clamp(precision, 1, kShortDigits);
     switch (format) {
-    case FloatFormat::General: return generalText(value, std::clamp(precision, 1, kShortDigits), fs);
-    case FloatFormat::Exponent: return exponentText(value, precision, digits, fs);
-    case FloatFormat::Fixed: return fixedText(value, digits, false, fs);
-    case FloatFormat::Number: return fixedText(value, digits, true, fs);
-    case FloatFormat::Currency: return currencyText(value, digits, fs);
+    case FloatFormat::General: return generalText(value, precision, fs, digits);
+    case FloatFormat::Exponent: return exponentText(value, precision, std::clamp(digits, 0, 4), fs);
+    case FloatFormat::Fixed:
+    case FloatFormat::Number:
+    case FloatFormat::Currency: {
+        if (!std::isfinite(value))
+            return specialText(value);
+        // [precision] bounds the significant digits: the value is rounded at
+        // whichever comes first, the last significant digit or the last
+        // decimal, and [digits] decimals are shown, padded with zeros
+        // (345.6789 with precision 5 and 3 digits is "345.680"). A value with
+        // more integer digits than [precision] takes the general form.
+        digits = std::clamp(digits, 0, kMaxFixedDecimals);
+        const DecimalDigits probe = detail::roundedSignificant(value, kShortDigits, precision);
+        if (!probe.isZero() && probe.exponent + 1 > precision)
+            return generalText(value, precision, fs);
+        const int decimals = probe.isZero() ? digits : std::min(digits, precision - (probe.exponent + 1));
+        if (format == FloatFormat::Currency)
+            return currencyText(value, decimals, fs, digits);
+        return fixedText(value, decimals, format == FloatFormat::Number, fs, digits);
+    }
     }
     return {};
 }
 
-bool TryStrToFloat(const QString& text, double& value, const FormatSettings& fs)
+namespace {
+
+// Reads Pascal's number form ([sign] digits [point digits] [E [sign] digits],
+// "Inf", "NaN") from all of [t]. Returns 0, or the 1-based position of the
+// first character that does not fit (one past the end when the text stops
+// too early, and for a number a Double cannot hold).
+int scanFloat(QStringView t, QChar point, double& value)
 {
-    int b = 0;
-    int e = static_cast<int>(text.size());
-    while (b < e && isBlank(text[b]))
-        ++b;
-    while (e > b && isBlank(text[e - 1]))
-        --e;
-    const QString t = text.mid(b, e - b);
-    const QString lower = t.toLower();
+    const QString lower = t.toString().toLower();
     if (lower == u"inf" || lower == u"+inf") {
         value = std::numeric_limits<double>::infinity();
-        return true;
+        return 0;
     }
     if (lower == u"-inf") {
         value = -std::numeric_limits<double>::infinity();
-        return true;
+        return 0;
     }
     if (lower == u"nan") {
         value = std::numeric_limits<double>::quiet_NaN();
-        return true;
+        return 0;
     }
     // Checked by hand so that only Pascal's number form passes; from_chars then
     // reads the same characters in the C locale.
@@ -349,7 +374,7 @@ bool TryStrToFloat(const QString& text, double& value, const FormatSettings& fs)
         c.push_back(static_cast<char>(t[i++].unicode()));
         ++mantissaDigits;
     }
-    if (i < n && t[i] == fs.decimalSeparator) {
+    if (i < n && t[i] == point) {
         c.push_back('.');
         ++i;
         while (i < n && t[i] >= u'0' && t[i] <= u'9') {
@@ -358,7 +383,7 @@ bool TryStrToFloat(const QString& text, double& value, const FormatSettings& fs)
         }
     }
     if (mantissaDigits == 0)
-        return false;
+        return i + 1;
     if (i < n && (t[i] == u'e' || t[i] == u'E')) {
         c.push_back('e');
         ++i;
@@ -370,22 +395,117 @@ bool TryStrToFloat(const QString& text, double& value, const FormatSettings& fs)
             ++expDigits;
         }
         if (expDigits == 0)
-            return false;
+            return i + 1;
     }
     if (i != n)
-        return false;
+        return i + 1;
     double v = 0;
     const auto res = std::from_chars(c.constData(), c.constData() + c.size(), v);
     // A Double cannot hold the number: report it instead of returning infinity.
     if (res.ec == std::errc::result_out_of_range) {
         if (!isTinyExponent(c))
-            return false;
+            return n + 1;
         v = c.size() > 0 && c[0] == '-' ? -0.0 : 0.0;
     } else if (res.ec != std::errc() || std::isinf(v)) {
-        return false;
+        return n + 1;
     }
     value = v;
+    return 0;
+}
+
+} // namespace
+
+bool TryStrToFloat(const QString& text, double& value, const FormatSettings& fs)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && isBlank(text[b]))
+        ++b;
+    while (e > b && isBlank(text[e - 1]))
+        --e;
+    return scanFloat(QStringView(text).mid(b, e - b), fs.decimalSeparator, value) == 0;
+}
+
+bool TryStrToInt(const QString& text, qint32& value)
+{
+    qint64 v = 0;
+    if (!parseInteger(text, 32, v))
+        return false;
+    value = static_cast<qint32>(v);
     return true;
+}
+
+bool TryStrToInt64(const QString& text, qint64& value)
+{
+    return parseInteger(text, 64, value);
+}
+
+qint64 StrToInt64Def(const QString& text, qint64 defaultValue)
+{
+    qint64 v = 0;
+    return parseInteger(text, 64, v) ? v : defaultValue;
+}
+
+int ValInteger(const QString& text, int bits, qint64& value)
+{
+    qint64 v = 0;
+    const int code = scanInteger(text, bits, v);
+    value = code == 0 ? v : 0;
+    return code;
+}
+
+int ValFloat(const QString& text, double& value)
+{
+    qsizetype b = 0;
+    while (b < text.size() && (text[b] == u' ' || text[b] == u'\t'))
+        ++b;
+    double v = 0;
+    const int code = scanFloat(QStringView(text).mid(b), u'.', v);
+    value = code == 0 ? v : 0;
+    return code == 0 ? 0 : code + static_cast<int>(b);
+}
+
+QString StrOfFloat(double value)
+{
+    if (!std::isfinite(value))
+        return specialText(value);
+    // Write's default for a real: a sign place, 15 significant digits and a
+    // four-digit exponent.
+    QString text = exponentText(value, 15, 4, FormatSettings::defaults());
+    return value < 0 || (value == 0 && std::signbit(value)) ? text : u' ' + text;
+}
+
+bool TryStrToBool(const QString& text, bool& value)
+{
+    double number = 0;
+    if (TryStrToFloat(text, number)) {
+        value = number != 0;
+        return true;
+    }
+    if (text.compare(u"true", Qt::CaseInsensitive) == 0) {
+        value = true;
+        return true;
+    }
+    if (text.compare(u"false", Qt::CaseInsensitive) == 0) {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+bool StrToBool(const QString& text)
+{
+    bool v = false;
+    if (!TryStrToBool(text, v))
+        throwConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    return v;
+}
+
+QString BoolToStr(bool value, bool useBoolStrs)
+{
+    if (useBoolStrs)
+        return value ? QStringLiteral("True") : QStringLiteral("False");
+    return value ? QStringLiteral("-1") : QStringLiteral("0");
 }
 
 double StrToFloat(const QString& text, const FormatSettings& fs)
@@ -621,6 +741,14 @@ namespace {
     throwConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
 }
 
+[[noreturn]] void missingArgument(const QString& format)
+{
+    throwConvertError(QStringLiteral("No argument for format '%1'").arg(format));
+}
+
+// %e and %g without a precision show as many digits as FloatToStr.
+constexpr int kFormatDefaultDigits = 15;
+
 } // namespace
 
 QString Format(const QString& format, const QList<FormatArg>& args, const FormatSettings& fs)
@@ -630,7 +758,7 @@ QString Format(const QString& format, const QList<FormatArg>& args, const Format
     int argPos = 0;
     auto nextArg = [&]() -> const FormatArg& {
         if (argPos >= args.size())
-            badFormat(format);
+            missingArgument(format);
         return args[argPos++];
     };
     // A number in the format, '*' for the next argument, or -1 when absent.
@@ -725,7 +853,7 @@ QString Format(const QString& format, const QList<FormatArg>& args, const Format
             if (arg.kind != FormatArg::Kind::Float)
                 badFormat(format);
             if (type == u'E')
-                text = exponentText(arg.real, precision < 0 ? kShortDigits : precision, 3, fs);
+                text = exponentText(arg.real, precision < 0 ? kFormatDefaultDigits : precision, 3, fs);
             else if (type == u'F')
                 text = fixedText(arg.real, precision < 0 ? 2 : precision, false, fs);
             else if (type == u'N')
@@ -733,7 +861,7 @@ QString Format(const QString& format, const QList<FormatArg>& args, const Format
             else if (type == u'M')
                 text = currencyText(arg.real, precision < 0 ? fs.currencyDecimals : precision, fs);
             else
-                text = generalText(arg.real, precision < 0 ? kShortDigits : std::clamp(precision, 1, kShortDigits), fs);
+                text = generalText(arg.real, precision < 0 ? kFormatDefaultDigits : std::clamp(precision, 1, kShortDigits), fs);
             break;
         default:
             badFormat(format);
@@ -843,6 +971,36 @@ double Power(double base, double exponent)
         throwInvalidOp();
     const double r = std::pow(base, exponent);
     if (std::isinf(r) && std::isfinite(base) && std::isfinite(exponent))
+        throwOverflow();
+    return r;
+}
+
+qint64 Ceil(double value)
+{
+    return Trunc(std::ceil(value));
+}
+
+qint64 Floor(double value)
+{
+    return Trunc(std::floor(value));
+}
+
+int Sign(double value)
+{
+    return value > 0 ? 1 : value < 0 ? -1 : 0;
+}
+
+double ArcTan2(double y, double x)
+{
+    return std::atan2(y, x);
+}
+
+double IntPower(double base, qint64 exponent)
+{
+    if (base == 0 && exponent < 0)
+        throwZeroDivide();
+    const double r = std::pow(base, static_cast<double>(exponent));
+    if (std::isinf(r) && std::isfinite(base))
         throwOverflow();
     return r;
 }

@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <climits>
+
 namespace tw::rt {
 
 QString Copy(const QString& s, qint64 index, qint64 count)
@@ -129,6 +132,129 @@ QString Chr(qint64 code)
 int Ord(QChar c)
 {
     return c.unicode();
+}
+
+namespace {
+
+char16_t upperAscii(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
+
+int compareUnits(const QString& a, const QString& b, bool foldAscii)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (foldAscii) {
+            x = upperAscii(x);
+            y = upperAscii(y);
+        }
+        if (x != y)
+            return int(x) - int(y);
+    }
+    return static_cast<int>(std::clamp<qsizetype>(a.size() - b.size(), -INT_MAX, INT_MAX));
+}
+
+} // namespace
+
+int CompareStr(const QString& a, const QString& b)
+{
+    return compareUnits(a, b, false);
+}
+
+int CompareText(const QString& a, const QString& b)
+{
+    return compareUnits(a, b, true);
+}
+
+bool SameText(const QString& a, const QString& b)
+{
+    return CompareText(a, b) == 0;
+}
+
+QString StringOfChar(QChar c, qint64 count)
+{
+    if (count <= 0)
+        return {};
+    if (count > (qint64(1) << 30))
+        throw RtError(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+    return QString(static_cast<qsizetype>(count), c);
+}
+
+QString DupeString(const QString& s, qint64 count)
+{
+    if (count <= 0 || s.isEmpty())
+        return {};
+    if (count > ((qint64(1) << 30) / s.size()))
+        throw RtError(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+    return s.repeated(static_cast<qsizetype>(count));
+}
+
+QChar UpCase(QChar c)
+{
+    return QChar(upperAscii(c.unicode()));
+}
+
+int LastDelimiter(const QString& delimiters, const QString& s)
+{
+    for (qsizetype i = s.size() - 1; i >= 0; --i)
+        if (delimiters.contains(s[i]))
+            return static_cast<int>(i + 1);
+    return 0;
+}
+
+QString LeftStr(const QString& s, qint64 count)
+{
+    return Copy(s, 1, count);
+}
+
+QString RightStr(const QString& s, qint64 count)
+{
+    if (count <= 0)
+        return {};
+    return count >= s.size() ? s : s.right(static_cast<qsizetype>(count));
+}
+
+QString MidStr(const QString& s, qint64 start, qint64 count)
+{
+    return Copy(s, start, count);
+}
+
+int PosEx(const QString& sub, const QString& s, qint64 offset)
+{
+    if (sub.isEmpty() || offset < 1 || offset > s.size())
+        return 0;
+    return static_cast<int>(s.indexOf(sub, static_cast<qsizetype>(offset - 1))) + 1;
+}
+
+QString ReverseString(const QString& s)
+{
+    QString out = s;
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+bool StartsWith(const QString& sub, const QString& text, bool ignoreCase)
+{
+    return text.startsWith(sub, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
+bool EndsWith(const QString& sub, const QString& text, bool ignoreCase)
+{
+    return text.endsWith(sub, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
+bool Contains(const QString& text, const QString& sub, bool ignoreCase)
+{
+    return !sub.isEmpty() && text.contains(sub, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
+QString StuffString(const QString& text, qint64 start, qint64 length, const QString& sub)
+{
+    const qint64 tailFrom = start + std::max<qint64>(length, 0);
+    return Copy(text, 1, start - 1) + sub + Copy(text, tailFrom, text.size());
 }
 
 // ---- file names

@@ -44,6 +44,40 @@ public:
     // Pascal's quicksort leave it to chance).
     void Sort();
 
+    // Find: a binary search of a sorted list (a linear one otherwise); true
+    // when found, [index] the match or where the value would go.
+    bool Find(const QString& value, int& index) const;
+    void Exchange(int index1, int index2);
+    void Move(int from, int to);
+    void AddStrings(const QStringList& items);
+
+    // Name=Value pairs, split at the first NameValueSeparator. Names compare
+    // as IndexOf compares; an item without a separator has no name.
+    QString Names(int index) const;
+    QString ValueFromIndex(int index) const;
+    int IndexOfName(const QString& name) const;
+    QString Values(const QString& name) const;
+    // An empty value deletes the pair; a new name is added at the end.
+    void SetValues(const QString& name, const QString& value);
+    QChar nameValueSeparator() const { return mNameValueSeparator; }
+    void SetNameValueSeparator(QChar c) { mNameValueSeparator = c; }
+
+    // Items joined by Delimiter; an item holding a blank or control
+    // character, the quote or the delimiter is quoted (quotes doubled).
+    QString DelimitedText() const;
+    // Clears the list and reads items separated by Delimiter; without
+    // StrictDelimiter blanks separate items too and are dropped around them.
+    void SetDelimitedText(const QString& text);
+    // DelimitedText with ',' and '"' and no strict delimiter.
+    QString CommaText() const;
+    void SetCommaText(const QString& text);
+    QChar delimiter() const { return mDelimiter; }
+    void SetDelimiter(QChar c) { mDelimiter = c; }
+    QChar quoteChar() const { return mQuoteChar; }
+    void SetQuoteChar(QChar c) { mQuoteChar = c; }
+    bool strictDelimiter() const { return mStrictDelimiter; }
+    void SetStrictDelimiter(bool on) { mStrictDelimiter = on; }
+
     QString Text() const;
     // Lines end at CR LF, LF or CR; a break at the very end adds no empty line.
     void SetText(const QString& text);
@@ -60,6 +94,10 @@ private:
     bool mSorted = false;
     bool mCaseSensitive = false;
     Duplicates mDuplicates = dupIgnore;
+    QChar mNameValueSeparator = u'=';
+    QChar mDelimiter = u',';
+    QChar mQuoteChar = u'"';
+    bool mStrictDelimiter = false;
 };
 
 } // namespace tw::rt

@@ -210,7 +210,22 @@ const Departure kDepartures[] = {
     {"Power\td:4024000000000000\td:4073500000000000", "!EOverflow",
      "1E309 overflows a Double; FPC keeps it in Extended"},
     {"Format\ts:%q\ti:1", "!EConvertError", "FPC returns an empty string for an unknown type; Delphi reports it"},
-    {"Format\ts:%\t", "!EConvertError", "a lone % is reported as Delphi does; FPC returns an empty string"},
+    {"Format\ts:%\t", "!EConvertError", "a lone % is reported as Delphi does; FPC returns an empty string"},    {"Format\ts:%e|%.3e|%12.4e\td:400921FB54442D11\td:400921FB54442D11\td:400921FB54442D11",
+     "=3.14159265358979E+000|3.14E+000|  3.142E+000", "Delphi's %e and %g show 15 significant digits without a precision; FPC 17"},
+    {"Format\ts:%g\td:3EE4F8B588E368F1",
+     "=0.00001", "Delphi's %e and %g show 15 significant digits without a precision; FPC 17"},
+    {"Format\ts:%g\td:3FB999999999999A",
+     "=0.1", "Delphi's %e and %g show 15 significant digits without a precision; FPC 17"},
+    {"Format\ts:%g|%e|%f\td:3FD3333333333334\td:3FD3333333333334\td:3FD3333333333334",
+     "=0.3|3.00000000000000E-001|0.30", "Delphi's %e and %g show 15 significant digits without a precision; FPC 17"},
+    {"Format\ts:%e\td:81B01297D23AB683",
+     "=-1.50000000000000E-300", "Delphi's %e and %g show 15 significant digits without a precision; FPC 17"},
+    {"Format\ts:%g|%e|%.2f\td:3FE9999999999999\td:3FE9999999999999\td:3FE9999999999999",
+     "=0.8|8.00000000000000E-001|0.80", "Delphi's %e and %g show 15 significant digits without a precision; FPC 17"},
+    {"Format\ts:%g|%g|%g\td:4341C37937E08000\td:4376345785D8A000\td:3FD5555555555555",
+     "=1E16|1E17|0.333333333333333", "Delphi's %e and %g show 15 significant digits without a precision; FPC 17"},
+    {"Format\ts:%8.2n|%-12m|%.0n|%.0m|%e\td:4132D68700000000\td:C016000000000000\td:3FE0000000000000\td:4004000000000000\td:54B249AD2594C37D",
+     "=1,234,567.00|-5.50$      |1|3$|1.00000000000000E+100", "Delphi's %e and %g show 15 significant digits without a precision; FPC 17"},
 };
 
 QString run(const QString& name, const Args& args)

@@ -38,7 +38,22 @@ TEST(PascalErrors, CarryDelphiClassesAndTexts)
         {"Format type", [] { Format("%d", {FormatArg::fromString("x")}); }, "EConvertError",
          "Format '%d' invalid or incompatible with argument"},
         {"Format missing", [] { Format("%s %s", {FormatArg::fromString("x")}); }, "EConvertError",
-         "Format '%s %s' invalid or incompatible with argument"},
+         "No argument for format '%s %s'"},
+        {"Format index past the arguments", [] { Format("%1:s", {FormatArg::fromString("x")}); }, "EConvertError",
+         "No argument for format '%1:s'"},
+        {"StrToBool", [] { StrToBool("yes"); }, "EConvertError", "'yes' is not a valid boolean value"},
+        {"IntPower", [] { IntPower(0, -1); }, "EZeroDivide", "Floating point division by zero"},
+        {"IncMonth past 9999", [] { IncMonth(EncodeDate(9999, 12, 1), 1); }, "EConvertError",
+         "Invalid argument to date encode"},
+        {"StringList Move on a sorted list",
+         [] {
+             StringList l;
+             l.Add("b");
+             l.Add("a");
+             l.SetSorted(true);
+             l.Move(0, 1);
+         },
+         "EStringListError", "Operation not allowed on sorted list"},
         {"Sqrt", [] { Sqrt(-1); }, "EInvalidOp", "Invalid floating point operation"},
         {"Ln zero", [] { Ln(0); }, "EZeroDivide", "Floating point division by zero"},
         {"Exp", [] { Exp(1000); }, "EOverflow", "Floating point overflow"},
@@ -225,4 +240,51 @@ TEST(StringListRules, IndexErrorsAndSortedRestrictions)
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Text(), "");
+}
+
+TEST(PascalNumbers, ValReportsThePositionThatSpoilsTheNumber)
+{
+    struct Case {
+        const char* text;
+        int bits;   // 0: real
+        int code;
+        double value;
+    };
+    const Case cases[] = {
+        {"123", 32, 0, 123},        {"  -$1f", 32, 0, -31},   {"12x4", 32, 3, 0},
+        {"", 32, 1, 0},             {"-", 32, 2, 0},          {"2147483648", 32, 10, 0},
+        {"2147483648", 64, 0, 2147483648.0},                  {"12 ", 32, 3, 0},
+        {"2.75", 0, 0, 2.75},       {"  1.5E2", 0, 0, 150},   {"1.5.2", 0, 4, 0},
+        {"1e", 0, 3, 0},            {".", 0, 2, 0},           {"1e999", 0, 6, 0},
+    };
+    for (const Case& c : cases) {
+        double value = -1;
+        int code = 0;
+        if (c.bits) {
+            qint64 v = -1;
+            code = ValInteger(QString::fromLatin1(c.text), c.bits, v);
+            value = double(v);
+        } else {
+            code = ValFloat(QString::fromLatin1(c.text), value);
+        }
+        EXPECT_EQ(code, c.code) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(StringListRules, DelimitedTextRoundTripsQuotesBlanksAndEmptyItems)
+{
+    StringList l;
+    l.SetCommaText(QStringLiteral("a, \"b c\" ,\"say \"\"hi\"\"\",,last,"));
+    EXPECT_EQ(l.items(), QStringList({"a", "b c", "say \"hi\"", "", "last", ""}));
+    const QString text = l.CommaText();
+    StringList back;
+    back.SetCommaText(text);
+    EXPECT_EQ(back.items(), l.items()) << text.toStdString();
+    // One empty item still reads back as one item.
+    StringList one;
+    one.Add(QString());
+    EXPECT_EQ(one.CommaText(), QStringLiteral("\"\""));
+    back.SetCommaText(one.CommaText());
+    EXPECT_EQ(back.items(), QStringList({""}));
 }
