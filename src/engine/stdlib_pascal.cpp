@@ -124,6 +124,13 @@ Value chosen(const Value& a, const Value& b, bool takeFirst)
 
 Value dateValue(double d) { return Value::date(d); }
 
+// The StrUtils tests of one text against another, with or without case.
+template <bool (*Test)(const QString&, const QString&, bool), bool IgnoreCase>
+void textTest(VMr vm)
+{
+    ret(vm, Value(Test(S(vm, 0), S(vm, 1), IgnoreCase)));
+}
+
 int32_t msecsPerUnit(char unit)
 {
     switch (unit) {
@@ -462,18 +469,18 @@ const Routine kPascal[] = {
     {"PosEx", 3, 1, ResultKind::Integer, "SubStr: string; S: string; Offset: Integer",
      [](VMr vm) { ret(vm, Value(int32_t(rt::PosEx(S(vm, 0), S(vm, 1), vm.InputArgCount() > 2 ? I(vm, 2) : 1)))); }},
     {"ReverseString", 1, 0, ResultKind::Variant, "AText: string", [](VMr vm) { ret(vm, rt::ReverseString(S(vm, 0))); }},
-    {"AnsiStartsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::StartsWith(S(vm, 0), S(vm, 1), false))); }},
-    {"AnsiEndsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::EndsWith(S(vm, 0), S(vm, 1), false))); }},
-    {"AnsiContainsStr", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", [](VMr vm) { ret(vm, Value(rt::Contains(S(vm, 0), S(vm, 1), false))); }},
-    {"AnsiStartsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::StartsWith(S(vm, 0), S(vm, 1), true))); }},
-    {"AnsiEndsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::EndsWith(S(vm, 0), S(vm, 1), true))); }},
-    {"AnsiContainsText", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", [](VMr vm) { ret(vm, Value(rt::Contains(S(vm, 0), S(vm, 1), true))); }},
-    {"StartsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::StartsWith(S(vm, 0), S(vm, 1), false))); }},
-    {"EndsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::EndsWith(S(vm, 0), S(vm, 1), false))); }},
-    {"ContainsStr", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", [](VMr vm) { ret(vm, Value(rt::Contains(S(vm, 0), S(vm, 1), false))); }},
-    {"StartsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::StartsWith(S(vm, 0), S(vm, 1), true))); }},
-    {"EndsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", [](VMr vm) { ret(vm, Value(rt::EndsWith(S(vm, 0), S(vm, 1), true))); }},
-    {"ContainsText", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", [](VMr vm) { ret(vm, Value(rt::Contains(S(vm, 0), S(vm, 1), true))); }},
+    {"AnsiStartsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", textTest<rt::StartsWith, false>},
+    {"AnsiEndsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", textTest<rt::EndsWith, false>},
+    {"AnsiContainsStr", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", textTest<rt::Contains, false>},
+    {"AnsiStartsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", textTest<rt::StartsWith, true>},
+    {"AnsiEndsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", textTest<rt::EndsWith, true>},
+    {"AnsiContainsText", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", textTest<rt::Contains, true>},
+    {"StartsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", textTest<rt::StartsWith, false>},
+    {"EndsStr", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", textTest<rt::EndsWith, false>},
+    {"ContainsStr", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", textTest<rt::Contains, false>},
+    {"StartsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", textTest<rt::StartsWith, true>},
+    {"EndsText", 2, 0, ResultKind::Variant, "ASubText: string; AText: string", textTest<rt::EndsWith, true>},
+    {"ContainsText", 2, 0, ResultKind::Variant, "AText: string; ASubText: string", textTest<rt::Contains, true>},
     {"AnsiReplaceStr", 3, 0, ResultKind::Variant, "AText: string; AFromText: string; AToText: string",
      [](VMr vm) { ret(vm, rt::StringReplace(S(vm, 0), S(vm, 1), S(vm, 2), rt::rfReplaceAll)); }},
     {"AnsiReplaceText", 3, 0, ResultKind::Variant, "AText: string; AFromText: string; AToText: string",

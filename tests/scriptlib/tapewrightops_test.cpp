@@ -202,4 +202,27 @@ TEST_F(Ops, ScriptFileAndPrintBufferWriteCrLfFiles)
     EXPECT_EQ(p.readAll(), QByteArray("P1\r\nP2\r\n"));
 }
 
+TEST_F(Ops, StringListFilesWithBareNamesLiveInTheUserFilesFolder)
+{
+    QTemporaryDir dir;
+    QTemporaryDir other;
+    host.setUserFilesFolder(dir.path());
+    const QString elsewhere = other.filePath(QStringLiteral("tools.txt"));
+    EXPECT_EQ(run(QStringLiteral("var l: TStringList; begin l := TStringList.Create; l.Add('T1'); l.Add('T2'); "
+                                 "l.SaveToFile('tools.txt'); l.SaveToFile('%1'); l.Clear; l.LoadFromFile('tools.txt'); "
+                                 "WriteLn(l.Count, ' ', FileExists('tools.txt'), ' ', DeleteFile('tools.txt'), ' ', "
+                                 "FileExists('tools.txt')); l.Free; end.")
+                      .arg(elsewhere)),
+              QStringLiteral("2 TRUE TRUE FALSE\n"));
+    // Saved into the user files folder (and deleted from there), and at the
+    // path given when it has a folder part; never in the current folder.
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("tools.txt"))));
+    EXPECT_TRUE(QFile::exists(elsewhere));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("tools.txt")));
+    EXPECT_EQ(run(QStringLiteral("var l: TStringList; begin l := TStringList.Create; l.Add('x'); "
+                                 "l.SaveToFile('kept.txt'); end.")),
+              QString());
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("kept.txt"))));
+}
+
 } // namespace
