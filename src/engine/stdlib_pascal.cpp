@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -156,14 +157,39 @@ void incBy(VMr vm)
     ret(vm, dateValue(D(vm, 0) + n * msecsPerUnit(Unit) / 86400000.0));
 }
 
+// Year, month, day, hour, minute, second, millisecond.
+std::array<int, 7> dateParts(double dateTime)
+{
+    std::array<int, 7> p{};
+    rt::DecodeDate(dateTime, p[0], p[1], p[2]);
+    rt::DecodeTime(dateTime, p[3], p[4], p[5], p[6]);
+    return p;
+}
+
 template <int Part>
 void datePartOf(VMr vm)
 {
-    int y = 0, m = 0, d = 0, h = 0, n = 0, sec = 0, ms = 0;
-    rt::DecodeDate(D(vm, 0), y, m, d);
-    rt::DecodeTime(D(vm, 0), h, n, sec, ms);
-    const int parts[] = {y, m, d, h, n, sec, ms};
-    ret(vm, Value(int32_t(parts[Part])));
+    ret(vm, Value(int32_t(dateParts(D(vm, 0))[Part])));
+}
+
+// RecodeYear .. RecodeSecond: one part replaced, EConvertError when the
+// result is no date (RecodeYear of 29 February into a common year).
+template <int Part>
+void recodePart(VMr vm)
+{
+    std::array<int, 7> p = dateParts(D(vm, 0));
+    p[Part] = int(std::clamp<int64_t>(I(vm, 1), INT32_MIN, INT32_MAX));
+    ret(vm, dateValue(rt::EncodeDateTime(p[0], p[1], p[2], p[3], p[4], p[5], p[6])));
+}
+
+// StartOfTheMonth .. EndOfTheYear.
+template <bool WholeYear, bool End>
+void periodBound(VMr vm)
+{
+    const std::array<int, 7> p = dateParts(D(vm, 0));
+    const int month = WholeYear ? (End ? 12 : 1) : p[1];
+    const int day = End ? rt::DaysInAMonth(p[0], month) : 1;
+    ret(vm, dateValue(End ? rt::EncodeDateTime(p[0], month, day, 23, 59, 59, 999) : rt::EncodeDate(p[0], month, day)));
 }
 
 const Routine kPascal[] = {
@@ -530,9 +556,7 @@ const Routine kPascal[] = {
     {"DecodeDateTime", 8, 0, ResultKind::None,
      "AValue: TDateTime; var AYear: Word; var AMonth: Word; var ADay: Word; var AHour: Word; var AMinute: Word; var ASecond: Word; var AMilliSecond: Word",
      [](VMr vm) {
-         int parts[7] = {};
-         rt::DecodeDate(D(vm, 0), parts[0], parts[1], parts[2]);
-         rt::DecodeTime(D(vm, 0), parts[3], parts[4], parts[5], parts[6]);
+         const std::array<int, 7> parts = dateParts(D(vm, 0));
          for (int k = 0; k < 7; ++k) vm.SetInputArg(k + 1, Value(int32_t(parts[k])));
      }},
     {"EncodeDateTime", 7, 0, ResultKind::Variant,
@@ -567,18 +591,15 @@ const Routine kPascal[] = {
     {"MinuteOf", 1, 0, ResultKind::Integer, "AValue: TDateTime", datePartOf<4>},
     {"SecondOf", 1, 0, ResultKind::Integer, "AValue: TDateTime", datePartOf<5>},
     {"MilliSecondOf", 1, 0, ResultKind::Integer, "AValue: TDateTime", datePartOf<6>},
+    {"DayOfTheMonth", 1, 0, ResultKind::Integer, "AValue: TDateTime", datePartOf<2>},
     {"DaysInMonth", 1, 0, ResultKind::Integer, "AValue: TDateTime", [](VMr vm) {
-         int y = 0, m = 0, d = 0;
-         rt::DecodeDate(D(vm, 0), y, m, d);
-         ret(vm, Value(int32_t(rt::DaysInAMonth(y, m))));
+         const std::array<int, 7> p = dateParts(D(vm, 0));
+         ret(vm, Value(int32_t(rt::DaysInAMonth(p[0], p[1]))));
      }},
     {"DaysInAMonth", 2, 0, ResultKind::Integer, "AYear: Word; AMonth: Word",
      [](VMr vm) { ret(vm, Value(int32_t(rt::DaysInAMonth(int(I(vm, 0)), int(I(vm, 1)))))); }},
-    {"DaysInYear", 1, 0, ResultKind::Integer, "AValue: TDateTime", [](VMr vm) {
-         int y = 0, m = 0, d = 0;
-         rt::DecodeDate(D(vm, 0), y, m, d);
-         ret(vm, Value(int32_t(rt::IsLeapYear(y) ? 366 : 365)));
-     }},
+    {"DaysInYear", 1, 0, ResultKind::Integer, "AValue: TDateTime",
+     [](VMr vm) { ret(vm, Value(int32_t(rt::IsLeapYear(dateParts(D(vm, 0))[0]) ? 366 : 365))); }},
     {"DaysInAYear", 1, 0, ResultKind::Integer, "AYear: Word", [](VMr vm) { ret(vm, Value(int32_t(rt::IsLeapYear(int(I(vm, 0))) ? 366 : 365))); }},
     {"DayOfTheWeek", 1, 0, ResultKind::Integer, "AValue: TDateTime", [](VMr vm) { ret(vm, Value(int32_t(rt::DayOfTheWeek(D(vm, 0))))); }},
     {"DayOfTheYear", 1, 0, ResultKind::Integer, "AValue: TDateTime", [](VMr vm) { ret(vm, Value(int32_t(rt::DayOfTheYear(D(vm, 0))))); }},
@@ -601,6 +622,56 @@ const Routine kPascal[] = {
          ret(vm, dateValue(rt::CombineDateTime(rt::DateOf(D(vm, 0)),
                                                rt::EncodeTime(int(I(vm, 1)), int(I(vm, 2)), int(I(vm, 3)), int(I(vm, 4))))));
      }},
+    {"RecodeYear", 2, 0, ResultKind::Variant, "AValue: TDateTime; AYear: Word", recodePart<0>},
+    {"RecodeMonth", 2, 0, ResultKind::Variant, "AValue: TDateTime; AMonth: Word", recodePart<1>},
+    {"RecodeDay", 2, 0, ResultKind::Variant, "AValue: TDateTime; ADay: Word", recodePart<2>},
+    {"RecodeHour", 2, 0, ResultKind::Variant, "AValue: TDateTime; AHour: Word", recodePart<3>},
+    {"RecodeMinute", 2, 0, ResultKind::Variant, "AValue: TDateTime; AMinute: Word", recodePart<4>},
+    {"RecodeSecond", 2, 0, ResultKind::Variant, "AValue: TDateTime; ASecond: Word", recodePart<5>},
+    {"RecodeMilliSecond", 2, 0, ResultKind::Variant, "AValue: TDateTime; AMilliSecond: Word", recodePart<6>},
+    {"StartOfTheMonth", 1, 0, ResultKind::Variant, "AValue: TDateTime", periodBound<false, false>},
+    {"EndOfTheMonth", 1, 0, ResultKind::Variant, "AValue: TDateTime", periodBound<false, true>},
+    {"StartOfTheYear", 1, 0, ResultKind::Variant, "AValue: TDateTime", periodBound<true, false>},
+    {"EndOfTheYear", 1, 0, ResultKind::Variant, "AValue: TDateTime", periodBound<true, true>},
+    {"IsValidDate", 3, 0, ResultKind::Variant, "AYear: Word; AMonth: Word; ADay: Word",
+     [](VMr vm) { ret(vm, Value(rt::IsValidDate(int(I(vm, 0)), int(I(vm, 1)), int(I(vm, 2))))); }},
+    {"IsValidTime", 4, 0, ResultKind::Variant, "AHour: Word; AMinute: Word; ASecond: Word; AMilliSecond: Word",
+     [](VMr vm) { ret(vm, Value(rt::IsValidTime(int(I(vm, 0)), int(I(vm, 1)), int(I(vm, 2)), int(I(vm, 3))))); }},
+    {"TryEncodeDate", 4, 0, ResultKind::Variant, "Year: Word; Month: Word; Day: Word; var Date: TDateTime", [](VMr vm) {
+         const int y = int(I(vm, 0)), m = int(I(vm, 1)), d = int(I(vm, 2));
+         const bool ok = rt::IsValidDate(y, m, d);
+         if (ok) vm.SetInputArg(3, dateValue(rt::EncodeDate(y, m, d)));
+         ret(vm, Value(ok));
+     }},
+    {"TryEncodeTime", 5, 0, ResultKind::Variant, "Hour: Word; Min: Word; Sec: Word; MSec: Word; var Time: TDateTime", [](VMr vm) {
+         const int h = int(I(vm, 0)), n = int(I(vm, 1)), sec = int(I(vm, 2)), ms = int(I(vm, 3));
+         const bool ok = h < 24 && rt::IsValidTime(h, n, sec, ms);
+         if (ok) vm.SetInputArg(4, dateValue(rt::EncodeTime(h, n, sec, ms)));
+         ret(vm, Value(ok));
+     }},
+    {"Tan", 1, 0, ResultKind::Variant, "X: Double", [](VMr vm) { ret(vm, Value(rt::Tan(D(vm, 0)))); }},
+    {"ArcSin", 1, 0, ResultKind::Variant, "X: Double", [](VMr vm) { ret(vm, Value(rt::ArcSin(D(vm, 0)))); }},
+    {"ArcCos", 1, 0, ResultKind::Variant, "X: Double", [](VMr vm) { ret(vm, Value(rt::ArcCos(D(vm, 0)))); }},
+    {"Hypot", 2, 0, ResultKind::Variant, "X: Double; Y: Double", [](VMr vm) { ret(vm, Value(rt::Hypot(D(vm, 0), D(vm, 1)))); }},
+    {"Log10", 1, 0, ResultKind::Variant, "X: Double", [](VMr vm) { ret(vm, Value(rt::LogN(10, D(vm, 0)))); }},
+    {"Log2", 1, 0, ResultKind::Variant, "X: Double", [](VMr vm) { ret(vm, Value(rt::LogN(2, D(vm, 0)))); }},
+    {"LogN", 2, 0, ResultKind::Variant, "Base: Double; X: Double", [](VMr vm) { ret(vm, Value(rt::LogN(D(vm, 0), D(vm, 1)))); }},
+    {"RoundTo", 2, 0, ResultKind::Variant, "AValue: Double; ADigit: Integer",
+     [](VMr vm) { ret(vm, Value(rt::RoundTo(D(vm, 0), int(std::clamp<int64_t>(I(vm, 1), -37, 37))))); }},
+    {"SimpleRoundTo", 2, 1, ResultKind::Variant, "AValue: Double; ADigit: Integer", [](VMr vm) {
+         const int64_t digit = vm.InputArgCount() > 1 ? I(vm, 1) : -2;
+         ret(vm, Value(rt::SimpleRoundTo(D(vm, 0), int(std::clamp<int64_t>(digit, -37, 37)))));
+     }},
+    {"AnsiCompareText", 2, 0, ResultKind::Integer, "S1: string; S2: string",
+     [](VMr vm) { ret(vm, Value(int32_t(rt::AnsiCompareText(S(vm, 0), S(vm, 1))))); }},
+    {"AnsiCompareStr", 2, 0, ResultKind::Integer, "S1: string; S2: string",
+     [](VMr vm) { ret(vm, Value(int32_t(rt::Sign(rt::CompareStr(S(vm, 0), S(vm, 1)))))); }},
+    {"AnsiSameText", 2, 0, ResultKind::Variant, "S1: string; S2: string", [](VMr vm) { ret(vm, Value(rt::AnsiCompareText(S(vm, 0), S(vm, 1)) == 0)); }},
+    {"AnsiSameStr", 2, 0, ResultKind::Variant, "S1: string; S2: string", [](VMr vm) { ret(vm, Value(S(vm, 0) == S(vm, 1))); }},
+    {"AnsiPos", 2, 0, ResultKind::Integer, "SubStr: string; S: string", [](VMr vm) { ret(vm, Value(int32_t(rt::Pos(S(vm, 0), S(vm, 1))))); }},
+    {"AnsiQuotedStr", 2, 0, ResultKind::Variant, "S: string; Quote: Char", [](VMr vm) { ret(vm, rt::AnsiQuotedStr(S(vm, 0), charArg(vm, 1))); }},
+    {"AnsiDequotedStr", 2, 0, ResultKind::Variant, "S: string; AQuote: Char",
+     [](VMr vm) { ret(vm, rt::AnsiDequotedStr(S(vm, 0), charArg(vm, 1))); }},
     {"Today", 0, 0, ResultKind::Variant, "", [](VMr vm) { ret(vm, dateValue(rt::Date())); }},
     {"Tomorrow", 0, 0, ResultKind::Variant, "", [](VMr vm) { ret(vm, dateValue(rt::Date() + 1)); }},
     {"Yesterday", 0, 0, ResultKind::Variant, "", [](VMr vm) { ret(vm, dateValue(rt::Date() - 1)); }},

@@ -119,6 +119,13 @@ int Ord(QChar c);
 int CompareStr(const QString& a, const QString& b);
 int CompareText(const QString& a, const QString& b);
 bool SameText(const QString& a, const QString& b);
+// The Ansi comparisons ignore case by Unicode's rules, not only ASCII's;
+// both compare code units otherwise (no locale's collation order).
+int AnsiCompareText(const QString& a, const QString& b);
+// [s] in [quote]s, quotes inside doubled; AnsiDequotedStr undoes it and
+// returns text that is not quoted unchanged.
+QString AnsiQuotedStr(const QString& s, QChar quote);
+QString AnsiDequotedStr(const QString& s, QChar quote);
 QString StringOfChar(QChar c, qint64 count);   // empty for count <= 0
 QString DupeString(const QString& s, qint64 count);
 QChar UpCase(QChar c);                         // ASCII letters only
@@ -161,6 +168,17 @@ qint64 Floor(double value);
 int Sign(double value);                       // -1, 0 or 1
 double ArcTan2(double y, double x);
 double IntPower(double base, qint64 exponent);   // EZeroDivide for 0 to a negative power
+double Tan(double value);
+double ArcSin(double value);   // EInvalidOp outside -1..1
+double ArcCos(double value);
+double Hypot(double x, double y);
+// Logarithms raise as Ln does: EZeroDivide at 0, EInvalidOp below.
+double LogN(double base, double value);
+// Rounds to a multiple of 10^digit: RoundTo sends halves to even,
+// SimpleRoundTo away from zero. Both compute value / 10^digit first, so a
+// half that is not exact in binary goes where its Double lies, as in Delphi.
+double RoundTo(double value, int digit);
+double SimpleRoundTo(double value, int digit);
 
 // ---- dates: a TDateTime is days since 1899-12-30, the time as the fraction
 
@@ -170,6 +188,9 @@ void DecodeDate(double dateTime, int& year, int& month, int& day);
 void DecodeTime(double dateTime, int& hour, int& minute, int& second, int& msec);
 int DayOfWeek(double dateTime);   // 1 = Sunday
 bool IsLeapYear(int year);
+bool IsValidDate(int year, int month, int day);
+// 24:00:00.000 counts as a valid time, as in Delphi.
+bool IsValidTime(int hour, int minute, int second, int msec);
 int DaysInAMonth(int year, int month);
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
 // A date and a time of day as one TDateTime (before 1899-12-30 the time is

@@ -221,16 +221,14 @@ void formatInto(QString& out, const QString& format, double dateTime, const Form
 
 double EncodeDate(int year, int month, int day)
 {
-    const QDate d(year, month, day);
-    if (!d.isValid() || year < 1 || year > 9999)
+    if (!IsValidDate(year, month, day))
         throwConvertError(QStringLiteral("Invalid argument to date encode"));
-    return static_cast<double>(d.toJulianDay() - kJulianDayZero);
+    return static_cast<double>(QDate(year, month, day).toJulianDay() - kJulianDayZero);
 }
 
 double EncodeTime(int hour, int minute, int second, int msec)
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0
-        || msec > 999)
+    if (hour == 24 || !IsValidTime(hour, minute, second, msec))
         throwConvertError(QStringLiteral("Invalid argument to time encode"));
     return (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / kMsecsPerDay;
 }
@@ -257,6 +255,18 @@ int DayOfWeek(double dateTime)
 bool IsLeapYear(int year)
 {
     return QDate::isLeapYear(year);
+}
+
+bool IsValidDate(int year, int month, int day)
+{
+    return year >= 1 && year <= 9999 && QDate::isValid(year, month, day);
+}
+
+bool IsValidTime(int hour, int minute, int second, int msec)
+{
+    if (hour == 24)
+        return minute == 0 && second == 0 && msec == 0;
+    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 && msec >= 0 && msec < 1000;
 }
 
 int DaysInAMonth(int year, int month)

@@ -1005,4 +1005,45 @@ double IntPower(double base, qint64 exponent)
     return r;
 }
 
+double Tan(double value)
+{
+    return checked(value, std::tan(value));
+}
+
+double ArcSin(double value)
+{
+    if (!(value >= -1 && value <= 1))
+        throwInvalidOp();
+    return std::asin(value);
+}
+
+double ArcCos(double value)
+{
+    if (!(value >= -1 && value <= 1))
+        throwInvalidOp();
+    return std::acos(value);
+}
+
+double Hypot(double x, double y)
+{
+    return checked(x + y, std::hypot(x, y));
+}
+
+double LogN(double base, double value)
+{
+    return Ln(value) / Ln(base);
+}
+
+double RoundTo(double value, int digit)
+{
+    const double factor = IntPower(10, digit);
+    return std::nearbyint(value / factor) * factor;
+}
+
+double SimpleRoundTo(double value, int digit)
+{
+    const double factor = IntPower(10, digit);
+    return (value < 0 ? std::trunc(value / factor - 0.5) : std::trunc(value / factor + 0.5)) * factor;
+}
+
 } // namespace tw::rt

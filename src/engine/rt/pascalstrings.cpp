@@ -117,9 +117,7 @@ QString StringReplace(const QString& s, const QString& oldPattern, const QString
 
 QString QuotedStr(const QString& s)
 {
-    QString out = s;
-    out.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + out + u'\'';
+    return AnsiQuotedStr(s, u'\'');
 }
 
 QString Chr(qint64 code)
@@ -172,6 +170,28 @@ int CompareText(const QString& a, const QString& b)
 bool SameText(const QString& a, const QString& b)
 {
     return CompareText(a, b) == 0;
+}
+
+int AnsiCompareText(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+QString AnsiQuotedStr(const QString& s, QChar quote)
+{
+    QString out = s;
+    out.replace(quote, QString(2, quote));
+    return quote + out + quote;
+}
+
+QString AnsiDequotedStr(const QString& s, QChar quote)
+{
+    if (s.size() < 2 || s.front() != quote || s.back() != quote)
+        return s;
+    QString inner = s.mid(1, s.size() - 2);
+    inner.replace(QString(2, quote), QString(quote));
+    return inner;
 }
 
 QString StringOfChar(QChar c, qint64 count)

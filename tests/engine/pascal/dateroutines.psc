@@ -50,6 +50,25 @@ begin
   Show('RecodeTime', RecodeTime(d + t, 8, 30, 0, 0));
   WriteLn(FormatDateTime('dddd d mmmm yyyy', EncodeDate(2024, 7, 14)));
   WriteLn(Trunc(Tomorrow - Today), ' ', Trunc(Today - Yesterday));
+  WriteLn(TryEncodeDate(2023, 2, 29, e), ' ', TryEncodeDate(2024, 2, 29, e), ' ', FormatDateTime('yyyy-mm-dd', e), ' ',
+    TryEncodeTime(23, 59, 60, 0, e), ' ', TryEncodeTime(6, 30, 0, 0, e), ' ', FormatDateTime('hh:nn', e));
+  WriteLn(IsValidDate(2023, 2, 29), ' ', IsValidDate(2024, 12, 31), ' ', IsValidTime(24, 0, 0, 0), ' ',
+    IsValidTime(23, 59, 59, 999), ' ', DayOfTheMonth(dt));
+  Show('StartOfTheMonth', StartOfTheMonth(d + t));
+  Show('EndOfTheMonth', EndOfTheMonth(d + t));
+  Show('StartOfTheYear', StartOfTheYear(d + t));
+  Show('EndOfTheYear', EndOfTheYear(d + t));
+  Show('RecodeYear', RecodeYear(dt, 2020));
+  Show('RecodeMonth', RecodeMonth(EncodeDate(2024, 1, 30), 3));
+  Show('RecodeDay', RecodeDay(d + t, 1));
+  Show('RecodeHour', RecodeHour(d + t, 0));
+  Show('RecodeMinute', RecodeMinute(d + t, 5));
+  Show('RecodeSecond', RecodeSecond(d + t, 59));
+  try
+    Show('RecodeMonth', RecodeMonth(d, 13));
+  except
+    on Ex: Exception do WriteLn(Ex.ClassName);
+  end;
   try
     DecodeDate(EncodeDate(2023, 2, 29), y, m, dd);
   except

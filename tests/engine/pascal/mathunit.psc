@@ -40,4 +40,21 @@ begin
   WriteLn(i, ' ', Max(3, 9), ' ', Min(-4, 2), ' ', big, ' ', FloatToStr(d), ' ', FloatToStr(Max(0.1, 0.2)));
   WriteLn(FloatToStr(Max(1, 2.5)), ' ', FloatToStr(Min(1.5, -2)));
   WriteLn(Ceil(2.5 * 4), ' ', Floor(100.0 / 3), ' ', Round(Power(10, 2)));
+  WriteLn(FloatToStr(Tan(Pi / 4)), ' ', FloatToStr(ArcSin(1)), ' ', FloatToStr(ArcCos(0.5)), ' ',
+    FloatToStr(Hypot(3, 4)), ' ', FloatToStr(Log10(1000)), ' ', FloatToStr(Log2(8)), ' ', FloatToStr(LogN(3, 81)));
+  { RoundTo halves to even, SimpleRoundTo away from zero. }
+  WriteLn(FloatToStr(RoundTo(1234.5678, -2)), ' ', FloatToStr(RoundTo(1234.5678, 2)), ' ', FloatToStr(RoundTo(2.5, 0)), ' ',
+    FloatToStr(RoundTo(3.5, 0)), ' ', FloatToStr(RoundTo(-12.5, 0)));
+  WriteLn(FloatToStr(SimpleRoundTo(1234.5678, -2)), ' ', FloatToStr(SimpleRoundTo(2.5, 0)), ' ',
+    FloatToStr(SimpleRoundTo(-2.5, 0)), ' ', FloatToStr(SimpleRoundTo(1250, 2)), ' ', FloatToStr(SimpleRoundTo(0.125, -2)));
+  try
+    WriteLn(FloatToStr(ArcSin(2)));
+  except
+    on E: Exception do WriteLn('ArcSin: ', E.ClassName);
+  end;
+  try
+    WriteLn(FloatToStr(Log10(0)));
+  except
+    on E: Exception do WriteLn('Log10: ', E.ClassName);
+  end;
 end.

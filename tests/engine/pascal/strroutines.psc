@@ -55,4 +55,9 @@ begin
   WriteLn(IfThen(True, 'yes', 'no'), ' ', IfThen(False, 'yes', 'no'), ' [', IfThen(False, 'yes'), ']');
   for i := 1 to 3 do Write(IfThen(Odd(i), 'odd', 'even'), ' ');
   WriteLn;
+  Sign3(AnsiCompareText('tool', 'TOOL')); Sign3(AnsiCompareText('a', 'B')); Sign3(AnsiCompareStr('a', 'a'));
+  Sign3(AnsiCompareStr('abc', 'abd'));
+  B(AnsiSameText('Feed', 'FEED')); B(AnsiSameStr('Feed', 'FEED')); B(SameStr('x', 'x')); WriteLn;
+  WriteLn(AnsiPos('X', 'G01 X5'), ' ', AnsiPos('Z', 'G01 X5'), ' ', AnsiQuotedStr('it''s', ''''), ' ',
+    AnsiQuotedStr('a"b', '"'), ' ', AnsiDequotedStr('''it''''s''', ''''), ' [', AnsiDequotedStr('plain', ''''), ']');
 end.
