@@ -273,7 +273,10 @@ bool Contains(const QString& text, const QString& sub, bool ignoreCase)
 
 QString StuffString(const QString& text, qint64 start, qint64 length, const QString& sub)
 {
-    const qint64 tailFrom = start + std::max<qint64>(length, 0);
+    // Clamped first so that huge arguments cannot overflow the arithmetic.
+    const qint64 limit = text.size() + 1;
+    start = std::clamp<qint64>(start, -limit, limit);
+    const qint64 tailFrom = start + std::clamp<qint64>(length, 0, limit);
     return Copy(text, 1, start - 1) + sub + Copy(text, tailFrom, text.size());
 }
 

@@ -48,6 +48,8 @@ begin
   Str(-7:5, s); WriteLn('[', s, ']');
   Str(3.14159:0:2, s); WriteLn('[', s, ']');
   Str(2.5:8:3, s); WriteLn('[', s, ']');
+  d := 1.5; Str(d, s); WriteLn('[', s, ']');
+  d := -0.001; Str(d, s); WriteLn('[', s, ']');
 
   WriteLn(BoolToStr(True), ' ', BoolToStr(False), ' ', BoolToStr(True, True), ' ', BoolToStr(False, True));
   WriteLn(StrToBool('true'), ' ', StrToBool('FALSE'), ' ', StrToBool('-1'), ' ', StrToBool('0'), ' ',

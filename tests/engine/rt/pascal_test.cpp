@@ -135,6 +135,17 @@ TEST(PascalStrings, CopyAndDeleteSurviveHugeArguments)
     EXPECT_EQ(s, "H");
     Insert("X", s, huge);
     EXPECT_EQ(s, "HX");
+    const qint64 tiny = std::numeric_limits<qint64>::min();
+    EXPECT_EQ(StuffString("abc", huge, huge, "Z"), "abcZ");
+    EXPECT_EQ(StuffString("abc", tiny, huge, "Z"), "Zabc");
+    EXPECT_EQ(StuffString("abc", 2, tiny, "Z"), "aZbc");
+    EXPECT_EQ(LeftStr("abc", huge), "abc");
+    EXPECT_EQ(RightStr("abc", huge), "abc");
+    EXPECT_EQ(MidStr("abc", tiny, huge), "abc");
+    EXPECT_EQ(PosEx("c", "abc", huge), 0);
+    EXPECT_EQ(StringOfChar(u'x', tiny), "");
+    EXPECT_THROW(DupeString("ab", huge), RtError);
+    EXPECT_THROW(StringOfChar(u'x', huge), RtError);
 }
 
 TEST(PascalFiles, ExistsTellsFilesFromFolders)
