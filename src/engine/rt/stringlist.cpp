@@ -199,7 +199,7 @@ void StringList::SetValues(const QString& name, const QString& value)
     if (i < 0)
         Add(item);
     else
-        mItems[i] = item;
+        SetStrings(i, item);   // refused on a sorted list, whose order it could break
 }
 
 QString StringList::DelimitedText() const

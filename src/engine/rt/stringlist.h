@@ -57,7 +57,9 @@ public:
     QString ValueFromIndex(int index) const;
     int IndexOfName(const QString& name) const;
     QString Values(const QString& name) const;
-    // An empty value deletes the pair; a new name is added at the end.
+    // An empty value deletes the pair; a new name is added (at the end, or
+    // in order on a sorted list). Changing a pair of a sorted list raises
+    // EStringListError, as setting Strings does.
     void SetValues(const QString& name, const QString& value);
     QChar nameValueSeparator() const { return mNameValueSeparator; }
     void SetNameValueSeparator(QChar c) { mNameValueSeparator = c; }

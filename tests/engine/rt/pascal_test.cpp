@@ -54,6 +54,15 @@ TEST(PascalErrors, CarryDelphiClassesAndTexts)
              l.Move(0, 1);
          },
          "EStringListError", "Operation not allowed on sorted list"},
+        {"StringList Values of a sorted list",
+         [] {
+             StringList l;
+             l.SetSorted(true);
+             l.SetValues("b", "1");
+             l.SetValues("a", "2");
+             l.SetValues("b", "3");
+         },
+         "EStringListError", "Operation not allowed on sorted list"},
         {"Sqrt", [] { Sqrt(-1); }, "EInvalidOp", "Invalid floating point operation"},
         {"Ln zero", [] { Ln(0); }, "EZeroDivide", "Floating point division by zero"},
         {"Exp", [] { Exp(1000); }, "EOverflow", "Floating point overflow"},
@@ -298,4 +307,18 @@ TEST(StringListRules, DelimitedTextRoundTripsQuotesBlanksAndEmptyItems)
     EXPECT_EQ(one.CommaText(), QStringLiteral("\"\""));
     back.SetCommaText(one.CommaText());
     EXPECT_EQ(back.items(), QStringList({""}));
+}
+
+TEST(StringListRules, ValuesOfASortedListAddInOrderAndDeleteWithAnEmptyValue)
+{
+    StringList l;
+    l.SetSorted(true);
+    l.SetValues(QStringLiteral("b"), QStringLiteral("1"));
+    l.SetValues(QStringLiteral("A"), QStringLiteral("2"));
+    EXPECT_EQ(l.items(), QStringList({"A=2", "b=1"}));
+    EXPECT_EQ(l.Values(QStringLiteral("a")), QStringLiteral("2"));
+    l.SetValues(QStringLiteral("a"), QString());
+    EXPECT_EQ(l.items(), QStringList({"b=1"}));
+    EXPECT_THROW(l.SetValues(QStringLiteral("B"), QStringLiteral("9")), RtError);
+    EXPECT_EQ(l.items(), QStringList({"b=1"}));
 }
