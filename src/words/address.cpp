@@ -206,6 +206,34 @@ double ReadValueAfter(QStringView commentFree, qsizetype letterAt)
     return EvaluateValueText(QStringView(text.constData(), text.size()));
 }
 
+bool ReadNumberAfter(QStringView commentFree, qsizetype letterAt, double& value)
+{
+    const char16_t* s = commentFree.utf16();
+    const qsizetype n = commentFree.size();
+    QVarLengthArray<char16_t, 64> text;
+    for (qsizetype i = letterAt + 1; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u' ')
+            continue;
+        if (!IsValueChar(QChar(c)))
+            break;
+        text.append(c);
+    }
+    QStringView number(text.constData(), text.size());
+    if (number.startsWith(u'+'))
+        number = number.sliced(1);
+    if (number.isEmpty())
+        return false;
+    if (ReadPlainNumber(number.utf16(), number.size(), value) == number.size())
+        return true;
+    int16_t status = 0;
+    const double result = EvaluateExpression(std::u16string_view(number.utf16(), size_t(number.size())), status);
+    if (status != 1)
+        return false;
+    value = result;
+    return true;
+}
+
 double GetValue_S(const QString& address, const QString& s)
 {
     if (address.isEmpty())

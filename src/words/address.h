@@ -92,4 +92,11 @@ double ReadValue(QStringView spaceless, QStringView upperAddress);
 // letter's first occurrence in [commentFree]: the spaces need not be removed first.
 double ReadValueAfter(QStringView commentFree, qsizetype letterAt);
 
+// The value of the one-letter word at [letterAt] in [commentFree] (a line without
+// "(") as rotation reads it: the spaceless value text as ReadValueAfter takes it, a
+// leading "+" dropped first. Returns false, leaving [value] alone, when that text is
+// empty (the letter ends the line or is followed by "#", "[", another letter) or is
+// not a valid expression, or its evaluation fails: no number stands there.
+bool ReadNumberAfter(QStringView commentFree, qsizetype letterAt, double& value);
+
 } // namespace tw

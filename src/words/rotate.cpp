@@ -223,35 +223,34 @@ void FindMarks(const char16_t* s, size_t n, size_t (&first)[MarkCount + 1])
     }
 }
 
-// The value of the word whose letter stands at [at] in the comment-free [rest], as
-// GetValue_S reads it; [run] is set to the length of the value text right after the
-// letter, the text that the rewriting replaces.
+// Reads the value of the word whose letter stands at [at] in the comment-free
+// [rest] into [value], as GetValue_S reads it except that a leading "+" is taken as
+// the sign it is; [run] is set to the length of the value text right after the
+// letter, the text that the rewriting replaces. Returns false when no number stands
+// there (a parameter, a bracketed expression, nothing): such a line is not rotated.
 //
-// Nearly every value is a plain number (a minus, at most 15 digits, at most one
+// Nearly every value is a plain number (a sign, at most 15 digits, at most one
 // point) standing right after its letter and not followed, across spaces, by more
 // value characters: then the spaceless line holds the same text, and it is read here
 // as the expression reader reads such a number, its digits over a power of ten.
 // Everything else goes the general way.
-double ReadWordValue(QStringView rest, qsizetype at, qsizetype& run)
+bool ReadWordValue(QStringView rest, qsizetype at, qsizetype& run, double& value)
 {
     const char16_t* s = rest.utf16();
     const qsizetype n = rest.size();
     const qsizetype from = at + 1;
-    double value = 0.0;
-    if (const qsizetype length = ReadPlainNumber(s + from, n - from, value)) {
-        qsizetype next = from + length;
+    const qsizetype plus = from < n && s[from] == u'+';
+    if (const qsizetype length = ReadPlainNumber(s + from + plus, n - from - plus, value)) {
+        qsizetype next = from + plus + length;
         while (next < n && s[next] == u' ')
             ++next;
         if (next == n || !IsValueChar(QChar(s[next]))) {
-            run = length;
-            return value;
+            run = plus + length;
+            return true;
         }
     }
-    const qsizetype end = ValueTextEnd(rest, from);
-    run = end - from;
-    if (run > 0 && (end == n || s[end] != u' '))
-        return EvaluateValueText(rest.sliced(from, run));
-    return ReadValueAfter(rest, at);
+    run = ValueTextEnd(rest, from) - from;
+    return ReadNumberAfter(rest, at, value);
 }
 
 // A new value text on the stack.
@@ -291,8 +290,8 @@ inline char16_t* Put(char16_t* out, const char16_t* from, size_t count)
 // Rotates [line], whose first comment has been set aside: [rest] is the line without
 // it and [comment] the comment, and [first] holds the first position of each letter
 // in [rest].
-QString RotateRest(double angle, QStringView rest, QStringView comment,
-                   const size_t (&first)[MarkCount + 1])
+QString RotateRest(double angle, const QString& line, QStringView rest, QStringView comment,
+                   const size_t (&first)[MarkCount + 1], RotateFacts* facts)
 {
     const size_t atX = first[MarkX], atY = first[MarkY], atI = first[MarkI], atJ = first[MarkJ];
     const bool hasX = atX != NotFound, hasY = atY != NotFound;
@@ -301,12 +300,28 @@ QString RotateRest(double angle, QStringView rest, QStringView comment,
     // The values are read as GetValue_S reads them: the rest holds no "(" any more,
     // so the comment-free text is the rest itself, searched without its spaces.
     // Each word's value text is measured once, for the reading and the rewriting.
+    // A word without a number (X#41, X[#1+2], a bare X) leaves the whole line as it
+    // came: turning the no-value result as a coordinate would write a move that the
+    // control runs.
     qsizetype runX = 0, runY = 0, runI = 0, runJ = 0;
     double x = 0, y = 0, i = 0, j = 0;
-    if (hasX) x = ReadWordValue(rest, qsizetype(atX), runX);
-    if (hasY) y = ReadWordValue(rest, qsizetype(atY), runY);
-    if (hasI) i = ReadWordValue(rest, qsizetype(atI), runI);
-    if (hasJ) j = ReadWordValue(rest, qsizetype(atJ), runJ);
+    if (facts) {
+        facts->hasX = hasX;
+        facts->hasY = hasY;
+        facts->hasI = hasI;
+        facts->hasJ = hasJ;
+    }
+    const auto unreadable = [&](char16_t letter) {
+        if (facts)
+            facts->unreadable = letter;
+        return line;
+    };
+    if (hasX && !ReadWordValue(rest, qsizetype(atX), runX, x)) return unreadable(u'X');
+    if (hasY && !ReadWordValue(rest, qsizetype(atY), runY, y)) return unreadable(u'Y');
+    if (hasI && !ReadWordValue(rest, qsizetype(atI), runI, i)) return unreadable(u'I');
+    if (hasJ && !ReadWordValue(rest, qsizetype(atJ), runJ, j)) return unreadable(u'J');
+    if (facts)
+        facts->rotated = true;
 
     RotatePoint(x, y, 0, 0, angle);
     // The rotated I and J are written only where the line has them.
@@ -392,6 +407,11 @@ QString RotateRest(double angle, QStringView rest, QStringView comment,
 
 QString Rotate_S(double angle, const QString& line)
 {
+    return Rotate_S(angle, line, nullptr);
+}
+
+QString Rotate_S(double angle, const QString& line, RotateFacts* facts)
+{
     // The characters as they stand: QString::utf16() would copy a string that does
     // not own its characters to end it with a null.
     const char16_t* s = reinterpret_cast<const char16_t*>(line.constData());
@@ -408,7 +428,7 @@ QString Rotate_S(double angle, const QString& line)
     // Most lines have no comment: the rest is the line itself, and the positions
     // found are those in the rest.
     if (first[MarkOpen] == NotFound)
-        return RotateRest(angle, QStringView(s, qsizetype(n)), {}, first);
+        return RotateRest(angle, line, QStringView(s, qsizetype(n)), {}, first, facts);
 
     // Otherwise the first comment is set aside (the rest is then a copy) and the
     // rest searched again.
@@ -419,7 +439,7 @@ QString Rotate_S(double angle, const QString& line)
     FindMarks(rest.utf16(), size_t(rest.size()), first);
     if (std::min({first[MarkX], first[MarkY], first[MarkI], first[MarkJ]}) == NotFound)
         return line;
-    return RotateRest(angle, rest, split.comment(), first);
+    return RotateRest(angle, line, rest, split.comment(), first, facts);
 }
 
 } // namespace tw

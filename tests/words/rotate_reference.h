@@ -7,6 +7,9 @@
 #include "words/address.h"
 #include "words/numfmt.h"
 #include "words/rotate.h"
+#include "words/mcparser/mcparser.h"
+
+#include <tuple>
 
 #include <QString>
 
@@ -25,6 +28,27 @@ inline QString ReplacedStepByStep(char16_t letter, double value, const QString& 
     QString result = line;
     result.replace(at + 1, end - (at + 1), exact::FormatNumber(value));
     return result;
+}
+
+// The value of the first [letter] word of the comment-free [rest] as rotation reads
+// it: the value text of the spaceless line, a leading "+" dropped, evaluated; false
+// when that text is empty or does not evaluate.
+inline bool NumberOfWord(char16_t letter, const QString& rest, double& value)
+{
+    const QString spaceless = StripSpaces_S(rest);
+    const qsizetype at = spaceless.indexOf(QChar(letter));
+    qsizetype end = at + 1;
+    while (end < spaceless.size() && IsValueChar(spaceless.at(end)))
+        ++end;
+    QString text = spaceless.mid(at + 1, end - (at + 1));
+    if (text.startsWith(u'+'))
+        text.remove(0, 1);
+    if (text.isEmpty())
+        return false;
+    int16_t status = 0;
+    const std::u16string chars = text.toStdU16String();
+    value = EvaluateExpression(chars, status);
+    return status == 1;
 }
 
 // The rotated line: the first comment set aside, the four values read, both points
@@ -48,10 +72,12 @@ inline QString RotatedStepByStep(double angle, const QString& line)
     const bool hasJ = rest.contains(u'J');
     if (!hasX && !hasY && !hasI && !hasJ)
         return line;
-    double x = hasX ? GetValue_S(QStringLiteral("X"), rest) : 0;
-    double y = hasY ? GetValue_S(QStringLiteral("Y"), rest) : 0;
-    double i = hasI ? GetValue_S(QStringLiteral("I"), rest) : 0;
-    double j = hasJ ? GetValue_S(QStringLiteral("J"), rest) : 0;
+    double x = 0, y = 0, i = 0, j = 0;
+    for (const auto& [letter, has, value] : {std::tuple{u'X', hasX, &x}, std::tuple{u'Y', hasY, &y},
+                                            std::tuple{u'I', hasI, &i}, std::tuple{u'J', hasJ, &j}}) {
+        if (has && !NumberOfWord(letter, rest, *value))
+            return line;
+    }
     RotatePoint(x, y, 0, 0, angle);
     RotatePoint(i, j, 0, 0, angle);
     if (hasX)

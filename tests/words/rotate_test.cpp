@@ -41,8 +41,12 @@ TEST(Rotate_S, TurnsAndRebuildsTheLine)
         {90, "X300000 Y1", "X0.0 Y0.0"},              // beyond it: distance 0
         {90, "X0 Y0", "X0.0 Y0.0"},
         {90, "X 10 Y0", "X0.0 10 Y10.0"},             // read through the space, written badly
-        {90, "G01 X Y5", "G01 X-5.0 Y-9999.9999"},    // a word without value reads NoValue
         {90, "X5*2 Y0", "X0.0 Y10.0"},                // values are expressions
+        // A leading plus is the sign of the number, as scale reads it.
+        {90, "G0 X+4.0 Y+1.5", "G0 X-1.5 Y4.0"},
+        {90, "G2 X+10 Y0 I+5 J-0", "G2 X0.0 Y10.0 I0.0 J5.0"},
+        {90, "X + 10 Y0", "X0.0 + 10 Y10.0"},         // through the spaces, written badly
+        {90, "X+1.5+0.5 Y0", "X0.0 Y2.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.angle) + " on '" + c.line + "'");
@@ -52,7 +56,11 @@ TEST(Rotate_S, TurnsAndRebuildsTheLine)
 
 TEST(Rotate_S, LinesLeftExactlyAsTheyCame)
 {
-    for (const char* line : {"", "M06 T2 (TOOL)", "(A) X1 Y1 (B)", "g01 x10 y0", "N10 G00"}) {
+    for (const char* line : {"", "M06 T2 (TOOL)", "(A) X1 Y1 (B)", "g01 x10 y0", "N10 G00",
+                             // A word with no number after it leaves the line alone.
+                             "G1 X#41 Y#42", "G1 X [2019*#3+#5] Y2", "G01 X Y5", "X1 Y2 I#3 J0",
+                             "G1 X1 Y2 J", "X1 Y++2", "X1- Y2", "X1/0 Y2", "X+ Y1",
+                             "G1 X10 (CUT) Y#7", "X\t5 Y1"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(Rotate_S(90, QString::fromUtf8(line)), QString::fromUtf8(line));
     }
@@ -97,7 +105,8 @@ private:
             "10", "-12.5", ".5", "-.001", "0.", "0", "250.125", "-3.2", "1.23456", "0.00005",
             "123456789012345", "1234567890123456", "300000", "-199999.99995", "200000",
             "5*2", "1/0", "", " 10", "1 2", "\t3", "--1", "+5", "1.2.3", "1e3", "-", ".",
-            "99999999999999999999", "-0", "7 ",
+            "99999999999999999999", "-0", "7 ", "+4.0", "+-2", "+ 3", "++1", "+", "#41",
+            "[#1+2]", "-#3", "2*#4",
         };
         static const char* const kOthers[] = {" ", "  ", "", "(C)", "(X1 Y2 I3)", "(", ")",
                                               "(TIP", "((A)", "(A) ", "\t", "G01", ";"};
