@@ -6,6 +6,7 @@
 #include "nc/ncfile.h"
 #include "nc/ansitext.h"
 #include "nc/opshost.h"
+#include "nc/warninglog.h"
 #include "scriptlib/tapewrightops.h"
 #include "words/operror.h"
 
@@ -16,6 +17,8 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace tw::cli {
@@ -94,6 +97,8 @@ QString usageText()
         "  --option-explicit        undeclared names are compile errors\n"
         "  --on-stop abort|ignore   the answer to Stop (default abort)\n"
         "  --compile-only FILE.pcu  compile the project and save the compiled code\n"
+        "  --strict                 any warning fails the run (exit 2, --out not written)\n"
+        "  --quiet-warnings         do not print the warnings (FILE:LINE: warning: TEXT)\n"
         "Exit status: 0 clean run, 1 compile error, 2 run-time error, 64 bad usage,\n"
         "74 the output files could not be written.");
 }
@@ -150,6 +155,10 @@ std::optional<RunOptions> parseArguments(const QStringList& args, QString& error
                 error = QStringLiteral("--on-stop wants abort or ignore, not '%1'").arg(v);
                 return std::nullopt;
             }
+        } else if (a == u"--strict") {
+            o.strict = true;
+        } else if (a == u"--quiet-warnings") {
+            o.quietWarnings = true;
         } else if (a == u"--compile-only") {
             if (!value(o.compileOnly)) return std::nullopt;
         } else if (a == u"--") {
@@ -312,6 +321,7 @@ int run(const RunOptions& o)
         return saved ? ExitOk : ExitOutputError;
     }
 
+    OpsModule::instance().warnings().clear();
     int status = ExitOk;
     if (!engine.run()) {
         const auto& failure = engine.lastError();
@@ -319,10 +329,55 @@ int run(const RunOptions& o)
             printErr(QStringLiteral("%1:%2: runtime error: %3").arg(pathOfUnit(failure->unitName)).arg(failure->line).arg(failure->message));
         status = ExitRuntimeError;
     }
-    if (!writeOutputs(o, buffer, host) && status == ExitOk)
+    // Where the operations probably did not do what a control would. With --strict
+    // any of them fails the run, and the NC program is not written.
+    const WarningLog& warnings = OpsModule::instance().warnings();
+    if (!o.quietWarnings) {
+        for (const QString& line : warningLines(o.ncFile, warnings))
+            printErr(line);
+    }
+    RunOptions written = o;
+    if (o.strict && warnings.count() > 0) {
+        printErr(QStringLiteral("tapewright-run: error: %1 warning(s) with --strict%2")
+                     .arg(warnings.count())
+                     .arg(o.outFile.isEmpty() ? QString() : QStringLiteral("; %1 not written").arg(o.outFile)));
+        written.outFile.clear();
+        status = ExitRuntimeError;
+    }
+    if (!writeOutputs(written, buffer, host) && status == ExitOk)
         status = ExitOutputError;
     OpsModule::instance().setHost(nullptr);
     return status;
+}
+
+QStringList warningLines(const QString& ncFile, const WarningLog& log, int perKind)
+{
+    QList<const NcWarning*> sorted;
+    for (const NcWarning& w : log.entries())
+        sorted.append(&w);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const NcWarning* a, const NcWarning* b) {
+        return a->line != b->line ? a->line < b->line : a->kind < b->kind;
+    });
+    const QString file = ncFile.isEmpty() ? QStringLiteral("tapewright-run") : ncFile;
+    QStringList lines;
+    std::array<int, kWarningKindCount> shown{};
+    for (const NcWarning* w : sorted) {
+        if (shown[size_t(w->kind)]++ >= perKind)
+            continue;
+        if (w->line > 0)
+            lines << QStringLiteral("%1:%2: warning: %3").arg(file).arg(w->line).arg(w->text());
+        else
+            lines << QStringLiteral("%1: warning: %2 (in a text from no line of the program)").arg(file, w->text());
+    }
+    for (int k = 0; k < kWarningKindCount; ++k) {
+        if (shown[size_t(k)] > perKind)
+            lines << QStringLiteral("%1: warning: %2 more of \"%3\" (%4 in all)")
+                         .arg(file)
+                         .arg(shown[size_t(k)] - perKind)
+                         .arg(WarningTitle(WarningKind(k)))
+                         .arg(shown[size_t(k)]);
+    }
+    return lines;
 }
 
 int runMain(const QStringList& args)

@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace tw {
+class WarningLog;
+}
+
 namespace tw::cli {
 
 // ExitOutputError: the run itself went well but --out or --print could not be written.
@@ -20,6 +24,8 @@ struct RunOptions {
     bool optionExplicit = false;    // --option-explicit
     bool abortOnStop = true;        // --on-stop abort|ignore
     QString compileOnly;            // --compile-only FILE.pcu
+    bool strict = false;            // --strict: any warning fails the run
+    bool quietWarnings = false;     // --quiet-warnings
     QString mainFile;
     QStringList unitFiles;
 };
@@ -37,5 +43,10 @@ int runMain(const QStringList& args);
 
 // Runs with parsed options.
 int run(const RunOptions& options);
+
+// The warnings of a run as standard error shows them: "FILE:LINE: warning: TEXT" in
+// line order, at most [perKind] of each kind, then a line for each kind with more.
+// [ncFile] names the NC program; a warning on a text from no known line has no LINE.
+QStringList warningLines(const QString& ncFile, const WarningLog& log, int perKind = 20);
 
 } // namespace tw::cli

@@ -3,6 +3,9 @@
 #include "nc/bufferops.h"
 #include "nc/linestore.h"
 #include "nc/linetext.h"
+#include "nc/warninglog.h"
+#include "words/operror.h"
+#include "words/wordwarnings.h"
 #include "words/replace.h"
 #include "words/rotate.h"
 #include "words/scaleoffset.h"
@@ -49,6 +52,38 @@ constexpr LineFunction kLineFunctions[] = {
 };
 static_assert(std::size(kLineFunctions) == OpRotate + 1, "one entry per operation code");
 
+// The name of the range operation of each code that works on address words, for
+// warnings; null for the others (ORDER OpCode).
+constexpr const char16_t* kWordOperationNames[] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    u"ChangeV", u"Offset", u"Scale", u"ReplaceValue", u"Rotate",
+};
+static_assert(std::size(kWordOperationNames) == OpRotate + 1, "one entry per operation code");
+
+// The new text of line [n] by the line function of [rec], with what it probably did
+// otherwise than a control noted in [log].
+QString CheckedLine(NcBuffer& buffer, const param_rec& rec, LineFunction function, int n,
+                    const QString& line, WarningLog& log)
+{
+    const QStringView name = kWordOperationNames[rec.proc];
+    WordFindings findings;
+    QString text;
+    if (rec.proc == OpRotate) {
+        RotateFacts facts;
+        text = Rotate_S(rec.f1, line, &facts);
+        CheckRotation(name, line, facts, log.absoluteOn(buffer, n, line), findings);
+    } else {
+        // Only the first character of the address counts, as written.
+        CheckWordUse(name, QStringView(rec.s1).first(std::min<qsizetype>(1, rec.s1.size())),
+                     WordUse::Rewrite, line, findings);
+        log.add(n, findings);  // noted before a conversion error can end the pass
+        findings.clear();
+        text = function(rec, line);
+    }
+    log.add(n, findings);
+    return text;
+}
+
 LineFunction LineFunctionOf(int32_t proc)
 {
     if (proc < 0 || proc >= static_cast<int32_t>(std::size(kLineFunctions)))
@@ -76,13 +111,24 @@ void Run(NcBuffer& buffer, param_rec& rec, OpCode code, const QString& text)
 // line once. It is then selected again with SelectLines(first, last) in the order the
 // user made it, so SelectStart and SelectEnd read the same numbers after the pass as
 // before it, and a second range operation covers the same lines.
-void ApplyToSelection(NcBuffer& buffer, param_rec& rec)
+//
+// An error of the line function (a value that scale or offset cannot read) names the
+// NC line and its text, so that the user finds the line that stopped the pass.
+void ApplyToSelection(NcBuffer& buffer, param_rec& rec, WarningLog* log)
 {
     const int first = SelectStart(buffer);
     const int last = SelectEnd(buffer);
     const LineFunction function = LineFunctionOf(rec.proc);
     const int low = std::min(first, last);
     const int high = std::max(first, last);
+    const bool checked = log && function && kWordOperationNames[rec.proc];
+    const auto rewrite = [&](int n, const QString& line) -> QString {
+        try {
+            return checked ? CheckedLine(buffer, rec, function, n, line, *log) : function(rec, line);
+        } catch (const OpError& e) {
+            throw OpError(QStringLiteral("%1 (NC line %2: %3)").arg(e.message()).arg(n).arg(line));
+        }
+    };
     // The in-memory store itself (not a class built on it, which may watch each
     // lineText and replaceLine) has its lines rewritten where they stand, as SetLine
     // would write them: no copy of each line in and out through the buffer's
@@ -93,7 +139,7 @@ void ApplyToSelection(NcBuffer& buffer, param_rec& rec)
         QString* const lines = store->editableLines().data();
         for (int n = low; n <= high; ++n) {
             QString& line = lines[n - 1];
-            QString text = function ? function(rec, line) : line;
+            QString text = function ? rewrite(n, line) : line;
             ExpandTabsIn(text);
             line = std::move(text);
         }
@@ -101,7 +147,7 @@ void ApplyToSelection(NcBuffer& buffer, param_rec& rec)
         for (int n = low; n <= high; ++n) {
             QString text = GetLine(buffer, n);
             if (function)
-                text = function(rec, text);
+                text = rewrite(n, text);
             SetLine(buffer, n, std::move(text));
         }
     }

@@ -10,6 +10,8 @@
 
 namespace tw {
 
+class WarningLog;
+
 // The parameter record of a range operation. Each range operation fills the fields
 // its code reads, sets proc and calls ApplyToSelection; a completed pass resets it.
 struct param_rec {
@@ -48,7 +50,12 @@ enum OpCode : int32_t {
 // SetLine and SelectLines. An error of a line function or of the buffer propagates
 // at once: the lines before the failing one keep their new text, the range is not
 // selected again, and [rec] keeps its values.
-void ApplyToSelection(NcBuffer& buffer, param_rec& rec);
+//
+// With [log], the lines of the operations on address words (ChangeV, Offset, Scale,
+// ReplaceValue, Rotate) are checked for what the operation probably did otherwise
+// than a control, and the findings noted there by line. An error of a line function
+// names the NC line and its text.
+void ApplyToSelection(NcBuffer& buffer, param_rec& rec, WarningLog* log = nullptr);
 
 // The range forms of the line text functions: each fills [rec] and runs the driver.
 void Front(NcBuffer& buffer, param_rec& rec, const QString& f);

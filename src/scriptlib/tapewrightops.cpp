@@ -14,7 +14,10 @@
 #include "words/rotate.h"
 #include "words/scaleoffset.h"
 
+#include <QLocale>
+
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -66,6 +69,7 @@ void OpsModule::clearForTests()
         }
     }
     mRec = param_rec{};
+    mWarnings.clear();
     if (mSpreadsheet)
         mSpreadsheet->release_excel();
 }
@@ -143,6 +147,32 @@ OpsModule& M() { return OpsModule::instance(); }
 OpsHost& H() { return M().host(); }
 NcBuffer& B() { return H().ncBuffer(); }
 param_rec& R() { return M().rec(); }
+WarningLog* W() { return &M().warnings(); }
+
+// The one-character address of the rewriting operations, as they search for it.
+QStringView FirstChar(const QString& address) { return QStringView(address).first(std::min<qsizetype>(1, address.size())); }
+
+// A line function of the rewriting kind, checked for the run's warnings.
+QString Rewritten(const char16_t* name, const QString& address, const QString& line,
+                  const std::function<QString()>& function)
+{
+    return CheckedLineCall(M().warnings(), B(), name, FirstChar(address), WordUse::Rewrite, line, function);
+}
+
+// A reading line function: [line] checked for the run's warnings, as the reader
+// looks for the address (upper-cased).
+void CheckRead(const char16_t* name, const QString& address, WordUse use, const QString& line)
+{
+    const QString upper = QLocale::system().toUpper(address);
+    CheckedLineCall(M().warnings(), B(), name, upper, use, line, [&] { return line; });
+}
+
+// The line text a script read, noted as that line's for the line functions.
+QString NoteRead(int line, QString text)
+{
+    M().warnings().noteLineText(line, text);
+    return text;
+}
 
 QString S(VM& vm, int i) { return ArgString(vm.GetInputArg(i)); }
 int32_t I(VM& vm, int i) { return ArgInteger(vm.GetInputArg(i)); }
@@ -167,9 +197,9 @@ const std::array<OpsMethod, 80>& OpsMethodTable()
     static const std::array<OpsMethod, 80> table = {{
         OP("release_excel", "", None, M().spreadsheet().release_excel(),
            "Lets go of the spreadsheet application, workbook and sheet."),
-        OP("GetValue", "Address: string", Var, retReal(vm, GetValue(B(), S(vm, 0))),
+        OP("GetValue", "Address: string", Var, { const QString a = S(vm, 0); CheckRead(u"GetValue", a, WordUse::Read, CurrentLine(B())); retReal(vm, GetValue(B(), a)); },
            "Value of the address word in the current line, or -9999.9999."),
-        OP("GetValue_S", "Address: string; S: string", Var, retReal(vm, GetValue_S(S(vm, 0), S(vm, 1))),
+        OP("GetValue_S", "Address: string; S: string", Var, { const QString a = S(vm, 0); const QString l = S(vm, 1); CheckRead(u"GetValue_S", a, WordUse::Read, l); retReal(vm, GetValue_S(a, l)); },
            "Value of the address word in S, or -9999.9999."),
         OP("GetMachineName", "", Var, ret(vm, GetMachineName()),
            "The machine name: Default."),
@@ -177,7 +207,7 @@ const std::array<OpsMethod, 80>& OpsMethodTable()
            "Shows S and asks whether to abort the run."),
         OP("ScriptReset", "", None, ScriptReset(H(), M().scriptFile()),
            "Halts the run and closes the script text file."),
-        OP("GetLine", "Index: Integer", Var, ret(vm, GetLine(B(), I(vm, 0))),
+        OP("GetLine", "Index: Integer", Var, { const int n = I(vm, 0); ret(vm, NoteRead(n, GetLine(B(), n))); },
            "Text of line Index."),
         OP("StripComment", "", None, tw::StripComment(B(), R()),
            "Removes the first comment of every selected line."),
@@ -187,7 +217,7 @@ const std::array<OpsMethod, 80>& OpsMethodTable()
            "Removes the spaces of every selected line."),
         OP("StripSpaces_S", "Line: string", Var, ret(vm, StripSpaces_S(S(vm, 0))),
            "Line without spaces, its comment moved to the end."),
-        OP("CurrentLine", "", Var, ret(vm, CurrentLine(B())),
+        OP("CurrentLine", "", Var, ret(vm, NoteRead(CurrentLineNum(B()), CurrentLine(B()))),
            "Text of the current line."),
         OP("SetCurrentLine", "S: string", None, SetCurrentLine(B(), S(vm, 0)),
            "Replaces the text of the current line."),
@@ -209,9 +239,9 @@ const std::array<OpsMethod, 80>& OpsMethodTable()
            "Machine link: does nothing."),
         OP("Wait", "Milliseconds: Integer", None, tw::Wait(I(vm, 0)),
            "Waits the given number of milliseconds."),
-        OP("Rotate_S", "Angle: Double; Line: string", Var, ret(vm, Rotate_S(D(vm, 0), S(vm, 1))),
+        OP("Rotate_S", "Angle: Double; Line: string", Var, ret(vm, CheckedRotate_S(M().warnings(), B(), D(vm, 0), S(vm, 1))),
            "Line with its X/Y (and I/J) words rotated by Angle degrees."),
-        OP("Rotate", "Angle: Double", None, tw::Rotate(B(), R(), D(vm, 0)),
+        OP("Rotate", "Angle: Double", None, tw::Rotate(B(), R(), D(vm, 0), W()),
            "Rotates the X/Y words of every selected line by Angle degrees."),
         OP("GetComment_S", "Line: string", Var, ret(vm, GetComment_S(S(vm, 0))),
            "The first comment of Line, with its parentheses."),
@@ -220,10 +250,10 @@ const std::array<OpsMethod, 80>& OpsMethodTable()
         OP("FormatNumber", "Value: Double", Var, ret(vm, tw::FormatNumber(D(vm, 0))),
            "Value with one to four decimals."),
         OP("ReplaceValue_S", "Address: string; Value: Double; Line: string", Var,
-           ret(vm, ReplaceValue_S(S(vm, 0), D(vm, 1), S(vm, 2))),
+           { const QString a = S(vm, 0); const QString l = S(vm, 2); const double v = D(vm, 1); ret(vm, Rewritten(u"ReplaceValue_S", a, l, [&] { return ReplaceValue_S(a, v, l); })); },
            "Line with the value of the address word replaced."),
         OP("ReplaceValue", "Address: string; Value: Double", Var,
-           ret(vm, tw::ReplaceValue(B(), R(), S(vm, 0), D(vm, 1))),
+           ret(vm, tw::ReplaceValue(B(), R(), S(vm, 0), D(vm, 1), W())),
            "Replaces the value of the address word in every selected line."),
         OP("SelectStart", "", Int, retInt(vm, SelectStart(B())),
            "Line of the selection's start point."),
@@ -255,25 +285,25 @@ const std::array<OpsMethod, 80>& OpsMethodTable()
            "True when the current line is line 1."),
         OP("IsLastLine", "", Var, retBool(vm, IsLastLine(B())),
            "True when the current line is the last line."),
-        OP("Scale", "Address: string; Value: Double", None, tw::Scale(B(), R(), S(vm, 0), D(vm, 1)),
+        OP("Scale", "Address: string; Value: Double", None, tw::Scale(B(), R(), S(vm, 0), D(vm, 1), W()),
            "Multiplies the value of the address word in every selected line."),
         OP("Scale_S", "Address: string; Value: Double; Line: string", Var,
-           ret(vm, Scale_S(S(vm, 0), D(vm, 1), S(vm, 2))),
+           { const QString a = S(vm, 0); const QString l = S(vm, 2); const double v = D(vm, 1); ret(vm, Rewritten(u"Scale_S", a, l, [&] { return Scale_S(a, v, l); })); },
            "Line with the value of the address word multiplied."),
-        OP("Offset", "Address: string; Value: Double", None, tw::Offset(B(), R(), S(vm, 0), D(vm, 1)),
+        OP("Offset", "Address: string; Value: Double", None, tw::Offset(B(), R(), S(vm, 0), D(vm, 1), W()),
            "Adds to the value of the address word in every selected line."),
         OP("Offset_S", "Address: string; Value: Double; Line: string", Var,
-           ret(vm, Offset_S(S(vm, 0), D(vm, 1), S(vm, 2))),
+           { const QString a = S(vm, 0); const QString l = S(vm, 2); const double v = D(vm, 1); ret(vm, Rewritten(u"Offset_S", a, l, [&] { return Offset_S(a, v, l); })); },
            "Line with a value added to the address word."),
-        OP("HasAddress_S", "Address: string; Line: string", Var, retBool(vm, HasAddress_S(S(vm, 0), S(vm, 1))),
+        OP("HasAddress_S", "Address: string; Line: string", Var, { const QString a = S(vm, 0); const QString l = S(vm, 1); CheckRead(u"HasAddress_S", a, WordUse::Test, l); retBool(vm, HasAddress_S(a, l)); },
            "True when Line holds the address outside its first comment."),
-        OP("HasAddress", "Address: string", Var, retBool(vm, HasAddress(B(), S(vm, 0))),
+        OP("HasAddress", "Address: string", Var, { const QString a = S(vm, 0); CheckRead(u"HasAddress", a, WordUse::Test, CurrentLine(B())); retBool(vm, HasAddress(B(), a)); },
            "True when the current line holds the address outside its first comment."),
         OP("ChangeV_S", "Address: string; OldValue: Double; NewValue: Double; NumFormat: Integer; S: string", Var,
-           ret(vm, ChangeV_S(S(vm, 0), D(vm, 1), D(vm, 2), I(vm, 3), S(vm, 4))),
+           { const QString a = S(vm, 0); const QString l = S(vm, 4); const double o = D(vm, 1); const double n = D(vm, 2); const int32_t f = I(vm, 3); ret(vm, Rewritten(u"ChangeV_S", a, l, [&] { return ChangeV_S(a, o, n, f, l); })); },
            "S with the address word's value changed as NumFormat says."),
         OP("ChangeV", "Address: string; OldValue: Double; NewValue: Double; NumFormat: Integer", None,
-           tw::ChangeV(B(), R(), S(vm, 0), D(vm, 1), D(vm, 2), I(vm, 3)),
+           tw::ChangeV(B(), R(), S(vm, 0), D(vm, 1), D(vm, 2), I(vm, 3), W()),
            "Changes the address word's value in every selected line as NumFormat says."),
         OP("InsertLine", "S: string", None, InsertLine(B(), S(vm, 0)),
            "Inserts S in front of the current line."),

@@ -9,6 +9,7 @@
 #include "nc/rangeops.h"
 #include "nc/scriptfile.h"
 #include "nc/spreadsheet.h"
+#include "nc/warninglog.h"
 
 #include <QString>
 #include <array>
@@ -31,6 +32,8 @@ public:
     bool hasHost() const { return mHost != nullptr; }
 
     param_rec& rec() { return mRec; }
+    // The warnings of the current run; whoever starts a run clears them.
+    WarningLog& warnings() { return mWarnings; }
     ScriptTextFile& scriptFile() { return mScriptFile; }
     Spreadsheet& spreadsheet();
     // Replaces the spreadsheet state (tests, or a link chosen by the program).
@@ -41,13 +44,14 @@ public:
     // What Stop Script does to them: every global becomes the number 0.
     void resetGlobalsToZero();
     // Back to the state of a fresh program (tests): globals Empty, file closed,
-    // record cleared, spreadsheet released.
+    // record and warnings cleared, spreadsheet released.
     void clearForTests();
 
 private:
     OpsModule() = default;
     OpsHost* mHost = nullptr;
     param_rec mRec;
+    WarningLog mWarnings;
     ScriptTextFile mScriptFile;
     std::unique_ptr<Spreadsheet> mSpreadsheet;
     std::array<script::Value, 9> mGlobals;

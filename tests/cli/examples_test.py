@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
-"""Runs every example script with tapewright-run against the sample NC program and
-compares what it writes with the checked-in results in examples/expected/.
+"""Runs every example script with tapewright-run against the sample NC program, and
+again against each realistic program of examples/nc/ (lower case, parameters, ';'
+comments, modal CAM output, a lathe program), and compares what it writes with the
+checked-in results in examples/expected/ (for examples/nc/NAME.nc in
+examples/expected/programs/NAME/). Every run must end with exit status 0; its
+warnings are part of the expected standard error.
 
 usage: examples_test.py TAPEWRIGHT_RUN EXAMPLES_DIR [--update]
 
@@ -30,18 +34,19 @@ EXAMPLES = [
 ]
 
 
-def run_example(runner, examples, script, extra, written, update):
+def run_example(runner, examples, script, extra, written, update, program="sample.nc",
+                expected_dir=None):
     name = os.path.splitext(script)[0]
-    expected_dir = os.path.join(examples, "expected")
+    expected_dir = expected_dir or os.path.join(examples, "expected")
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         work = os.path.join(tmp, "examples")
         shutil.copytree(examples, work, ignore=shutil.ignore_patterns("expected"))
-        cmd = [runner, "--nc", "sample.nc", "--out", "out.nc", "--print", "out.print",
+        cmd = [runner, "--nc", program, "--out", "out.nc", "--print", "out.print",
                "--user-files", work] + extra + [os.path.join("scripts", script)]
         proc = subprocess.run(cmd, cwd=work, capture_output=True, timeout=120)
         if proc.returncode != 0:
-            failures.append(f"{script}: exit status {proc.returncode}\n{proc.stderr.decode(errors='replace')}")
+            failures.append(f"{script} on {program}: exit status {proc.returncode}\n{proc.stderr.decode(errors='replace')}")
             return failures
         results = {
             name + ".nc": open(os.path.join(work, "out.nc"), "rb").read(),
@@ -51,7 +56,7 @@ def run_example(runner, examples, script, extra, written, update):
         for f in written:
             path = os.path.join(work, f)
             if not os.path.exists(path):
-                failures.append(f"{script}: did not write {f}")
+                failures.append(f"{script} on {program}: did not write {f}")
                 continue
             results[os.path.join(name + ".files", f)] = open(path, "rb").read()
         for rel, data in results.items():
@@ -62,7 +67,7 @@ def run_example(runner, examples, script, extra, written, update):
                     out.write(data)
                 continue
             if not os.path.exists(exp_path):
-                failures.append(f"{script}: no expected result {rel}")
+                failures.append(f"{script} on {program}: no expected result {rel}")
                 continue
             want = open(exp_path, "rb").read()
             if want != data:
@@ -72,7 +77,7 @@ def run_example(runner, examples, script, extra, written, update):
                               if i >= len(want_lines) or i >= len(got_lines) or want_lines[i] != got_lines[i]), 0)
                 w = want_lines[first] if first < len(want_lines) else "<end>"
                 g = got_lines[first] if first < len(got_lines) else "<end>"
-                failures.append(f"{script}: {rel} differs at line {first + 1}\n  expected: {w!r}\n  got:      {g!r}")
+                failures.append(f"{script} on {program}: {rel} differs at line {first + 1}\n  expected: {w!r}\n  got:      {g!r}")
     return failures
 
 
@@ -83,11 +88,20 @@ def main():
     runner, examples = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     update = "--update" in sys.argv[3:]
     failures = []
+    programs = sorted(f for f in os.listdir(os.path.join(examples, "nc")) if f.endswith(".nc"))
+    runs = 0
     for script, extra, written in EXAMPLES:
         failures += run_example(runner, examples, script, extra, written, update)
+        runs += 1
+        for program in programs:
+            stem = os.path.splitext(program)[0]
+            failures += run_example(runner, examples, script, extra, written, update,
+                                    program=os.path.join("nc", program),
+                                    expected_dir=os.path.join(examples, "expected", "programs", stem))
+            runs += 1
     for f in failures:
         print(f)
-    print(f"{len(EXAMPLES)} examples, {len(failures)} failures" + (" (expected results written)" if update else ""))
+    print(f"{len(EXAMPLES)} examples in {runs} runs, {len(failures)} failures" + (" (expected results written)" if update else ""))
     return 1 if failures else 0
 
 

@@ -79,7 +79,7 @@ TEST(WordOps, ConversionErrorStopsThePassAtTheFailingLine)
         Scale(b, rec, "X", 10);
         ADD_FAILURE() << "no error raised";
     } catch (const OpError& e) {
-        EXPECT_EQ(e.message(), "'1+2' is not a valid floating point value");
+        EXPECT_EQ(e.message(), "'1+2' is not a valid floating point value (NC line 3: X1+2)");
     }
     EXPECT_EQ(b.lines(), (QStringList{"X10.", "X20.", "X1+2", "X4", "X5"}));
     EXPECT_EQ(rec.proc, OpScale);  // the record keeps the failed operation's values
