@@ -7,6 +7,7 @@
 #include "nc/bufferops.h"
 #include "nc/linestore.h"
 #include "nc/rangeops.h"
+#include "nc/warninglog.h"
 #include "nc/wordops.h"
 #include "words/operror.h"
 
@@ -170,6 +171,15 @@ int main(int argc, char** argv)
     Register("ReplaceValue F 250", [](tw::NcBuffer& b, tw::param_rec& r) { tw::ReplaceValue(b, r, "F", 250); });
     Register("ChangeV X mode 5 code 405", [](tw::NcBuffer& b, tw::param_rec& r) { tw::ChangeV(b, r, "X", 0, 0, 405); });
     Register("Rotate by 30", [](tw::NcBuffer& b, tw::param_rec& r) { tw::Rotate(b, r, 30); });
+    // As a script run does it: with the lines checked for warnings.
+    Register("Rotate by 30, warnings", [](tw::NcBuffer& b, tw::param_rec& r) {
+        tw::WarningLog log;
+        tw::Rotate(b, r, 30, &log);
+    });
+    Register("Scale X by 25.4, warnings", [](tw::NcBuffer& b, tw::param_rec& r) {
+        tw::WarningLog log;
+        tw::Scale(b, r, "X", 25.4, &log);
+    });
     benchmark::RegisterBenchmark("awk: scale X by 25.4", BM_AwkScaleX)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
