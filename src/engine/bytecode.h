@@ -90,7 +90,13 @@ namespace tw::script {
     X(FillEmpty,  "every Empty element of R[a] (and nested arrays) = default of type b") \
     X(ReDim,      "R[a] = array with upper bounds R[b] .. R[b+c-1] (Basic)")   \
     X(ReDimKeep,  "as ReDim, keeping the elements")                            \
-    X(CopyArray,  "R[a] = a copy of array R[b] (value semantics)")             \
+    X(CopyArray,  "R[a] = a copy of array R[b] (value semantics); c = 1: starting at 0; c = 2: starting at 0, copied only when it does not; c = 3: R[b]'s elements into array R[a]") \
+    X(RefReg,     "R[a] = reference to R[b] (R[b] itself when it holds one)")  \
+    X(RefGlobal,  "R[a] = reference to G[bx]")                                 \
+    X(RefOuter,   "R[a] = reference to register c of the frame b static levels up") \
+    X(RefIndex,   "R[a] = reference to element RK[c] of array R[b] (other containers: the element's value)") \
+    X(GetRef,     "R[a] = the variable R[b] refers to (R[b] when no reference)") \
+    X(SetRef,     "the variable R[a] refers to (R[a] when no reference) = R[b]") \
     X(Raise,      "raise R[a] (an exception object or a message)")             \
     X(Reraise,    "raise the exception held in R[a] again")                    \
     X(ExcIs,      "R[a] = exception R[b] is of class K[c] or a descendant")    \

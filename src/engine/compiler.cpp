@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <cstring>
+#include <functional>
 
 namespace tw::script {
 namespace {
@@ -29,6 +30,9 @@ struct Symbol {
     const TypeRef* typeRef = nullptr;
     Value constValue;
     Engine::GlobalMember native;
+    // Local: a by-reference parameter, whose register holds a reference (RefPart)
+    // to the caller's variable, or the value itself when the caller passed one.
+    bool byRef = false;
 };
 
 struct LoopCtx {
@@ -154,6 +158,9 @@ private:
 
     // {===== Names
     std::optional<Symbol> lookup(const QString& name, SourcePos p);
+    // The error for a call of [name] that names nothing in scope, with the known
+    // names closest to it.
+    [[noreturn]] void failUnknownCall(const QString& name, SourcePos p);
     Symbol resolve(const QString& name, SourcePos p, bool forWrite);
     bool explicitOn() const { return mUnits[mUnit]->optionExplicit || mExplicitDefault; }
     Language lang() const { return mUnits[mUnit]->language; }
@@ -167,6 +174,10 @@ private:
     // The native method [name] of the class [object] is declared with, if known.
     const MethodDef* declaredMethod(Expr& object, const QString& name);
     int callRoutine(int routine, std::vector<ExprPtr>& args, int dest, SourcePos p);
+    bool passReference(Expr& a, int reg, StoreType paramType);
+    int64_t staticLowOf(Expr& a);
+    void noteReferenceArgs(Unit& unit);
+    bool takesReference(const Routine& r, size_t param) const;
     int callNative(const Engine::GlobalMember& m, const QString& name, std::vector<ExprPtr>& args, int dest,
                    SourcePos p);
     int indexValue(Expr& e, int dest);
@@ -215,6 +226,11 @@ private:
     Program& mProg;
     std::vector<QHash<QString, Symbol>> mUnitNames;
     std::vector<RoutineInfo> mRoutines;
+    // "name#i" for every call anywhere in the program that hands a variable to
+    // argument i of a routine called name: only those by-reference parameters need
+    // a true reference (a Basic routine whose callers all pass values keeps its
+    // parameters in plain registers).
+    QSet<QString> mRefArgs;
     FuncState* mFs = nullptr;
     uint16_t mUnit = 0;
     int mLine = 0;
@@ -283,7 +299,7 @@ int Compiler::rk(Expr& e)
         // A plain local of this routine is its own register: what expr() would return,
         // without looking the name up a second time. (A Boolean mark means the
         // function's own name, which expr() may turn into a call.)
-        if (sym && sym->kind == Symbol::Kind::Local && sym->depth == mFs->depth
+        if (sym && sym->kind == Symbol::Kind::Local && sym->depth == mFs->depth && !sym->byRef
             && sym->constValue.kind() != ValueKind::Boolean && mNesting < 1000) {
             mPos = e.pos;
             mLastType = sym->type;
@@ -533,6 +549,71 @@ void Compiler::declareLocals(std::vector<ConstDecl>& consts, std::vector<VarDecl
     }
 }
 
+bool Compiler::takesReference(const Routine& r, size_t param) const
+{
+    ParamMode m = r.params[param].mode;
+    if (m != ParamMode::Var && m != ParamMode::Out) return false;
+    return mRefArgs.contains(foldCase(r.name) + u'#' + QString::number(param));
+}
+
+// An argument that may name a variable: a name, an element, or a Basic a(i).
+static bool mayBeVariable(const Expr& a)
+{
+    return a.kind == ExprKind::Name || a.kind == ExprKind::Index || a.kind == ExprKind::Call;
+}
+
+void Compiler::noteReferenceArgs(Unit& unit)
+{
+    std::function<void(Expr*)> ex;
+    std::function<void(Stmt*)> st;
+    ex = [&](Expr* e) {
+        if (!e) return;
+        if (e->kind == ExprKind::Call && e->object && e->object->kind == ExprKind::Name) {
+            QString key = foldCase(e->object->name) + u'#';
+            for (size_t i = 0; i < e->args.size(); ++i)
+                if (e->args[i] && mayBeVariable(*e->args[i])) mRefArgs.insert(key + QString::number(i));
+        }
+        ex(e->object.get());
+        ex(e->right.get());
+        for (auto& a : e->args) ex(a.get());
+    };
+    st = [&](Stmt* s) {
+        if (!s) return;
+        for (auto& b : s->body) st(b.get());
+        ex(s->target.get());
+        ex(s->expr.get());
+        ex(s->limit.get());
+        ex(s->step.get());
+        st(s->thenPart.get());
+        st(s->elsePart.get());
+        for (auto& br : s->branches) {
+            for (auto& l : br.labels) {
+                ex(l.value.get());
+                ex(l.high.get());
+            }
+            st(br.body.get());
+        }
+        for (auto& h : s->handlers) st(h.body.get());
+        for (auto& b : s->bounds) ex(b.get());
+    };
+    auto decls = [&](std::vector<ConstDecl>& consts, std::vector<VarDecl>& vars) {
+        for (auto& c : consts) ex(c.value.get());
+        for (auto& v : vars) {
+            ex(v.init.get());
+            for (auto& d : v.dims) ex(d.get());
+        }
+    };
+    std::function<void(Routine&)> routine = [&](Routine& r) {
+        for (auto& p : r.params) ex(p.defaultValue.get());
+        decls(r.consts, r.vars);
+        for (auto& n : r.nested) routine(*n);
+        st(r.body.get());
+    };
+    decls(unit.consts, unit.vars);
+    for (auto& r : unit.routines) routine(*r);
+    st(unit.main.get());
+}
+
 void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
 {
     Routine& r = *info.decl;
@@ -552,7 +633,9 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
     f.name = r.name;
     f.numParams = int(r.params.size());
     f.paramByRef.clear();
-    for (auto& p : r.params) {
+    std::vector<size_t> outParams;
+    for (size_t pi = 0; pi < r.params.size(); ++pi) {
+        ParamDecl& p = r.params[pi];
         QString key = foldCase(p.name);
         if (fs.names.contains(key)) fail(p.pos, QStringLiteral("Identifier redeclared: '%1'").arg(p.name));
         Symbol s;
@@ -560,14 +643,38 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
         s.index = allocReg();
         s.depth = fs.depth;
         s.typeRef = &p.type;
-        s.type = storeTypeOf(resolveType(p.type).kind);
+        TypeRef resolved = resolveType(p.type);
+        s.type = storeTypeOf(resolved.kind);
+        s.byRef = takesReference(r, pi);
         fs.names.insert(key, s);
-        f.paramByRef.push_back(p.mode == ParamMode::Var || p.mode == ParamMode::Out);
-        f.locals.push_back(LocalInfo{p.name, uint16_t(s.index), s.type, bool(f.paramByRef.back())});
-        // Basic arrays are values: a ByVal array parameter gets its own copy, so
-        // the routine's changes stay away from the caller's array.
-        if (lang() == Language::Basic && p.mode == ParamMode::Value)
-            put(Instr{Op::CopyArray, uint16_t(s.index), uint16_t(s.index), 0});
+        f.paramByRef.push_back(s.byRef);
+        f.locals.push_back(LocalInfo{p.name, uint16_t(s.index), s.type, s.byRef});
+        if (lang() == Language::Basic) {
+            // Basic arrays are values: a ByVal array parameter gets its own copy, so
+            // the routine's changes stay away from the caller's array.
+            if (p.mode == ParamMode::Value) put(Instr{Op::CopyArray, uint16_t(s.index), uint16_t(s.index), 0});
+        } else if (p.mode == ParamMode::Out) {
+            using K = TypeRef::Kind;
+            if (resolved.kind == K::String || resolved.kind == K::Variant || (resolved.kind == K::Array && resolved.bounds.empty()))
+                outParams.push_back(pi);
+        } else if (resolved.kind == TypeRef::Kind::Array && p.mode != ParamMode::Var) {
+            if (p.type.kind == TypeRef::Kind::Array && p.type.bounds.empty()) {
+                // An open array (`array of T` written in the parameter list) counts
+                // from 0; a value parameter is the callee's own copy.
+                put(Instr{Op::CopyArray, uint16_t(s.index), uint16_t(s.index), uint16_t(p.mode == ParamMode::Value ? 1 : 2)});
+            } else if (!resolved.bounds.empty() && p.mode == ParamMode::Value) {
+                // A static array passed by value is a copy.
+                put(Instr{Op::CopyArray, uint16_t(s.index), uint16_t(s.index), 0});
+            }
+        }
+    }
+    // An out parameter of a managed type (text, variant, dynamic array) starts
+    // empty; the caller's old value is gone.
+    for (size_t pi : outParams) {
+        int t = allocReg();
+        initVar(t, r.params[pi].type, r.params[pi].pos);
+        put(Instr{Op::SetRef, uint16_t(pi), uint16_t(t), 0});
+        fs.freeReg = t;
     }
     fs.firstTemp = fs.freeReg;
     if (r.isFunction) {
@@ -686,6 +793,7 @@ void Compiler::compile(int mainIndex)
             }
         }
     }
+    for (auto& u : mUnits) noteReferenceArgs(*u);
     for (uint16_t u = 0; u < mUnits.size(); ++u) declareUnit(u);
     for (size_t i = 0; i < mRoutines.size(); ++i) {
         if (mRoutines[i].depth != 0) continue;
@@ -743,6 +851,64 @@ std::optional<Symbol> Compiler::lookup(const QString& name, SourcePos p)
         return s;
     }
     return std::nullopt;
+}
+
+// Edit distance with adjacent transpositions (SetLien -> SetLine is one edit),
+// case-insensitive; stops early beyond [limit].
+static int nameDistance(const QString& a, const QString& b, int limit)
+{
+    const int n = int(a.size()), m = int(b.size());
+    if (std::abs(n - m) > limit) return limit + 1;
+    std::vector<std::vector<int>> d(size_t(n + 1), std::vector<int>(size_t(m + 1)));
+    for (int i = 0; i <= n; ++i) d[size_t(i)][0] = i;
+    for (int j = 0; j <= m; ++j) d[0][size_t(j)] = j;
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= m; ++j) {
+            int cost = a[i - 1].toLower() == b[j - 1].toLower() ? 0 : 1;
+            int v = std::min({d[size_t(i - 1)][size_t(j)] + 1, d[size_t(i)][size_t(j - 1)] + 1, d[size_t(i - 1)][size_t(j - 1)] + cost});
+            if (i > 1 && j > 1 && a[i - 1].toLower() == b[j - 2].toLower() && a[i - 2].toLower() == b[j - 1].toLower())
+                v = std::min(v, d[size_t(i - 2)][size_t(j - 2)] + 1);
+            d[size_t(i)][size_t(j)] = v;
+        }
+    }
+    return d[size_t(n)][size_t(m)];
+}
+
+void Compiler::failUnknownCall(const QString& name, SourcePos p)
+{
+    // Every name the call could have meant: this routine's and its parents', the
+    // units', and the libraries' and standard routines' reachable by plain name.
+    QStringList known;
+    for (FuncState* fs = mFs; fs; fs = fs->parent) {
+        for (auto it = fs->names.begin(); it != fs->names.end(); ++it) {
+            if (it->kind == Symbol::Kind::Local && fs->routine) {
+                for (const LocalInfo& l : fs->fn->locals)
+                    if (foldCase(l.name) == it.key()) known << l.name;
+            }
+        }
+    }
+    for (const RoutineInfo& r : mRoutines) known << r.decl->name;
+    for (const GlobalInfo& g : mProg.globals) known << g.name;
+    for (const Engine::GlobalMember& m : mEngine.globalMembers(lang()))
+        known << (m.method ? m.method->name : m.prop->name);
+    const int limit = name.size() <= 3 ? 1 : name.size() <= 6 ? 2 : 3;
+    std::vector<std::pair<int, QString>> close;
+    QSet<QString> seen;
+    for (const QString& k : known) {
+        QString key = k.toLower();
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        int dist = nameDistance(name, k, limit);
+        if (dist <= limit) close.emplace_back(dist, k);
+    }
+    std::stable_sort(close.begin(), close.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    QString msg = QStringLiteral("Undeclared identifier: '%1'").arg(name);
+    if (!close.empty()) {
+        QStringList best;
+        for (size_t i = 0; i < close.size() && i < 3 && close[i].first == close[0].first; ++i) best << close[i].second;
+        msg += QStringLiteral("; did you mean %1?").arg(best.join(QStringLiteral(" or ")));
+    }
+    fail(p, msg);
 }
 
 Symbol Compiler::resolve(const QString& name, SourcePos p, bool forWrite)
@@ -897,6 +1063,12 @@ int Compiler::nameValue(Expr& e, int dest)
         if (s.depth != mFs->depth) {
             int r = dest >= 0 ? dest : allocReg();
             put(Instr{Op::GetOuter, uint16_t(r), uint16_t(mFs->depth - s.depth), uint16_t(s.index)});
+            if (s.byRef) put(Instr{Op::GetRef, uint16_t(r), uint16_t(r), 0});
+            return r;
+        }
+        if (s.byRef) {
+            int r = dest >= 0 ? dest : allocReg();
+            put(Instr{Op::GetRef, uint16_t(r), uint16_t(s.index), 0});
             return r;
         }
         if (dest >= 0 && dest != s.index) put(Instr{Op::Move, uint16_t(dest), uint16_t(s.index), 0});
@@ -966,34 +1138,46 @@ int Compiler::callRoutine(int routine, std::vector<ExprPtr>& args, int dest, Sou
     if (args.size() < required) fail(p, QStringLiteral("Not enough actual parameters"));
     if (args.size() > r.params.size()) fail(p, QStringLiteral("Too many actual parameters"));
     int base = allocReg();
+    // Arguments that name no variable of their own (a property, a typed string's
+    // character) are copied in and stored back after the call.
+    std::vector<size_t> copyBack, openBack;
     for (size_t i = 0; i < r.params.size(); ++i) {
         int reg = allocReg();
         ParamDecl& prm = r.params[i];
+        StoreType t = storeTypeOf(resolveType(prm.type).kind);
         if (i < args.size()) {
-            if ((prm.mode == ParamMode::Var || prm.mode == ParamMode::Out) && lang() == Language::Pascal) {
-                Expr& a = *args[i];
+            bool byRef = prm.mode == ParamMode::Var || prm.mode == ParamMode::Out;
+            Expr& a = *args[i];
+            if (byRef && lang() == Language::Pascal) {
                 if (a.kind == ExprKind::Literal || a.kind == ExprKind::Binary || a.kind == ExprKind::Unary)
                     fail(a.pos, QStringLiteral("Variable identifier expected"));
             }
-            exprTo(*args[i], reg);
+            if (byRef && prm.type.kind == TypeRef::Kind::Array && prm.type.bounds.empty() && staticLowOf(a) != 0) {
+                // A var open array counts from 0: a static array with other bounds
+                // goes in as a copy counting from 0, its elements copied back after.
+                exprTo(a, reg);
+                put(Instr{Op::CopyArray, uint16_t(reg), uint16_t(reg), 1});
+                openBack.push_back(i);
+                continue;
+            }
+            if (byRef && takesReference(r, i)) {
+                if (passReference(a, reg, t)) continue;
+                if (a.kind == ExprKind::Member || a.kind == ExprKind::Index) copyBack.push_back(i);
+            }
+            exprTo(a, reg);
         } else {
             exprTo(*prm.defaultValue, reg);
         }
-        StoreType t = storeTypeOf(resolveType(prm.type).kind);
         convertIn(reg, t);
     }
     mLine = p.line;
     put(Instr{Op::Call, uint16_t(base), uint16_t(info.func), uint16_t(r.params.size())});
-    // Copy back the by-reference arguments.
-    for (size_t i = 0; i < args.size(); ++i) {
-        ParamDecl& prm = r.params[i];
-        if (prm.mode != ParamMode::Var && prm.mode != ParamMode::Out) continue;
-        Expr& a = *args[i];
-        if (a.kind == ExprKind::Name || a.kind == ExprKind::Index || a.kind == ExprKind::Member
-            || (a.kind == ExprKind::Call && lang() == Language::Basic && a.object->kind == ExprKind::Name
-                && lookup(a.object->name, a.pos) && lookup(a.object->name, a.pos)->kind != Symbol::Kind::Routine
-                && lookup(a.object->name, a.pos)->kind != Symbol::Kind::Native))
-            storeReg(a, base + 1 + int(i));
+    for (size_t i : copyBack) storeReg(*args[i], base + 1 + int(i));
+    for (size_t i : openBack) {
+        int mark = mFs->freeReg;
+        int orig = expr(*args[i]);
+        put(Instr{Op::CopyArray, uint16_t(orig), uint16_t(base + 1 + int(i)), 3});
+        mFs->freeReg = mark;
     }
     mFs->freeReg = base + 1;
     mLastType = r.isFunction ? storeTypeOf(resolveType(r.resultType).kind) : StoreType::Variant;
@@ -1003,6 +1187,85 @@ int Compiler::callRoutine(int routine, std::vector<ExprPtr>& args, int dest, Sou
         return dest;
     }
     return base;
+}
+
+// The first low bound of the static array variable [a] names; 0 for anything else.
+int64_t Compiler::staticLowOf(Expr& a)
+{
+    if (a.kind != ExprKind::Name) return 0;
+    std::optional<Symbol> s = lookup(a.name, a.pos);
+    if (!s || !s->typeRef || (s->kind != Symbol::Kind::Local && s->kind != Symbol::Kind::Global)) return 0;
+    TypeRef t = resolveType(*s->typeRef);
+    return t.kind == TypeRef::Kind::Array && !t.bounds.empty() ? t.bounds.front().low : 0;
+}
+
+// Puts a reference to the variable [a] names in [reg] and returns true; false when
+// [a] is no variable (a Basic expression, constant or function call: the callee
+// gets the value) or has none of its own (a property, a character of a typed
+// string: the caller copies it back).
+bool Compiler::passReference(Expr& a, int reg, StoreType paramType)
+{
+    mPos = a.pos;
+    std::vector<ExprPtr>* indices = nullptr;
+    Expr* base = &a;
+    if (a.kind == ExprKind::Index) {
+        if (a.object->kind == ExprKind::Member) return false;
+        base = a.object.get();
+        indices = &a.args;
+    } else if (a.kind == ExprKind::Call) {
+        // Basic a(i): an element when a is a variable, else a call.
+        if (a.object->kind != ExprKind::Name || a.args.empty()) return false;
+        std::optional<Symbol> v = lookup(a.object->name, a.pos);
+        if (!v || (v->kind != Symbol::Kind::Local && v->kind != Symbol::Kind::Global)
+            || v->constValue.kind() == ValueKind::Boolean)
+            return false;
+        base = a.object.get();
+        indices = &a.args;
+    } else if (a.kind != ExprKind::Name) {
+        return false;
+    }
+    if (!indices) {
+        Symbol s = resolve(a.name, a.pos, true);
+        if (s.kind == Symbol::Kind::Local && s.constValue.kind() == ValueKind::Boolean) return false;   // a function's own name
+        if (s.kind == Symbol::Kind::Local || s.kind == Symbol::Kind::Global) {
+            StoreType vt = s.kind == Symbol::Kind::Global ? mProg.globals[size_t(s.index)].type : s.type;
+            if (lang() == Language::Pascal && vt != paramType && vt != StoreType::Variant && paramType != StoreType::Variant
+                && vt != StoreType::Array && paramType != StoreType::Array)
+                fail(a.pos, QStringLiteral("Types of actual and formal var parameters must be identical"));
+        }
+        switch (s.kind) {
+        case Symbol::Kind::Local:
+            if (s.depth != mFs->depth)
+                put(Instr{Op::RefOuter, uint16_t(reg), uint16_t(mFs->depth - s.depth), uint16_t(s.index)});
+            else
+                put(Instr{Op::RefReg, uint16_t(reg), uint16_t(s.index), 0});
+            return true;
+        case Symbol::Kind::Global: put(Instr::withSbx(Op::RefGlobal, uint16_t(reg), s.index)); return true;
+        default:
+            if (lang() == Language::Pascal) fail(a.pos, QStringLiteral("Variable identifier expected"));
+            return false;
+        }
+    }
+    // An element: the containers are walked now, and the last index chosen now.
+    int mark = mFs->freeReg;
+    int container = expr(*base);
+    StoreType ct = mLastType;
+    if (ct == StoreType::String && indices->size() == 1) {
+        mFs->freeReg = mark;
+        return false;
+    }
+    for (size_t i = 0; i + 1 < indices->size(); ++i) {
+        int m2 = mFs->freeReg;
+        int idx = rk(*(*indices)[i]);
+        mFs->freeReg = m2;
+        int out = isTemp(container) ? container : allocReg();
+        put(Instr{Op::GetIndex, uint16_t(out), uint16_t(container), uint16_t(idx)});
+        container = out;
+    }
+    int idx = rk(*indices->back());
+    put(Instr{Op::RefIndex, uint16_t(reg), uint16_t(container), uint16_t(idx)});
+    mFs->freeReg = mark;
+    return true;
 }
 
 int Compiler::callNative(const Engine::GlobalMember& m, const QString& name, std::vector<ExprPtr>& args, int dest,
@@ -1046,9 +1309,14 @@ int Compiler::callNative(const Engine::GlobalMember& m, const QString& name, std
                 TypeRef t = resolveType(*v->typeRef);
                 if (t.kind == TypeRef::Kind::Array && t.element) {
                     TypeRef el = resolveType(*t.element);
-                    while (el.kind == TypeRef::Kind::Array && el.element) el = resolveType(*el.element);
+                    int levels = 0;   // arrays inside the elements (array of array of T: 1)
+                    while (el.kind == TypeRef::Kind::Array && el.element) {
+                        el = resolveType(*el.element);
+                        ++levels;
+                    }
                     StoreType st = storeTypeOf(el.kind);
-                    if (st != StoreType::Variant) put(Instr{Op::FillEmpty, uint16_t(base + 1), uint16_t(st), 0});
+                    if (st != StoreType::Variant || levels > 0)
+                        put(Instr{Op::FillEmpty, uint16_t(base + 1), uint16_t(st), uint16_t(levels)});
                 }
             }
         }
@@ -1116,7 +1384,14 @@ int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int de
             mFs->freeReg = mark;
             return dest >= 0 ? dest : t;
         }
+        // A call of a name that is nothing here is an error now, not a run that
+        // stops (or makes an empty variable) when it gets there.
+        if (!lookup(callee.name, p)) failUnknownCall(callee.name, callee.pos);
         Symbol s = resolve(callee.name, p, false);
+        // A library method and a standard routine of the same name: the argument
+        // count chooses.
+        if (s.kind == Symbol::Kind::Native)
+            if (auto m = mEngine.findGlobalMember(callee.name, lang(), int(args.size()))) s.native = *m;
         if (s.kind == Symbol::Kind::Local && s.constValue.kind() == ValueKind::Boolean
             && (lang() == Language::Pascal || !args.empty())) {
             // A function's own name with arguments: a recursive call.
@@ -1345,7 +1620,24 @@ void Compiler::storeReg(Expr& target, int reg)
         Symbol s = resolve(target.name, target.pos, true);
         switch (s.kind) {
         case Symbol::Kind::Local:
-            if (s.depth != mFs->depth) {
+            if (s.byRef) {
+                // Through the reference, converted to the parameter's type first.
+                int mark = mFs->freeReg;
+                int v = reg;
+                if (s.type != StoreType::Variant && s.type != StoreType::Array && s.type != StoreType::Object) {
+                    v = allocReg();
+                    put(Instr{Op::Move, uint16_t(v), uint16_t(reg), 0});
+                    mLastType = StoreType::Variant;
+                    convertIn(v, s.type);
+                }
+                int ref = s.index;
+                if (s.depth != mFs->depth) {
+                    ref = allocReg();
+                    put(Instr{Op::GetOuter, uint16_t(ref), uint16_t(mFs->depth - s.depth), uint16_t(s.index)});
+                }
+                put(Instr{Op::SetRef, uint16_t(ref), uint16_t(v), 0});
+                mFs->freeReg = mark;
+            } else if (s.depth != mFs->depth) {
                 put(Instr{Op::SetOuter, uint16_t(reg), uint16_t(mFs->depth - s.depth), uint16_t(s.index)});
             } else if (reg != s.index) {
                 put(Instr{Op::Move, uint16_t(s.index), uint16_t(reg), 0});
@@ -1413,19 +1705,36 @@ void Compiler::storeReg(Expr& target, int reg)
         // Strings are values: a character store must land in the variable itself.
         if (base.kind == ExprKind::Name) {
             Symbol s = resolve(base.name, base.pos, true);
-            writeBack = !(s.kind == Symbol::Kind::Local && s.depth == mFs->depth);
+            writeBack = !(s.kind == Symbol::Kind::Local && s.depth == mFs->depth && !s.byRef);
+        } else if (base.kind == ExprKind::Index) {
+            // names[3][1] := 'T': the element is a string of its own, stored back.
+            writeBack = true;
+        } else if (base.kind == ExprKind::Call && base.object->kind == ExprKind::Name && !base.args.empty()) {
+            std::optional<Symbol> v = lookup(base.object->name, base.pos);
+            writeBack = v && (v->kind == Symbol::Kind::Local || v->kind == Symbol::Kind::Global)
+                        && v->constValue.kind() != ValueKind::Boolean;
         }
+        // The innermost container goes back into its parent after the store: a
+        // string element (names[3][1] := 'T') is a value of its own, an array
+        // element the same array again.
+        int parent = -1, parentIdx = -1;
         for (size_t i = 0; i + 1 < chain.size(); ++i) {
             int m2 = mFs->freeReg;
             int idx = rk(*chain[i]);
-            mFs->freeReg = m2;
+            bool last = i + 2 == chain.size();
+            if (!last) mFs->freeReg = m2;
             int out = allocReg();
             put(Instr{Op::GetIndex, uint16_t(out), uint16_t(container), uint16_t(idx)});
+            if (last) {
+                parent = container;
+                parentIdx = idx;
+            }
             container = out;
             writeBack = false;
         }
         int idx = rk(*chain.back());
         put(Instr{Op::SetIndex, uint16_t(container), uint16_t(idx), uint16_t(reg)});
+        if (parent >= 0) put(Instr{Op::SetIndex, uint16_t(parent), uint16_t(parentIdx), uint16_t(container)});
         if (writeBack) storeReg(base, container);
         mFs->freeReg = mark;
         return;
@@ -1439,16 +1748,30 @@ void Compiler::assign(Expr& target, Expr& value)
 {
     if (target.kind == ExprKind::Name) {
         Symbol s = resolve(target.name, target.pos, true);
+        if (value.kind == ExprKind::Nil && (s.kind == Symbol::Kind::Local || s.kind == Symbol::Kind::Global)
+            && (s.kind == Symbol::Kind::Global ? mProg.globals[size_t(s.index)].type : s.type) == StoreType::Array) {
+            // A dynamic array set to nil is an empty array: Length, High and
+            // SetLength work on it as on one never assigned.
+            int mark = mFs->freeReg;
+            int t = allocReg();
+            TypeRef empty;
+            empty.kind = TypeRef::Kind::Array;
+            initVar(t, empty, value.pos);
+            storeReg(target, t);
+            mFs->freeReg = mark;
+            return;
+        }
         // Arrays are shared by reference, but a Basic assignment from a variable
         // and a Pascal static array assignment copy the elements.
         bool copy = false;
         if (lang() == Language::Basic) {
-            copy = value.kind == ExprKind::Name;
+            copy = value.kind == ExprKind::Name
+                   || (value.kind == ExprKind::Unary && value.unOp == UnaryOp::Plus && value.object->kind == ExprKind::Name);
         } else if (s.typeRef) {
             TypeRef t = resolveType(*s.typeRef);
             copy = t.kind == TypeRef::Kind::Array && !t.bounds.empty();
         }
-        if (s.kind == Symbol::Kind::Local && s.depth == mFs->depth) {
+        if (s.kind == Symbol::Kind::Local && s.depth == mFs->depth && !s.byRef) {
             int r = expr(value, s.index);
             if (r != s.index) put(Instr{Op::Move, uint16_t(s.index), uint16_t(r), 0});
             convertIn(s.index, s.type);
@@ -1509,6 +1832,7 @@ void Compiler::stmt(Stmt& s)
     case StmtKind::Call: {
         Expr& e = *s.expr;
         if (e.kind == ExprKind::Name || e.kind == ExprKind::Member || e.kind == ExprKind::Call) {
+            if (e.kind == ExprKind::Name && !lookup(e.name, e.pos)) failUnknownCall(e.name, e.pos);
             if (e.kind == ExprKind::Member) {
                 // obj.Method with no arguments as a statement.
                 std::vector<ExprPtr> none;
@@ -1643,7 +1967,7 @@ void Compiler::forStmt(Stmt& s)
 {
     Expr& var = *s.target;
     Symbol sym = resolve(var.name, var.pos, true);
-    bool direct = sym.kind == Symbol::Kind::Local && sym.depth == mFs->depth;
+    bool direct = sym.kind == Symbol::Kind::Local && sym.depth == mFs->depth && !sym.byRef;
     if (sym.kind == Symbol::Kind::Const || sym.kind == Symbol::Kind::Routine || sym.kind == Symbol::Kind::Native)
         fail(var.pos, QStringLiteral("Illegal counter variable"));
     int counter = direct ? sym.index : allocReg();
@@ -1664,15 +1988,18 @@ void Compiler::forStmt(Stmt& s)
     mFs->loops.pop_back();
     for (int j : loop.continues) patch(j, here());
     mLine = s.pos.line;
+    // A Basic counter is an ordinary variable: what the body assigned to it is
+    // where the next turn starts from (the limit and step stay as first read).
+    if (!direct && lang() == Language::Basic) exprTo(var, counter);
     put(Instr{Op::ForLoop, uint16_t(counter), uint16_t(limit), 0});
     int jBack = emitJump();
     patch(jBack, top);
     patch(jSkip, here());
-    for (int j : loop.breaks) patch(j, here());
     // A Basic counter that lives outside this routine's registers keeps the
     // value the loop ended with: one step past the limit, or the start value
-    // when the body never ran.
+    // when the body never ran. Exit For leaves it as the body had it.
     if (!direct && lang() == Language::Basic) storeReg(var, counter);
+    for (int j : loop.breaks) patch(j, here());
 }
 
 void Compiler::forEachStmt(Stmt& s)

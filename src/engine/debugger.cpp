@@ -452,13 +452,25 @@ std::vector<StackEntry> Debugger::callStack() const
     return out;
 }
 
+// A by-reference parameter shows the variable it stands for; an array element
+// that the routine has since removed shows as Empty.
+static Value shownValue(const Value& v)
+{
+    if (!v.isRef()) return v;
+    try {
+        return v.deref();
+    } catch (const ScriptError&) {
+        return Value();
+    }
+}
+
 std::vector<Variable> Debugger::locals(int frame) const
 {
     std::vector<Variable> out;
     const Frame* f = frameAt(frame);
     if (!f) return out;
     for (const LocalInfo& l : f->fn->locals)
-        if (l.reg < f->fn->numRegs) out.push_back(Variable{l.name, f->base[l.reg]});
+        if (l.reg < f->fn->numRegs) out.push_back(Variable{l.name, shownValue(f->base[l.reg])});
     return out;
 }
 
@@ -487,7 +499,7 @@ std::optional<Value> Debugger::variable(const QString& name, int frame) const
         // The frame itself, then the routines enclosing it (nested routines).
         for (const Frame* g = f; g;) {
             for (const LocalInfo& l : g->fn->locals)
-                if (l.reg < g->fn->numRegs && l.name.compare(name, Qt::CaseInsensitive) == 0) return g->base[l.reg];
+                if (l.reg < g->fn->numRegs && l.name.compare(name, Qt::CaseInsensitive) == 0) return shownValue(g->base[l.reg]);
             g = g->staticLink >= 0 && size_t(g->staticLink) < frames.size() ? &frames[size_t(g->staticLink)] : nullptr;
         }
     }

@@ -178,6 +178,42 @@ std::optional<Engine::GlobalMember> Engine::findGlobalMember(const QString& name
     return std::nullopt;
 }
 
+std::optional<Engine::GlobalMember> Engine::findGlobalMember(const QString& name, Language lang, int argCount) const
+{
+    std::optional<GlobalMember> first;
+    auto fits = [&](const GlobalMember& m) {
+        if (m.prop) return argCount == m.prop->indexCount;
+        return m.method->varArgs || (argCount >= m.method->argCount - m.method->defArgCount && argCount <= m.method->argCount);
+    };
+    auto consider = [&](GlobalMember m) {
+        if (!first) first = m;
+        return fits(m) ? std::optional<GlobalMember>(m) : std::nullopt;
+    };
+    if (const MethodDef* g = mGlobalMethods->findMethod(name)) {
+        GlobalMember m;
+        m.method = g;
+        if (auto r = consider(m)) return r;
+    }
+    auto search = [&](const std::vector<Value>& list, bool withOwner) -> std::optional<GlobalMember> {
+        for (const Value& v : list) {
+            ScriptObject* obj = v.rawObject();
+            const ClassRecord* cls = obj->classRecord();
+            GlobalMember m;
+            m.method = cls->findMethod(name);
+            m.prop = m.method ? nullptr : cls->findProp(name);
+            if (!m.method && !m.prop) continue;
+            m.self = obj;
+            if (withOwner) m.owner = cls->name();
+            if (auto r = consider(m)) return r;
+        }
+        return std::nullopt;
+    };
+    if (auto r = search(mDefaultInstances, true)) return r;
+    if (auto r = search(mActiveExplicit, true)) return r;
+    if (auto r = search(lang == Language::Basic ? mBasicStd : mPascalStd, false)) return r;
+    return first;
+}
+
 std::vector<Engine::GlobalMember> Engine::globalMembers(Language lang) const
 {
     std::vector<GlobalMember> result;

@@ -138,6 +138,10 @@ public:
         QString owner;
     };
     std::optional<GlobalMember> findGlobalMember(const QString& name, Language lang) const;
+    // The first global member named [name] that takes [argCount] arguments, in the
+    // same order: a library method and a standard routine of one name are told
+    // apart by their argument counts. The first of that name when none fits.
+    std::optional<GlobalMember> findGlobalMember(const QString& name, Language lang, int argCount) const;
     // Every global method and property reachable by plain name from a unit of
     // [lang], in lookup order; a name that an earlier one hides is left out. For the
     // editor's completion list.

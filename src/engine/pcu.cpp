@@ -85,6 +85,7 @@ public:
             // Constants hold nil only; an object is a thing of one run.
             if (v.rawObject()) throw LoadError{QStringLiteral("the program holds an object constant")};
             break;
+        case ValueKind::Ref: throw LoadError{QStringLiteral("the program holds a reference constant")};
         }
     }
 
@@ -270,7 +271,14 @@ private:
         case Op::Return:
         case Op::Halt: return;
         case Op::Move:
-        case Op::CopyArray: reg(f, pc, i.a); reg(f, pc, i.b); return;
+        case Op::RefReg:
+        case Op::GetRef:
+        case Op::SetRef: reg(f, pc, i.a); reg(f, pc, i.b); return;
+        case Op::CopyArray:
+            reg(f, pc, i.a); reg(f, pc, i.b);
+            if (i.c > 3) bad(f, pc, QStringLiteral("copy mode %1").arg(i.c));
+            return;
+        case Op::RefIndex: reg(f, pc, i.a); reg(f, pc, i.b); rk(f, pc, i.c); return;
         case Op::LoadK: reg(f, pc, i.a); konst(f, pc, i.sbx()); return;
         case Op::LoadInt:
         case Op::LoadBool:
@@ -281,11 +289,13 @@ private:
         case Op::Reraise: reg(f, pc, i.a); return;
         case Op::GetGlobal:
         case Op::SetGlobal:
+        case Op::RefGlobal:
             reg(f, pc, i.a);
             if (i.sbx() < 0 || size_t(i.sbx()) >= mProg.globals.size()) bad(f, pc, QStringLiteral("global %1").arg(i.sbx()));
             return;
         case Op::GetOuter:
         case Op::SetOuter:
+        case Op::RefOuter:
             // The enclosing frame's register is checked when the VM reaches it: which
             // routine encloses this one is a matter of the call, not of the code.
             reg(f, pc, i.a);

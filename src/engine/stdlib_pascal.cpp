@@ -24,6 +24,10 @@ const Value& A(VMr vm, int i) { return vm.GetInputArg(i); }
 QString S(VMr vm, int i) { return vm.GetInputArg(i).toString(); }
 double D(VMr vm, int i) { return vm.GetInputArg(i).toDouble(); }
 int64_t I(VMr vm, int i) { return vm.GetInputArg(i).toInt64(); }
+// nil or Unassigned where an array is expected: a dynamic array never given
+// elements.
+bool isNoArray(const Value& v) { return v.isEmpty() || (v.isObject() && !v.rawObject()); }
+
 Value intValue(int64_t v)
 {
     if (v >= INT32_MIN && v <= INT32_MAX) return Value(int32_t(v));
@@ -230,19 +234,22 @@ const Routine kPascal[] = {
          ret(vm, rt::Copy(S(vm, 0), I(vm, 1), vm.InputArgCount() > 2 ? I(vm, 2) : INT32_MAX));
      }},
     {"Pos", 2, 0, ResultKind::Integer, "SubStr: string; S: string", [](VMr vm) { ret(vm, Value(int32_t(rt::Pos(S(vm, 0), S(vm, 1))))); }},
+    // nil and Unassigned stand for an array without elements here.
     {"Length", 1, 0, ResultKind::Integer, "S: string", [](VMr vm) {
          const Value& v = A(vm, 0);
          if (v.isArray()) ret(vm, intValue(int64_t(v.rawArray()->items.size())));
+         else if (isNoArray(v)) ret(vm, intValue(0));
          else ret(vm, intValue(v.isString() ? v.rawString().size() : v.toString().size()));
      }},
     {"High", 1, 0, ResultKind::Integer, "A: array", [](VMr vm) {
          const Value& v = A(vm, 0);
          if (v.isArray()) ret(vm, intValue(int64_t(v.rawArray()->low) + int64_t(v.rawArray()->items.size()) - 1));
+         else if (isNoArray(v)) ret(vm, intValue(-1));
          else ret(vm, intValue(v.toString().size()));
      }},
     {"Low", 1, 0, ResultKind::Integer, "A: array", [](VMr vm) {
          const Value& v = A(vm, 0);
-         ret(vm, intValue(v.isArray() ? v.rawArray()->low : 1));
+         ret(vm, intValue(v.isArray() ? v.rawArray()->low : isNoArray(v) ? 0 : 1));
      }},
     {"SetLength", -1, 0, ResultKind::None, "var A: array; Length: Integer", [](VMr vm) {
          if (vm.InputArgCount() < 2) throw makeError(QStringLiteral("Not enough actual parameters"));

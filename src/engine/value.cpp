@@ -29,6 +29,42 @@ Value Value::newArray(int64_t count, int32_t low)
 
 ArrayPart::~ArrayPart() = default;
 
+RefPart::~RefPart()
+{
+    if (array && --array->refs == 0) delete array;
+}
+
+Value Value::refTo(Value& target)
+{
+    if (target.isRef()) return target;
+    auto* r = new RefPart;
+    r->slot = &target;
+    return Value(r);
+}
+
+Value Value::refToElement(ArrayPart* arr, int64_t pos)
+{
+    auto* r = new RefPart;
+    arr->refs++;
+    r->array = arr;
+    r->pos = pos;
+    return Value(r);
+}
+
+Value& Value::deref()
+{
+    if (mKind != ValueKind::Ref) return *this;
+    RefPart* r = rawRef();
+    if (r->slot) return *r->slot;
+    if (r->pos < 0 || r->pos >= int64_t(r->array->items.size()))
+        throw ScriptError{QStringLiteral("Index %1 out of bounds (%2..%3)")
+                              .arg(r->pos + r->array->low)
+                              .arg(r->array->low)
+                              .arg(int64_t(r->array->low) + int64_t(r->array->items.size()) - 1),
+                          QStringLiteral("ERangeError")};
+    return r->array->items[size_t(r->pos)];
+}
+
 void Value::destroy() noexcept
 {
     delete mU.p;
@@ -48,6 +84,7 @@ QString Value::kindName(ValueKind k)
     case ValueKind::Date: return QStringLiteral("Date");
     case ValueKind::Array: return QStringLiteral("Array");
     case ValueKind::Object: return QStringLiteral("Object");
+    case ValueKind::Ref: return QStringLiteral("Reference");
     }
     return QStringLiteral("Unknown");
 }
@@ -71,7 +108,8 @@ QString Value::toString() const
     case ValueKind::String: return rawString();
     case ValueKind::Date: return rt::DateTimeToStr(mU.d);
     case ValueKind::Array: throw convertError(mKind, "String");
-    case ValueKind::Object: throw convertError(mKind, "String");
+    case ValueKind::Object:
+    case ValueKind::Ref: throw convertError(mKind, "String");
     }
     return QString();
 }

@@ -25,6 +25,7 @@ enum class ValueKind : uint8_t {
     String,  // QString, UTF-16 (String, Array and Object, the heap kinds, come last)
     Array,
     Object,  // a reference to a native or script object, or nil
+    Ref,     // a by-reference parameter's variable (RefPart); never a script-visible value
 };
 
 class Value;
@@ -50,6 +51,21 @@ struct ArrayPart final : HeapPart {
     ~ArrayPart() override;
     std::vector<Value> items;
     int32_t low = 0;
+    // The items are the rows of one multi-dimensional array (Basic `Dim a(2, 3)`),
+    // not arrays held as values: For Each walks their elements.
+    bool rows = false;
+};
+
+// The variable a by-reference parameter stands for: a register of a live frame or
+// a global ([slot]), or an element of an array ([array] kept alive, [pos] its
+// 0-based position, checked on every use since the callee may shrink the array).
+// Only a by-reference parameter's register holds one; the compiler reads and
+// writes such a register through the reference and never copies it elsewhere.
+struct RefPart final : HeapPart {
+    ~RefPart() override;
+    Value* slot = nullptr;
+    ArrayPart* array = nullptr;
+    int64_t pos = 0;
 };
 
 class Value {
@@ -65,6 +81,7 @@ public:
     // A reference to [obj] (which may be null: nil). The value takes one reference.
     explicit Value(ScriptObject* obj) noexcept;
     explicit Value(ArrayPart* arr) noexcept : mKind(ValueKind::Array) { mU.p = arr; }
+    explicit Value(RefPart* ref) noexcept : mKind(ValueKind::Ref) { mU.p = ref; }
 
     static Value null() { Value v; v.mKind = ValueKind::Null; return v; }
     static Value date(double d) { Value v(d); v.mKind = ValueKind::Date; return v; }
@@ -100,6 +117,7 @@ public:
     bool isString() const { return mKind == ValueKind::String; }
     bool isArray() const { return mKind == ValueKind::Array; }
     bool isObject() const { return mKind == ValueKind::Object; }
+    bool isRef() const { return mKind == ValueKind::Ref; }
     bool isInteger() const { return mKind == ValueKind::Integer; }
     bool isDouble() const { return mKind == ValueKind::Double; }
     // Integer, Int64, Double or Date (adjacent in ValueKind).
@@ -114,6 +132,18 @@ public:
     const QString& rawString() const { return static_cast<StringPart*>(mU.p)->text; }
     ArrayPart* rawArray() const { return static_cast<ArrayPart*>(mU.p); }
     ScriptObject* rawObject() const { return reinterpret_cast<ScriptObject*>(mU.p); }
+    RefPart* rawRef() const { return static_cast<RefPart*>(mU.p); }
+
+    // A reference to [target] (a register or global that outlives the reference's
+    // use), or [target]'s own reference when it holds one: a by-reference parameter
+    // handed on refers to the caller's variable, not to the parameter.
+    static Value refTo(Value& target);
+    // A reference to element [pos] (0-based, in range) of [arr].
+    static Value refToElement(ArrayPart* arr, int64_t pos);
+    // The variable this reference names; this value itself when it is no reference
+    // (a by-reference parameter given a copy). Throws when the element is gone.
+    Value& deref();
+    const Value& deref() const { return const_cast<Value*>(this)->deref(); }
 
     // The text for in-place change when this value holds its only reference (s := s + t).
     QString* uniqueString() { return isString() && mU.p && mU.p->refs == 1 ? &static_cast<StringPart*>(mU.p)->text : nullptr; }

@@ -146,6 +146,12 @@ int compareValues(const Value& a, const Value& b)
         int c = a.rawString().compare(b.rawString());
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
+    if ((ka == ValueKind::Array && kb == ValueKind::Object && !b.rawObject())
+        || (kb == ValueKind::Array && ka == ValueKind::Object && !a.rawObject())) {
+        // A dynamic array against nil: equal when it has no elements.
+        const Value& arr = ka == ValueKind::Array ? a : b;
+        return arr.rawArray()->items.empty() ? 0 : 2;
+    }
     if (ka == ValueKind::Object || kb == ValueKind::Object || ka == ValueKind::Array || kb == ValueKind::Array) {
         if (a.heapIdentity() == b.heapIdentity() && ka == kb) return 0;
         return 2;
@@ -374,6 +380,7 @@ Value redim(const Value& old, const Value* bounds, int n, bool keep)
         for (size_t i = 0; i < count; ++i) arr.rawArray()->items[i] = src[i];
     }
     if (n > 1) {
+        arr.rawArray()->rows = true;
         for (size_t i = 0; i < arr.rawArray()->items.size(); ++i) {
             Value& el = arr.rawArray()->items[i];
             el = redim(el, bounds + 1, n - 1, keep);
@@ -413,13 +420,18 @@ void fillArray(Value& arr, const ArrayPart* shape, size_t dim)
     }
 }
 
-// After SetLength: new elements of a typed array take the element type's default.
-void fillEmpty(Value& arr, StoreType t)
+// After SetLength: new elements of a typed array take the element type's default;
+// new rows of an array of arrays ([levels] deep) are empty arrays.
+void fillEmpty(Value& arr, StoreType t, int levels)
 {
     if (!arr.isArray()) return;
     for (Value& el : arr.rawArray()->items) {
-        if (el.isArray()) fillEmpty(el, t);
-        else if (el.isEmpty()) el = defaultOf(t);
+        if (levels > 0) {
+            if (el.isArray()) fillEmpty(el, t, levels - 1);
+            else if (el.isEmpty()) el = Value::newArray(0);
+        } else if (el.isEmpty() && t != StoreType::Variant) {
+            el = defaultOf(t);
+        }
     }
 }
 
@@ -428,8 +440,42 @@ Value copyArray(const Value& v)
     if (!v.isArray()) return v;
     Value out = Value::newArray(0, v.rawArray()->low);
     out.rawArray()->items = v.rawArray()->items;
+    out.rawArray()->rows = v.rawArray()->rows;
     for (Value& el : out.rawArray()->items)
         if (el.isArray()) el = copyArray(el);
+    return out;
+}
+
+// The elements of a multi-dimensional array in the order For Each walks them,
+// VBScript's storage order: the first index changes fastest (a(0, 0), a(1, 0),
+// a(0, 1), ...). Rows of unequal length (Preserve never makes them) are walked
+// as far as each goes.
+Value flattenRows(const Value& v)
+{
+    std::vector<size_t> dims;
+    for (const ArrayPart* a = v.rawArray(); a; ) {
+        dims.push_back(a->items.size());
+        a = a->rows && !a->items.empty() && a->items[0].isArray() ? a->items[0].rawArray() : nullptr;
+    }
+    size_t total = 1;
+    for (size_t d : dims) total *= d;
+    Value out = Value::newArray(0);
+    auto& items = out.rawArray()->items;
+    items.reserve(total);
+    std::vector<size_t> idx(dims.size(), 0);
+    for (size_t k = 0; k < total; ++k) {
+        const Value* cur = &v;
+        bool ok = true;
+        for (size_t d = 0; d < dims.size() && ok; ++d) {
+            if (!cur->isArray() || idx[d] >= cur->rawArray()->items.size()) ok = false;
+            else cur = &cur->rawArray()->items[idx[d]];
+        }
+        if (ok) items.push_back(*cur);
+        for (size_t d = 0; d < dims.size(); ++d) {
+            if (++idx[d] < dims[d]) break;
+            idx[d] = 0;
+        }
+    }
     return out;
 }
 
@@ -450,6 +496,10 @@ void VM::setProgram(const Program* program, std::vector<Value>* globals)
 {
     mProg = program;
     mGlobals = globals;
+    // Registers keep what the last run left in them; a reference among those may
+    // name a global of the program being replaced. None may outlive it.
+    for (size_t i = 0; i < kStackValues; ++i)
+        if (mStack[i].isRef()) mStack[i] = Value();
 }
 
 int VM::currentLine(const Frame& f) const
@@ -528,6 +578,7 @@ static int vbErrorNumber(const ScriptError& e)
     if (c == u"EVariantOverflowError" || c == u"EOverflow" || c == u"EIntOverflow" || c == u"EInvalidOp")
         return rt::vb::Overflow;
     if (c == u"EOutOfMemory") return rt::vb::OutOfMemory;
+    if (c == u"EStackOverflow") return rt::vb::OutOfStackSpace;
     return 0;
 }
 
@@ -582,6 +633,15 @@ bool VM::handleError(const ScriptError& e, size_t entryDepth)
         mFrames.pop_back();
     }
     return false;
+}
+
+Value& VM::outerSlot(int levels, int reg)
+{
+    int link = int(mFrames.size()) - 1;
+    for (int l = 0; l < levels && link >= 0; ++l) link = mFrames[size_t(link)].staticLink;
+    if (link < 0 || reg >= mFrames[size_t(link)].fn->numRegs)
+        throw makeError(QStringLiteral("Invalid outer variable access"));
+    return mFrames[size_t(link)].base[reg];
 }
 
 #define RK(x) (((x) & kConstBit) ? K[(x) & 0x7fff] : R[(x)])
@@ -649,11 +709,7 @@ void VM::execute(size_t entryDepth)
                 L_SetGlobal: G[size_t(ip->sbx())] = R[ip->a]; ++pc; DISPATCH();
                 L_GetOuter:
                 L_SetOuter: {
-                    int link = int(mFrames.size()) - 1;
-                    for (int l = 0; l < ip->b && link >= 0; ++l) link = mFrames[size_t(link)].staticLink;
-                    if (link < 0 || ip->c >= mFrames[size_t(link)].fn->numRegs)
-                        throw makeError(QStringLiteral("Invalid outer variable access"));
-                    Value& slot = mFrames[size_t(link)].base[ip->c];
+                    Value& slot = outerSlot(ip->b, ip->c);
                     if (ip->op == Op::GetOuter) R[ip->a] = slot;
                     else slot = R[ip->a];
                     ++pc;
@@ -938,6 +994,8 @@ void VM::execute(size_t entryDepth)
                         coll = arr;
                     } else if (!coll.isArray()) {
                         throw makeError(QStringLiteral("Object not a collection"), "EVariantInvalidArgError");
+                    } else if (coll.rawArray()->rows) {
+                        coll = flattenRows(coll);
                     }
                     R[ip->a + 1].setInt(0);
                     ++pc;
@@ -984,6 +1042,8 @@ void VM::execute(size_t entryDepth)
                     // copies back by-reference parameters and reuses the registers).
                     for (int k = fn->numParams; k < fn->numRegs; ++k)
                         if (R[k].isHeap()) R[k] = Value();
+                    for (int k = 0; k < fn->numParams; ++k)
+                        if (R[k].isRef()) R[k] = Value();   // the caller's variables, no longer needed
                     mFrames.pop_back();
                     if (mFrames.size() <= entryDepth) return;
                     reload();
@@ -1097,13 +1157,70 @@ void VM::execute(size_t entryDepth)
                     DISPATCH();
                 }
                 L_FillArray: fillArray(R[ip->a], K[ip->c].rawArray(), 1); ++pc; DISPATCH();
-                L_FillEmpty: fillEmpty(R[ip->a], StoreType(ip->b)); ++pc; DISPATCH();
+                L_FillEmpty: fillEmpty(R[ip->a], StoreType(ip->b), ip->c); ++pc; DISPATCH();
                 L_ReDim:
                 L_ReDimKeep:
                     R[ip->a] = redim(R[ip->a], R + ip->b, ip->c, ip->op == Op::ReDimKeep);
                     ++pc;
                     DISPATCH();
-                L_CopyArray: R[ip->a] = copyArray(R[ip->b]); ++pc; DISPATCH();
+                L_CopyArray: {
+                    const Value& src = R[ip->b];
+                    if (ip->c == 0) {
+                        R[ip->a] = copyArray(src);
+                    } else if (ip->c == 3) {
+                        // A var open array's elements back into the caller's static array.
+                        Value& dst = R[ip->a];
+                        if (dst.isArray() && src.isArray()) {
+                            auto& to = dst.rawArray()->items;
+                            const auto& from = src.rawArray()->items;
+                            for (size_t k = 0; k < to.size() && k < from.size(); ++k) to[k] = from[k];
+                        }
+                    } else if (src.isArray() && (ip->c == 1 || src.rawArray()->low != 0)) {
+                        // An open-array parameter counts from 0 whatever the caller's bounds.
+                        Value c = copyArray(src);
+                        c.rawArray()->low = 0;
+                        R[ip->a] = std::move(c);
+                    } else if (ip->a != ip->b) {
+                        R[ip->a] = src;
+                    }
+                    ++pc;
+                    goto dispatchNext;   // leaves the scope of locals with destructors
+                }
+                L_RefReg: R[ip->a] = Value::refTo(R[ip->b]); ++pc; DISPATCH();
+                L_RefGlobal: R[ip->a] = Value::refTo(G[size_t(ip->sbx())]); ++pc; DISPATCH();
+                L_RefOuter: R[ip->a] = Value::refTo(outerSlot(ip->b, ip->c)); ++pc; DISPATCH();
+                L_RefIndex: {
+                    const Value& c = R[ip->b];
+                    const Value& x = RK(ip->c);
+                    frame->pc = pc;
+                    if (c.isArray()) {
+                        // The element chosen now, whatever the callee does to the index
+                        // variable; the reference keeps the array alive.
+                        R[ip->a] = Value::refToElement(c.rawArray(), checkedIndex(c.rawArray(), x));
+                    } else {
+                        // A string character or an object's default property has no
+                        // variable of its own: the callee gets the value.
+                        Value out;
+                        getIndex(eng, c, x, out);
+                        R[ip->a] = std::move(out);
+                        frame = &mFrames.back();
+                    }
+                    ++pc;
+                    goto dispatchNext;   // leaves the scope of locals with destructors
+                }
+                L_GetRef: {
+                    const Value& r = R[ip->b];
+                    if (!r.isRef()) {
+                        if (ip->a != ip->b) R[ip->a] = r;
+                        ++pc;
+                        DISPATCH();
+                    }
+                    Value v = r.deref();   // a copy first: R[a] may hold the last hold on the array
+                    R[ip->a] = std::move(v);
+                    ++pc;
+                    goto dispatchNext;   // leaves the scope of locals with destructors
+                }
+                L_SetRef: R[ip->a].deref() = R[ip->b]; ++pc; DISPATCH();
                 L_Raise: {
                     frame->pc = pc;
                     const Value& x = R[ip->a];

@@ -72,6 +72,8 @@ private:
     void onTrap();   // debugger.cpp
     void execute(size_t entryDepth);
     void pushFrame(const Function* fn, Value* base, int argc);
+    // Register [reg] of the frame [levels] static links up (nested routines).
+    Value& outerSlot(int levels, int reg);
     bool handleError(const ScriptError& e, size_t entryDepth);
     bool toBasicError(ScriptError& e, size_t entryDepth) const;
 

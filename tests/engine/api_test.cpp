@@ -104,6 +104,73 @@ TEST_F(EngineApi, RegisteredLibraryWinsOverAStandardRoutine)
     EXPECT_EQ(run(QStringLiteral("begin WriteLn(FormatNumber(2)); end.")), QStringLiteral("lib:2\n"));
 }
 
+TEST_F(EngineApi, ArgumentCountChoosesBetweenALibraryMethodAndAStandardRoutine)
+{
+    // The library's FormatNumber takes one argument, VBScript's up to five.
+    EXPECT_EQ(run(QStringLiteral("MsgBox FormatNumber(2.5) & \"|\" & FormatNumber(2.5, 2)\n"), Language::Basic), QString());
+    EXPECT_EQ(host.messages.last().section(u':', 0, 2), QStringLiteral("MsgBox:lib:2.5|2.50"));
+    // No routine of that name takes three: the library's is reported.
+    EXPECT_EQ(run(QStringLiteral("begin WriteLn(FormatNumber(1, 2, 3)); end.")), QStringLiteral("COMPILE ERROR"));
+    EXPECT_EQ(engine.lastError()->message, QStringLiteral("Too many actual parameters"));
+}
+
+TEST_F(EngineApi, CallsOfUnknownNamesAreCompileErrorsWithSuggestions)
+{
+    struct Case {
+        const char* source;
+        Language lang;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"begin\n  WriteLn('first');\n  Twice_Z('x');\nend.", Language::Pascal,
+         "Undeclared identifier: 'Twice_Z'; did you mean Twice_S?"},
+        {"procedure SetTool(n: Integer); begin end;\nbegin SetTol(1); end.", Language::Pascal,
+         "Undeclared identifier: 'SetTol'; did you mean SetTool?"},
+        {"MsgBox \"first\"\nLineCont\n", Language::Basic, "Undeclared identifier: 'LineCont'; did you mean LineCount?"},
+        {"Dim total\ntotl = Totals(3)\n", Language::Basic, "Undeclared identifier: 'Totals'; did you mean total?"},
+        {"x = Qwzzk(1)\n", Language::Basic, "Undeclared identifier: 'Qwzzk'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(run(QString::fromUtf8(c.source), c.lang), QStringLiteral("COMPILE ERROR"));
+        EXPECT_EQ(engine.lastError()->message, QString::fromUtf8(c.message));
+        EXPECT_TRUE(host.output.isEmpty());
+    }
+    // Without Option Explicit a Basic name read without arguments is still a new variable.
+    EXPECT_EQ(run(QStringLiteral("MsgBox \"[\" & undeclared & \"]\"\n"), Language::Basic), QString());
+}
+
+TEST_F(EngineApi, ElementReferencesOutliveChangesToTheirArray)
+{
+    // The callee empties or replaces the array its parameter is an element of:
+    // the reference keeps the old element storage alive or reports the element
+    // gone, it never touches freed memory.
+    EXPECT_EQ(run(QStringLiteral("var list: array of Integer;\n"
+                                 "procedure Shrink(var x: Integer); begin SetLength(list, 0); x := 5; end;\n"
+                                 "begin SetLength(list, 3); Shrink(list[2]); WriteLn(Length(list)); end.")),
+              QStringLiteral("RUN ERROR"));
+    EXPECT_EQ(engine.lastError()->message, QStringLiteral("Index 2 out of bounds (0..-1)"));
+    EXPECT_EQ(run(QStringLiteral("var list: array of Integer;\n"
+                                 "procedure Swap(var x: Integer); begin list := nil; SetLength(list, 1); x := 5; WriteLn(list[0], ' ', x); end;\n"
+                                 "begin SetLength(list, 3); Swap(list[2]); WriteLn(Length(list)); end.")),
+              QStringLiteral("0 5\n1\n"));
+    EXPECT_EQ(run(QStringLiteral("Dim a\nSub Drop(v)\n  a = Empty\n  v = 7\n  MsgBox v\nEnd Sub\na = Array(1, 2)\nDrop a(1)\nMsgBox IsEmpty(a)\n"),
+                  Language::Basic),
+              QString());
+    ASSERT_GE(host.messages.size(), 2);
+    EXPECT_TRUE(host.messages[host.messages.size() - 2].startsWith(QStringLiteral("MsgBox:7:")));
+    EXPECT_TRUE(host.messages.last().startsWith(QStringLiteral("MsgBox:True:")));
+}
+
+TEST_F(EngineApi, VarParametersTakeVariablesOfTheirOwnType)
+{
+    EXPECT_EQ(run(QStringLiteral("procedure P(var d: Double); begin end;\nvar i: Integer;\nbegin P(i); end.")),
+              QStringLiteral("COMPILE ERROR"));
+    EXPECT_EQ(engine.lastError()->message, QStringLiteral("Types of actual and formal var parameters must be identical"));
+    EXPECT_EQ(run(QStringLiteral("procedure P(var d: Double); begin end;\nbegin P(2.5); end.")), QStringLiteral("COMPILE ERROR"));
+    EXPECT_EQ(engine.lastError()->message, QStringLiteral("Variable identifier expected"));
+}
+
 TEST_F(EngineApi, ExplicitLoadLibraryNeedsUses)
 {
     engine.setOptionExplicit(true);

@@ -451,6 +451,38 @@ TEST(Inspection, WatchesInThePausedFrame)
     EXPECT_EQ(fx.host.output, QStringLiteral("hello\n"));
 }
 
+TEST(Inspection, ByReferenceParametersShowTheCallersVariable)
+{
+    Fixture fx;
+    fx.compile("var g: Integer; list: array of string;\n"           // 1
+               "procedure Work(var n: Integer; var s: string);\n"   // 2
+               "begin\n"                                            // 3
+               "  n := n + 1;\n"                                    // 4
+               "  WriteLn(s);\n"                                    // 5
+               "end;\n"                                             // 6
+               "begin\n"                                            // 7
+               "  g := 5; SetLength(list, 2); list[1] := 'hi';\n"   // 8
+               "  Work(g, list[1]);\n"                              // 9
+               "end.\n");
+    Debugger& dbg = fx.engine.debugger();
+    ASSERT_EQ(dbg.ToggleBreakpoint(QStringLiteral("Main"), 5), 5);
+    bool paused = false;
+    dbg.OnPaused = [&] {
+        paused = true;
+        QStringList locals;
+        for (const Variable& v : dbg.locals(0)) locals << v.name + u'=' + v.value.toString();
+        EXPECT_EQ(locals, (QStringList{"n=6", "s=hi"}));
+        WatchResult r = dbg.Evaluate(QStringLiteral("n * 2 + g"), 0, Language::Pascal);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.text, QStringLiteral("18"));
+        r = dbg.Evaluate(QStringLiteral("s + '!'"), 0, Language::Pascal);
+        EXPECT_EQ(r.text, QStringLiteral("'hi!'"));
+    };
+    EXPECT_TRUE(fx.engine.run());
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(fx.engine.global(QStringLiteral("g"))->toInt(), 6);
+}
+
 TEST(Inspection, WatchesInBasic)
 {
     Fixture fx;

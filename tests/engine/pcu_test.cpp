@@ -137,6 +137,28 @@ std::vector<Program_> programs()
     return {
         {"Pascal", {SourceUnit{QStringLiteral("Sample"), QString::fromUtf8(kPascalProgram), Language::Pascal}}},
         {"Basic", {SourceUnit{QStringLiteral("Sample"), QString::fromUtf8(kBasicProgram), Language::Basic}}},
+        // By-reference parameters: references to registers, globals, outer frames
+        // and array elements, and the copies of open and static arrays.
+        {"references",
+         {SourceUnit{QStringLiteral("Refs"),
+                     QStringLiteral("var g: Integer; list: array of Integer; row: array[1..2] of Integer;\n"
+                                    "procedure Twice(var a, b: Integer); begin a := a * 2; b := b * 2; end;\n"
+                                    "procedure Clear(out s: string); begin s := s + 'x'; end;\n"
+                                    "function Sum(const v: array of Integer): Integer; var k: Integer;\n"
+                                    "begin Result := 0; for k := 0 to High(v) do Result := Result + v[k]; end;\n"
+                                    "procedure Outer(var t: Integer);\n"
+                                    "  procedure Inner; begin Twice(t, g); end;\n"
+                                    "begin Inner; end;\n"
+                                    "var s: string; x: Integer;\n"
+                                    "begin g := 3; Twice(g, g); SetLength(list, 2); list[1] := 5; Twice(list[1], x);\n"
+                                    "  s := 'old'; Clear(s); x := 1; Outer(x); row[1] := 4; row[2] := 6;\n"
+                                    "  WriteLn(g, ' ', list[1], ' ', s, ' ', x, ' ', Sum(row)); end."),
+                     Language::Pascal}}},
+        {"Basic references",
+         {SourceUnit{QStringLiteral("Refs"),
+                     QStringLiteral("Sub Bump(v)\n  v = v + 1\nEnd Sub\nDim a(2), n\nn = 1\nBump n\nBump (n)\nBump a(1)\n"
+                                    "For Each x In a\n  MsgBox x & \"|\" & n\nNext\n"),
+                     Language::Basic}}},
         {"two units",
          {SourceUnit{QStringLiteral("Main"), QStringLiteral("uses Helpers;\nbegin WriteLn(Triple(5), ' ', Counter); end."), Language::Pascal},
           SourceUnit{QStringLiteral("Helpers"),
@@ -221,14 +243,15 @@ TEST(CompiledScripts, BadFilesAreRefusedWithTheirKind)
     struct Case {
         const char* name;
         QByteArray bytes;
-        const char* message;   // the error after "test.pcu: "
+        QByteArray message;   // the error after "test.pcu: "
     };
+    const QByteArray reads = "this engine reads " + QByteArray::number(pcu::kFormatVersion) + ")";
     const Case cases[] = {
         {"empty", QByteArray(), "not a compiled script"},
         {"a source file", QByteArray("begin WriteLn('hi'); end."), "not a compiled script"},
         {"text-mode copy", with([](QByteArray& b) { b.remove(6, 1); }), "not a compiled script"},
-        {"newer format", with([](QByteArray& b) { b[8] = char(9); }), "made by an incompatible version (format 9, this engine reads 2)"},
-        {"other opcode list", with([](QByteArray& b) { b[12] ^= 1; }), "made by an incompatible version (format 2, this engine reads 2)"},
+        {"newer format", with([](QByteArray& b) { b[8] = char(9); }), "made by an incompatible version (format 9, " + reads},
+        {"other opcode list", with([](QByteArray& b) { b[12] ^= 1; }), "made by an incompatible version (format " + QByteArray::number(pcu::kFormatVersion) + ", " + reads},
         {"header only", good.left(20), "damaged: truncated header"},
         {"cut short", good.left(good.size() - 5), ""},
         {"bytes appended", good + QByteArray("xyz"), "damaged: 3 bytes after the end"},
@@ -237,7 +260,7 @@ TEST(CompiledScripts, BadFilesAreRefusedWithTheirKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString error = loadError(c.bytes);
-        if (*c.message) EXPECT_EQ(error, QStringLiteral("test.pcu: ") + QString::fromUtf8(c.message));
+        if (!c.message.isEmpty()) EXPECT_EQ(error, QStringLiteral("test.pcu: ") + QString::fromUtf8(c.message));
         else EXPECT_TRUE(error.startsWith(QStringLiteral("test.pcu: damaged: truncated"))) << error.toStdString();
     }
 }

@@ -1013,10 +1013,11 @@ ExprPtr Parser::parsePrimary()
         return e;
     }
     case Tok::LParen: {
+        // A variable in parentheses is a value: `Call Bump((v))` passes a copy.
         advance();
         ExprPtr e = parseExpr();
         expect(Tok::RParen, "')'");
-        return e;
+        return byValue(std::move(e));
     }
     case Tok::Ident: {
         if (!mTok.reserved) {

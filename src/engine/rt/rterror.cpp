@@ -38,6 +38,7 @@ QString errorText(int number)
     case SubscriptOutOfRange: return QStringLiteral("Subscript out of range");
     case DivisionByZero: return QStringLiteral("Division by zero");
     case TypeMismatch: return QStringLiteral("Type mismatch");
+    case OutOfStackSpace: return QStringLiteral("Out of stack space");
     case InvalidUseOfNull: return QStringLiteral("Invalid use of Null");
     }
     return QStringLiteral("Unknown runtime error");

@@ -43,6 +43,7 @@ enum ErrorNumber {
     SubscriptOutOfRange = 9,    // "Subscript out of range"
     DivisionByZero = 11,        // "Division by zero"
     TypeMismatch = 13,          // "Type mismatch"
+    OutOfStackSpace = 28,       // "Out of stack space"
     InvalidUseOfNull = 94,      // "Invalid use of Null"
 };
 QString errorText(int number);
