@@ -556,10 +556,10 @@ bool Compiler::takesReference(const Routine& r, size_t param) const
     return mRefArgs.contains(foldCase(r.name) + u'#' + QString::number(param));
 }
 
-// An argument that may name a variable: a name, an element, or a Basic a(i).
+// An argument that may name a variable: a name, an element, a field, or a Basic a(i).
 static bool mayBeVariable(const Expr& a)
 {
-    return a.kind == ExprKind::Name || a.kind == ExprKind::Index || a.kind == ExprKind::Call;
+    return a.kind == ExprKind::Name || a.kind == ExprKind::Index || a.kind == ExprKind::Call || a.kind == ExprKind::Member;
 }
 
 void Compiler::noteReferenceArgs(Unit& unit)

@@ -149,6 +149,7 @@ public:
             return arr;
         }
         case ValueKind::Object: return Value::nil();
+        case ValueKind::Ref: break;   // never a constant
         }
         damaged(QStringLiteral("constant of unknown kind %1").arg(kind));
     }

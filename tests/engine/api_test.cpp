@@ -143,13 +143,12 @@ TEST_F(EngineApi, CallsOfUnknownNamesAreCompileErrorsWithSuggestions)
 TEST_F(EngineApi, ElementReferencesOutliveChangesToTheirArray)
 {
     // The callee empties or replaces the array its parameter is an element of:
-    // the reference keeps the old element storage alive or reports the element
-    // gone, it never touches freed memory.
+    // the reference keeps the element storage of the call alive (the array the
+    // caller holds afterwards is a new one), it never touches freed memory.
     EXPECT_EQ(run(QStringLiteral("var list: array of Integer;\n"
                                  "procedure Shrink(var x: Integer); begin SetLength(list, 0); x := 5; end;\n"
                                  "begin SetLength(list, 3); Shrink(list[2]); WriteLn(Length(list)); end.")),
-              QStringLiteral("RUN ERROR"));
-    EXPECT_EQ(engine.lastError()->message, QStringLiteral("Index 2 out of bounds (0..-1)"));
+              QStringLiteral("0\n"));
     EXPECT_EQ(run(QStringLiteral("var list: array of Integer;\n"
                                  "procedure Swap(var x: Integer); begin list := nil; SetLength(list, 1); x := 5; WriteLn(list[0], ' ', x); end;\n"
                                  "begin SetLength(list, 3); Swap(list[2]); WriteLn(Length(list)); end.")),
