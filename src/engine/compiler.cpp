@@ -1162,7 +1162,9 @@ int Compiler::callRoutine(int routine, std::vector<ExprPtr>& args, int dest, Sou
             }
             if (byRef && takesReference(r, i)) {
                 if (passReference(a, reg, t)) continue;
-                if (a.kind == ExprKind::Member || a.kind == ExprKind::Index) copyBack.push_back(i);
+                std::optional<Symbol> v = a.kind == ExprKind::Name ? lookup(a.name, a.pos) : std::nullopt;
+                if (a.kind == ExprKind::Member || a.kind == ExprKind::Index || (v && v->kind == Symbol::Kind::Native && v->native.prop))
+                    copyBack.push_back(i);
             }
             exprTo(a, reg);
         } else {
@@ -1241,6 +1243,9 @@ bool Compiler::passReference(Expr& a, int reg, StoreType paramType)
                 put(Instr{Op::RefReg, uint16_t(reg), uint16_t(s.index), 0});
             return true;
         case Symbol::Kind::Global: put(Instr::withSbx(Op::RefGlobal, uint16_t(reg), s.index)); return true;
+        case Symbol::Kind::Native:
+            if (s.native.prop) return false;   // a library property: copied back
+            [[fallthrough]];
         default:
             if (lang() == Language::Pascal) fail(a.pos, QStringLiteral("Variable identifier expected"));
             return false;
