@@ -104,6 +104,7 @@ int varType(const Value& v)
     case ValueKind::Object: return 9;
     case ValueKind::Boolean: return 11;
     case ValueKind::Array: return 8204;
+    case ValueKind::Ref: break;   // never an argument's value
     }
     return 0;
 }

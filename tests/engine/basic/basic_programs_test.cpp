@@ -47,6 +47,7 @@ QString basicText(const Value& v)
     case ValueKind::Date: return rt::vb::DateToString(v.rawDouble());
     case ValueKind::Array: return QStringLiteral("<array>");
     case ValueKind::Object: return v.rawObject() ? QStringLiteral("<object>") : QStringLiteral("Nothing");
+    case ValueKind::Ref: break;
     }
     return QString();
 }
