@@ -334,6 +334,24 @@ TEST(CompiledScripts, ForgedProgramsFailVerification)
              ASSERT_FALSE(f.handlers.empty());
              f.handlers[0].end = int32_t(f.code.size()) + 3;
          }, "exception handler"},
+        {"reference to a global out of range", [&](Program& p) {
+             Function& f = p.functions[size_t(fIndex)];
+             f.code.insert(f.code.begin(), Instr::withSbx(Op::RefGlobal, 0, 9));
+             f.lines.insert(f.lines.begin(), 1);
+             f.stmtStart.insert(f.stmtStart.begin(), 0);
+         }, "global 9"},
+        {"dereference beyond the frame", [&](Program& p) {
+             Function& f = p.functions[size_t(fIndex)];
+             f.code.insert(f.code.begin(), Instr{Op::GetRef, 0, uint16_t(f.numRegs + 2), 0});
+             f.lines.insert(f.lines.begin(), 1);
+             f.stmtStart.insert(f.stmtStart.begin(), 0);
+         }, "register"},
+        {"unknown array copy mode", [&](Program& p) {
+             Function& f = p.functions[size_t(fIndex)];
+             f.code.insert(f.code.begin(), Instr{Op::CopyArray, 0, 0, 4});
+             f.lines.insert(f.lines.begin(), 1);
+             f.stmtStart.insert(f.stmtStart.begin(), 0);
+         }, "copy mode 4"},
         {"statement flag out of range", [&](Program& p) { p.functions[size_t(fIndex)].stmtStart[0] = 2; }, "statement table"},
         {"line number out of range", [&](Program& p) { p.functions[size_t(fIndex)].lines[0] = -4; }, "line -4"},
         {"main unit beyond the units", [&](Program& p) { p.mainUnit = 3; }, "main unit 3"},
