@@ -176,6 +176,7 @@ private:
     int callRoutine(int routine, std::vector<ExprPtr>& args, int dest, SourcePos p);
     bool passReference(Expr& a, int reg, StoreType paramType);
     int64_t staticLowOf(Expr& a);
+    bool callsSomething(Expr& e);
     void noteReferenceArgs(Unit& unit);
     bool takesReference(const Routine& r, size_t param) const;
     int callNative(const Engine::GlobalMember& m, const QString& name, std::vector<ExprPtr>& args, int dest,
@@ -1191,6 +1192,22 @@ int Compiler::callRoutine(int routine, std::vector<ExprPtr>& args, int dest, Sou
     return base;
 }
 
+// Whether evaluating [e] may call a routine (and so must happen only once).
+bool Compiler::callsSomething(Expr& e)
+{
+    if (e.kind == ExprKind::Call || e.kind == ExprKind::Member) return true;
+    if (e.kind == ExprKind::Name) {
+        std::optional<Symbol> s = lookup(e.name, e.pos);
+        return s && (s->kind == Symbol::Kind::Routine || s->kind == Symbol::Kind::Native
+                     || (s->kind == Symbol::Kind::Local && s->constValue.kind() == ValueKind::Boolean));
+    }
+    if (e.object && callsSomething(*e.object)) return true;
+    if (e.right && callsSomething(*e.right)) return true;
+    for (auto& a : e.args)
+        if (a && callsSomething(*a)) return true;
+    return false;
+}
+
 // The first low bound of the static array variable [a] names; 0 for anything else.
 int64_t Compiler::staticLowOf(Expr& a)
 {
@@ -1378,6 +1395,21 @@ int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int de
         if ((key == u"inc" || key == u"dec") && (!own || own->kind == Symbol::Kind::Native)) {
             if (args.empty() || args.size() > 2) fail(p, QStringLiteral("Wrong number of parameters specified for call to \"%1\"").arg(callee.name));
             int mark = mFs->freeReg;
+            if (args[0]->kind == ExprKind::Index && callsSomething(*args[0])) {
+                // Inc(a[NextIndex]): the element is chosen once, through a reference.
+                int ref = allocReg();
+                if (passReference(*args[0], ref, StoreType::Variant)) {
+                    int v = allocReg();
+                    put(Instr{Op::GetRef, uint16_t(v), uint16_t(ref), 0});
+                    int amount = args.size() == 2 ? rk(*args[1]) : (kConstBit | constant(Value(int32_t(1))));
+                    put(Instr{key == u"inc" ? Op::Add : Op::Sub, uint16_t(v), uint16_t(v), uint16_t(amount)});
+                    put(Instr{Op::SetRef, uint16_t(ref), uint16_t(v), 0});
+                    mFs->freeReg = mark;
+                    mLastType = StoreType::Variant;
+                    return dest >= 0 ? dest : v;
+                }
+                mFs->freeReg = mark;
+            }
             int t = allocReg();
             exprTo(*args[0], t);
             StoreType vt = mLastType;

@@ -14,7 +14,7 @@ var
   list: TIntArray;
   grid: array[0..2] of array[0..2] of Integer;
   names: array[1..3] of string;
-  i: Integer;
+  i, calls: Integer;
 
 procedure DoubleBoth(var a, b: Integer);
 begin
@@ -112,6 +112,12 @@ begin
   t := a; a := b; b := t;
 end;
 
+function NextIndex: Integer;
+begin
+  Inc(calls);
+  Result := calls;
+end;
+
 procedure Bracket(var s: string);
 begin
   Delete(s, 1, 1);
@@ -203,4 +209,7 @@ begin
   Inc(list[6], 2);
   Inc(row[2]);
   WriteLn('Inc of elements: ', list[6], ' ', row[2]);
+  calls := 0;
+  Inc(list[NextIndex], 10);
+  WriteLn('Inc evaluates the index once: ', list[1], ' ', calls);
 end.
