@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 #include <climits>
 
@@ -188,23 +187,6 @@ QByteArray IniWriteString(const QByteArray& text, const QString& section, const 
         lines[lastFilled].end = "\r\n";
     lines.insert(lastFilled + 1, {entry, "\r\n"});
     return joinLines(lines);
-}
-
-bool WriteFileAtomically(const QString& path, const QByteArray& text, QString* error)
-{
-    QSaveFile file(path);
-    const auto fail = [&](const QString& reason) {
-        if (error)
-            *error = QStringLiteral("Cannot write \"%1\": %2").arg(QFileInfo(path).absoluteFilePath(), reason);
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(text) != text.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
 }
 
 } // namespace tw::app

@@ -30,8 +30,4 @@ int IniReadInteger(const QByteArray& text, const QString& section, const QString
 QByteArray IniWriteString(const QByteArray& text, const QString& section, const QString& key,
                           const QString& value);
 
-// Writes [text] to [path] through QSaveFile. Returns false with a message naming the
-// file in [error] when it cannot be written.
-bool WriteFileAtomically(const QString& path, const QByteArray& text, QString* error);
-
 } // namespace tw::app

@@ -10,6 +10,7 @@
 
 #include "app/inifile.h"
 #include "engine/engine.h"
+#include "fileio/safefile.h"
 
 namespace tw::app {
 
@@ -101,7 +102,9 @@ bool TSettingsForm::save_settings()
                           basic ? QStringLiteral("1") : QStringLiteral("0"));
     text = IniWriteString(text, section, QString::fromLatin1(kOptionExplicitKey),
                           mEngine.OptionExplicit() ? QStringLiteral("1") : QStringLiteral("0"));
-    if (!WriteFileAtomically(mIniPath, text, &error)) {
+    QString reason;
+    if (!fileio::WriteFileSafely(mIniPath, text, &reason)) {
+        error = QStringLiteral("Cannot write \"%1\": %2").arg(QFileInfo(mIniPath).absoluteFilePath(), reason);
         emit settingsWriteFailed(error);
         return false;
     }

@@ -2,10 +2,10 @@
 #include "pcu.h"
 #include "engine.h"
 #include "vm.h"
+#include "fileio/safefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 
 namespace tw::script {
@@ -625,12 +625,9 @@ bool Engine::SaveCodeToFile(const QString& path, QString* error) const
     } catch (const pcu::LoadError& e) {
         return fail(e.message);
     }
-    // Written beside the target and renamed over it, so a failed write never leaves
-    // half a file where a good one was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) return fail(file.errorString());
-    if (!file.commit()) return fail(file.errorString());
+    // A failed write never leaves half a file where a good one was.
+    QString reason;
+    if (!fileio::WriteFileSafely(path, bytes, &reason)) return fail(reason);
     return true;
 }
 

@@ -5,9 +5,9 @@
 #include "rt/stringlist.h"
 #include "stdlib.h"
 #include "vm.h"
+#include "fileio/safefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
@@ -789,11 +789,11 @@ void defineStringList(Engine& e)
     }, false, 0, QStringLiteral("FileName: string"));
     c.DefineMethod(QStringLiteral("SaveToFile"), 1, ResultKind::None, QString(), [](VMr vm) {
         const QString name = vm.engine().resolveFileName(S(vm, 0));
-        QSaveFile f(name);
         auto enc = QStringEncoder(QStringConverter::System);
         QByteArray bytes = enc(listOf(vm).Text());
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            throw makeError(QStringLiteral("Cannot create file \"%1\"").arg(name), "EFCreateError");
+        QString reason;
+        if (!fileio::WriteFileSafely(name, bytes, &reason))
+            throw makeError(QStringLiteral("Cannot create file \"%1\". %2").arg(name, reason), "EFCreateError");
     }, false, 0, QStringLiteral("FileName: string"));
     c.DefineProp(QStringLiteral("Count"), ResultKind::Integer,
                  [](VMr vm) { vm.ReturnOutputArg(Value(int32_t(listOf(vm).Count()))); }, nullptr);

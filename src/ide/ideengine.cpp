@@ -3,12 +3,12 @@
 #include "ide/idedialogs.h"
 #include "ide/scripteditor.h"
 #include "ide/watchlist.h"
+#include "fileio/safefile.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tw::ide {
 
@@ -342,10 +342,9 @@ bool IdeEngine::saveProjectAs(const QString& path)
     listing.name = QFileInfo(projectPath).completeBaseName();
     for (const auto& f : mFiles) listing.units << folder.relativeFilePath(f->fileName);
     listing.mainIndex = std::max(0, indexOf(mMain));
-    QSaveFile out(projectPath);
-    const QByteArray bytes = writeProjectListing(listing);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        failFile(QStringLiteral("Cannot write project \"%1\". %2").arg(projectPath, out.errorString()));
+    QString reason;
+    if (!fileio::WriteFileSafely(projectPath, writeProjectListing(listing), &reason)) {
+        failFile(QStringLiteral("Cannot write project \"%1\". %2").arg(projectPath, reason));
         return false;
     }
     mProjectFileName = projectPath;

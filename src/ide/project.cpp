@@ -1,9 +1,10 @@
 #include "ide/project.h"
 
+#include "fileio/safefile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
 
@@ -163,14 +164,9 @@ QByteArray unitFileBytes(const QString& text)
 
 bool writeUnitText(const QString& path, const QString& text, QString& error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString());
-        return false;
-    }
-    const QByteArray bytes = unitFileBytes(text);
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        error = QStringLiteral("Cannot write file \"%1\". %2").arg(path, f.errorString());
+    QString reason;
+    if (!fileio::WriteFileSafely(path, unitFileBytes(text), &reason)) {
+        error = QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason);
         return false;
     }
     return true;

@@ -1,8 +1,8 @@
 #include "nc/ansitext.h"
 
-#include <QSaveFile>
 #include <QStringEncoder>
 
+#include "fileio/safefile.h"
 #include "words/operror.h"
 
 namespace tw {
@@ -31,19 +31,9 @@ void SaveAnsiLines(const QString& path, const QStringList& lines)
 
 void SaveFileBytes(const QString& path, const QByteArray& bytes)
 {
-    auto fail = [&](const QString& reason) {
+    QString reason;
+    if (!fileio::WriteFileSafely(path, bytes, &reason))
         throw OpError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail(reason);
-    }
-    if (!file.commit())
-        fail(file.errorString());
 }
 
 } // namespace tw

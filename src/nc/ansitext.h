@@ -15,8 +15,8 @@ QByteArray ToAnsi(const QString& text);
 // Every line of [lines] in the system ANSI code page, each followed by CR LF.
 QByteArray ToAnsiLines(const QStringList& lines);
 
-// Writes [lines] as ToAnsiLines to [path] through a temporary file that replaces the
-// target only when it is complete, so a failure never leaves a half-written file.
+// Writes [lines] as ToAnsiLines to [path] with fileio::WriteFileSafely: a failure
+// never leaves a half-written file, and a device or FIFO is written through.
 // Throws OpError "Cannot create file "PATH". REASON" when the file cannot be written.
 void SaveAnsiLines(const QString& path, const QStringList& lines);
 

@@ -21,8 +21,9 @@ QByteArray NcFileBytes(const QStringList& lines, NcFileEncoding encoding);
 // written back unchanged keeps its encoding and byte-order mark.
 QByteArray TrimmedNcFileBytes(NcBuffer& buffer);
 
-// TrimmedNcFileBytes written to [path] through a temporary file that replaces the
-// target only when complete. Throws OpError "Cannot create file "PATH". REASON".
+// TrimmedNcFileBytes written to [path] with fileio::WriteFileSafely: the target is
+// replaced only when the new file is complete (a device or FIFO is written through).
+// Throws OpError "Cannot create file "PATH". REASON" with the system's reason.
 void SaveNcFile(NcBuffer& buffer, const QString& path);
 
 } // namespace tw

@@ -8,17 +8,17 @@ namespace tw {
 
 IoError::IoError(int code) : IoError(code, QStringLiteral("I/O error %1").arg(code)) {}
 
-// The error for a file the file system refused. errno is read straight after the
-// failed call; [what] says what was attempted.
-static IoError FileSystemError(const char* what, const QString& fileName, const QFile& file, int savedErrno)
+// The error for a file the file system refused; [reason] is the system's text.
+static IoError FileSystemError(const char* what, const QString& fileName, const QString& reason, int code)
 {
-    return IoError(savedErrno,
-                   QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), fileName, file.errorString()));
+    return IoError(code, QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), fileName, reason));
 }
 
 ScriptTextFile::~ScriptTextFile()
 {
-    if (mState != State::Closed)
+    if (mState == State::Writing)
+        mWriter.commit(nullptr);
+    else if (mState == State::Reading)
         mFile.close();
 }
 
@@ -27,12 +27,9 @@ void ScriptTextFile::create(const QString& fileName)
     if (mState != State::Closed)
         close();
     mName = fileName;
-    mFile.setFileName(fileName);
-    errno = 0;
-    if (!mFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const int code = errno;
-        throw FileSystemError("Cannot create file", fileName, mFile, code);
-    }
+    QString reason;
+    if (!mWriter.open(fileName, &reason))
+        throw FileSystemError("Cannot create file", fileName, reason, mWriter.lastErrorNumber());
     mState = State::Writing;
 }
 
@@ -45,7 +42,7 @@ void ScriptTextFile::open(const QString& fileName)
     errno = 0;
     if (!mFile.open(QIODevice::ReadOnly)) {
         const int code = errno;
-        throw FileSystemError("Cannot open file", fileName, mFile, code);
+        throw FileSystemError("Cannot open file", fileName, mFile.errorString(), code);
     }
     mState = State::Reading;
 }
@@ -58,10 +55,10 @@ void ScriptTextFile::writeLine(const QString& text)
         throw IoError(IoError::FileNotOpenForOutput);
     QByteArray bytes = ToAnsi(text);
     bytes += "\r\n";
-    errno = 0;
-    if (mFile.write(bytes) != bytes.size()) {
-        const int code = errno;
-        throw FileSystemError("Cannot write file", mName, mFile, code);
+    QString reason;
+    if (!mWriter.write(bytes, &reason)) {
+        mState = State::Closed;
+        throw FileSystemError("Cannot write file", mName, reason, mWriter.lastErrorNumber());
     }
 }
 
@@ -71,15 +68,13 @@ void ScriptTextFile::close()
         throw IoError(IoError::FileNotOpen);
     const bool writing = mState == State::Writing;
     mState = State::Closed;
-    errno = 0;
-    const bool flushed = !writing || mFile.flush();
-    const int code = errno;
-    if (!flushed) {
-        IoError error = FileSystemError("Cannot write file", mName, mFile, code);
+    if (!writing) {
         mFile.close();
-        throw error;
+        return;
     }
-    mFile.close();
+    QString reason;
+    if (!mWriter.commit(&reason))
+        throw FileSystemError("Cannot write file", mName, reason, mWriter.lastErrorNumber());
 }
 
 void CreateFile(ScriptTextFile& file, const QString& fileName) { file.create(fileName); }

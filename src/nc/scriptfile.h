@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QFile>
+
+#include "fileio/safefile.h"
 #include <QString>
 
 #include "words/operror.h"
@@ -40,7 +42,10 @@ public:
     // The name the file was last bound to.
     QString fileName() const { return mName; }
 
-    // Creates [fileName], or empties it when it exists, and opens it for writing.
+    // Opens [fileName] for writing. The text goes to a temporary file beside it that
+    // replaces it at close() (a device or FIFO is written through instead): until then
+    // an existing file keeps its old text, and a write that fails removes the
+    // temporary file, so a failure leaves neither a cut file nor a stray one behind.
     // A file that is still open is written out and closed first, so nothing written
     // to it is lost; when that fails, its error is thrown and [fileName] is not
     // touched. Throws IoError when the file cannot be created; the file then stays
@@ -54,16 +59,20 @@ public:
 
     // Writes [text] in the system ANSI code page followed by CR LF. The text is
     // buffered and complete in the file only after close(). Throws IoError 103 when
-    // the file is closed and 105 when it is open for reading.
+    // the file is closed and 105 when it is open for reading; a write the file system
+    // refuses (a full disk) throws its error, discards what was written and closes
+    // the file.
     void writeLine(const QString& text);
 
-    // Writes out the buffered text and closes the file. Throws IoError 103 when the
-    // file is already closed. When the text cannot be written out the file is closed
-    // all the same and the error is thrown.
+    // Writes out the buffered text, syncs it and puts the file in place. Throws
+    // IoError 103 when the file is already closed. When the text cannot be written out
+    // the file is closed all the same, the temporary file removed (an existing file
+    // keeps its old text) and the error is thrown.
     void close();
 
 private:
-    QFile mFile;
+    QFile mFile;                  // read from
+    fileio::SafeFileWriter mWriter;  // written to
     QString mName;
     State mState = State::Closed;
 };

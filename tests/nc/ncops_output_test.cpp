@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
 
+#include "faultycalls.h"
 #include "nc/opshost.h"
 #include "nc/outputops.h"
 #include "nc/scriptfile.h"
@@ -155,6 +157,51 @@ TEST(SavePrint, FileThatCannotBeCreatedRaisesCannotCreateFile)
         }
     }
     EXPECT_EQ(host.printBuffer().lines(), QStringList{"A"});
+}
+
+TEST(SavePrint, FullDiskKeepsTheOldFileAndNamesTheReason)
+{
+    QTemporaryDir dir;
+    QuietHost host;
+    host.setUserFilesFolder(dir.path());
+    {
+        QFile old(dir.filePath("out.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old\r\n");
+    }
+    for (int i = 0; i < 100; ++i)
+        Print(host, QString("line %1").arg(i));
+    QString message;
+    {
+        tw::testing::FaultyCalls faults({100, ENOSPC, 0, 0});
+        try {
+            SavePrint(host, "out.txt");
+        } catch (const OpError& e) {
+            message = e.message();
+        }
+    }
+    EXPECT_EQ(message, QString("Cannot create file \"%1\". No space left on device").arg(dir.filePath("out.txt")));
+    EXPECT_EQ(ReadBytes(dir.filePath("out.txt")), "old\r\n");
+    EXPECT_EQ(tw::testing::FolderEntries(dir.path()), QStringList{"out.txt"});
+}
+
+TEST(SavePrint, DeviceAndFifoAreWrittenThroughNotReplaced)
+{
+    QTemporaryDir dir;
+    QuietHost host;
+    Print(host, "G01 X1");
+    SavePrint(host, "/dev/null");
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    const QString fifo = dir.filePath("print.fifo");
+    tw::testing::FifoReader reader(fifo);
+    ASSERT_TRUE(reader.made());
+    SavePrint(host, fifo);
+    EXPECT_EQ(reader.bytes(), "G01 X1\r\n");
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(StatusReports, EachReplacesTheStatusText)

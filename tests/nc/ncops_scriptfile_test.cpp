@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "faultycalls.h"
 #include "nc/scriptfile.h"
 
 using namespace tw;
@@ -55,16 +56,59 @@ TEST(ScriptTextFile, WritesCrLfLinesWithoutBom)
     EXPECT_EQ(file.state(), ScriptTextFile::State::Closed);
 }
 
-TEST(ScriptTextFile, CreateEmptiesAnExistingFileAtOnce)
+TEST(ScriptTextFile, CreateEmptiesAnExistingFileWhenClosed)
 {
+    // The old text stays until the new one is complete, so that a write that fails
+    // halfway loses nothing.
     QTemporaryDir dir;
     const QString path = dir.filePath("prog.nc");
     WriteBytes(path, "old text\r\n");
     ScriptTextFile file;
     CreateFile(file, path);
-    EXPECT_EQ(QFile(path).size(), 0);
+    EXPECT_EQ(ReadBytes(path), QByteArray("old text\r\n"));
     CloseFile(file);
     EXPECT_EQ(ReadBytes(path), QByteArray());
+    EXPECT_EQ(tw::testing::FolderEntries(dir.path()), QStringList{"prog.nc"});
+}
+
+TEST(ScriptTextFile, FailedWriteLeavesNothingBehind)
+{
+    // The disk fills up on the second piece handed to the system (the text is
+    // collected in 64 KiB pieces) or only when the file is synced at CloseFile.
+    const struct {
+        const char* what;
+        tw::testing::FaultyCalls::Faults faults;
+    } cases[] = {
+        {"disk full while writing", {70000, ENOSPC, 0, 0}},
+        {"sync fails at close", {-1, 0, EIO, 0}},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString old = dir.filePath("old.nc");
+        const QString fresh = dir.filePath("new.nc");
+        WriteBytes(old, "keep\r\n");
+        for (const QString& path : {old, fresh}) {
+            ScriptTextFile file;
+            QString message;
+            int code;
+            {
+                tw::testing::FaultyCalls faults(c.faults);
+                CreateFile(file, path);
+                code = IoErrorCode([&] {
+                    for (int i = 0; i < 20000; ++i)
+                        WriteToFile(file, QString("N%1 G01 X%1").arg(i));
+                    CloseFile(file);
+                }, &message);
+            }
+            EXPECT_EQ(code, c.faults.fsyncErrno ? EIO : ENOSPC) << c.what;
+            const QString reason = c.faults.fsyncErrno ? "Input/output error" : "No space left on device";
+            EXPECT_EQ(message, QString("Cannot write file \"%1\". %2").arg(path, reason)) << c.what;
+            EXPECT_EQ(file.state(), ScriptTextFile::State::Closed) << c.what;
+            EXPECT_EQ(IoErrorCode([&] { WriteToFile(file, "x"); }), 103) << c.what;
+        }
+        EXPECT_EQ(ReadBytes(old), QByteArray("keep\r\n")) << c.what;
+        EXPECT_EQ(tw::testing::FolderEntries(dir.path()), QStringList{"old.nc"}) << c.what;
+    }
 }
 
 TEST(ScriptTextFile, StateErrorsAre103And105)
