@@ -3,13 +3,18 @@
 //
 //   tapewright-run [options] MAIN [UNIT ...]
 //
-// Exit status: 0 clean run, 1 compile error, 2 run-time error, 64 bad usage.
+// Exit status: 0 clean run, 1 compile error, 2 run-time error, 3 stopped, 64 bad
+// usage, 74 an output could not be written.
 #include "cli/runner.h"
 
 #include <QCoreApplication>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // A reader of standard output that goes away gives EPIPE, which the runner reports.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

@@ -1,6 +1,7 @@
 #include "cli/runner.h"
 
 #include "engine/engine.h"
+#include "fileio/safefile.h"
 #include "nc/bufferops.h"
 #include "nc/linestore.h"
 #include "nc/ncfile.h"
@@ -19,7 +20,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace tw::cli {
 
@@ -74,10 +77,21 @@ bool readSource(const QString& path, QString& text, QString& error)
     return true;
 }
 
+// The error for standard output that could not be written.
+OpError stdoutError(int errorNumber)
+{
+    return OpError(QStringLiteral("Cannot write standard output. %1").arg(fileio::SystemErrorText(errorNumber)));
+}
+
+// Writes [bytes] to standard output after what the script wrote there. Throws OpError
+// when they cannot all be written (a full disk, a reader that has gone).
 void writeStdout(const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw stdoutError(errno ? errno : EIO);
+    if (const int error = fileio::WriteAll(STDOUT_FILENO, bytes))
+        throw stdoutError(error);
 }
 
 } // namespace
@@ -99,8 +113,9 @@ QString usageText()
         "  --compile-only FILE.pcu  compile the project and save the compiled code\n"
         "  --strict                 any warning fails the run (exit 2, --out not written)\n"
         "  --quiet-warnings         do not print the warnings (FILE:LINE: warning: TEXT)\n"
-        "Exit status: 0 clean run, 1 compile error, 2 run-time error, 64 bad usage,\n"
-        "74 the output files could not be written.");
+        "After a run-time error or a stop, --out is not written; --print is.\n"
+        "Exit status: 0 clean run, 1 compile error, 2 run-time error, 3 stopped (Stop\n"
+        "answered with abort), 64 bad usage, 74 the output files could not be written.");
 }
 
 std::optional<RunOptions> parseArguments(const QStringList& args, QString& error)
@@ -187,13 +202,13 @@ std::optional<RunOptions> parseArguments(const QStringList& args, QString& error
     return o;
 }
 
-// Writes --out and --print. Returns false (after reporting) when a file could not be
-// written.
-static bool writeOutputs(const RunOptions& o, LineStore& buffer, HeadlessHost& host)
+// Writes --out (when [writeOut]) and --print. Returns false (after reporting) when a
+// file could not be written.
+static bool writeOutputs(const RunOptions& o, bool writeOut, LineStore& buffer, HeadlessHost& host)
 {
     bool ok = true;
     try {
-        if (!o.outFile.isEmpty()) {
+        if (!o.outFile.isEmpty() && writeOut) {
             if (o.outFile == u"-")
                 writeStdout(TrimmedNcFileBytes(buffer));
             else
@@ -274,6 +289,11 @@ int run(const RunOptions& o)
     HeadlessHost host(&buffer);
     host.setUserFilesFolder(o.userFiles.isEmpty() ? defaultUserFilesFolder() : o.userFiles);
     host.setStopAnswer(o.abortOnStop ? StopAnswer::Abort : StopAnswer::Ignore);
+    bool stopped = false;
+    host.setStopSink([&](const QString& message) {
+        printErr(QStringLiteral("stop: %1").arg(message));
+        stopped = stopped || o.abortOnStop;
+    });
     try {
         if (!o.ncFile.isEmpty())
             LoadFile(buffer, o.ncFile);
@@ -328,6 +348,8 @@ int run(const RunOptions& o)
         if (failure)
             printErr(QStringLiteral("%1:%2: runtime error: %3").arg(pathOfUnit(failure->unitName)).arg(failure->line).arg(failure->message));
         status = ExitRuntimeError;
+    } else if (stopped) {
+        status = ExitStopped;
     }
     // Where the operations probably did not do what a control would. With --strict
     // any of them fails the run, and the NC program is not written.
@@ -342,10 +364,24 @@ int run(const RunOptions& o)
                      .arg(warnings.count())
                      .arg(o.outFile.isEmpty() ? QString() : QStringLiteral("; %1 not written").arg(o.outFile)));
         written.outFile.clear();
-        status = ExitRuntimeError;
+        if (status == ExitOk)
+            status = ExitRuntimeError;
     }
-    if (!writeOutputs(written, buffer, host) && status == ExitOk)
+    // A run that did not finish leaves the program half converted: it is not written,
+    // least of all over its own input.
+    const bool finished = status == ExitOk;
+    if (!finished && !written.outFile.isEmpty())
+        printErr(QStringLiteral("tapewright-run: %1 not written: the run did not finish")
+                     .arg(o.outFile == u"-" ? QStringLiteral("standard output") : o.outFile));
+    if (!writeOutputs(written, finished, buffer, host) && status == ExitOk)
         status = ExitOutputError;
+    // What the script wrote to standard output (WriteLn) must have arrived as well.
+    errno = 0;
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == ExitOk) {
+        // An earlier failed write set the error flag; its errno is gone by now.
+        printErr(QStringLiteral("tapewright-run: error: %1").arg(stdoutError(errno ? errno : EIO).message()));
+        status = ExitOutputError;
+    }
     OpsModule::instance().setHost(nullptr);
     return status;
 }

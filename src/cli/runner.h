@@ -11,8 +11,17 @@ class WarningLog;
 
 namespace tw::cli {
 
-// ExitOutputError: the run itself went well but --out or --print could not be written.
-enum ExitStatus { ExitOk = 0, ExitCompileError = 1, ExitRuntimeError = 2, ExitUsage = 64, ExitOutputError = 74 };
+// ExitStopped: the script called Stop and the answer was abort (--on-stop abort).
+// ExitOutputError: the run itself went well but --out, --print or standard output could
+// not be written.
+enum ExitStatus {
+    ExitOk = 0,
+    ExitCompileError = 1,
+    ExitRuntimeError = 2,
+    ExitStopped = 3,
+    ExitUsage = 64,
+    ExitOutputError = 74
+};
 
 struct RunOptions {
     QString ncFile;                 // --nc
@@ -38,7 +47,11 @@ std::optional<RunOptions> parseArguments(const QStringList& args, QString& error
 QString usageText();
 
 // Parses [args], runs, and returns the exit status. Messages go to standard error,
-// output of the script (WriteLn) to standard output.
+// output of the script (WriteLn) to standard output. A run that ended with a run-time
+// error or was stopped writes no --out: the program buffer is left half converted.
+// The print buffer still goes to --print, for diagnosis. The caller should ignore
+// SIGPIPE, so that a standard output whose reader has gone is reported (exit 74)
+// rather than ending the process.
 int runMain(const QStringList& args);
 
 // Runs with parsed options.

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""tapewright-run's command line: options, exit statuses, message formats, and the
-outputs a failed run still writes.
+"""tapewright-run's command line: options, exit statuses, message formats, the
+outputs a failed run still writes and those it does not, and targets that are not
+plain files (standard output that cannot be written, FIFOs, devices).
 
 usage: runner_test.py TAPEWRIGHT_RUN
 """
 import os
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
 
 NC = "G01 X1 Y2\r\nG01 X2 Y3 \r\nG01 X3 Y4\r\nG01 X4 Y5\r\n"
 
@@ -62,19 +65,32 @@ def main():
         first = err.splitlines()[0] if err else ""
         check("compile message", first.startswith("syntax.psc:3:") and ": error: " in first, err)
 
-        # Run-time error: status 2, FILE:LINE: runtime error: MESSAGE, outputs still written.
+        # Run-time error: status 2, FILE:LINE: runtime error: MESSAGE. The print buffer
+        # is still written; the half-converted program is not, neither over an old
+        # output nor over its own input.
+        write("rt.nc", "old output\r\n")
         code, out, err = run(["--nc", "part.nc", "--out", "rt.nc", "--print", "-", "runtime.bsc"])
         check("runtime exit", code == 2, f"{code} {err}")
         check("runtime message", "runtime.bsc:3: runtime error: List index out of bounds (98)" in err, err)
         check("runtime print written", out == "before\r\n", repr(out))
+        check("runtime out not written", "rt.nc not written" in err, err)
         data = open(os.path.join(tmp, "rt.nc"), "rb").read()
-        check("runtime out written", data.startswith(b"changed\r\n"), repr(data))
+        check("runtime out kept", data == b"old output\r\n", repr(data))
+        own = write("own.nc", NC)
+        code, out, err = run(["--nc", "own.nc", "--out", "own.nc", "runtime.bsc"])
+        data = open(own, "rb").read()
+        check("runtime input kept", code == 2 and data == NC.encode(), f"{code} {data!r} {err}")
+        code, out, err = run(["--nc", "part.nc", "--out", "-", "runtime.bsc"])
+        check("runtime no stdout", code == 2 and out == "", f"{code} {out!r} {err}")
 
-        # Stop: abort ends the run cleanly after the call; ignore goes on.
-        code, out, err = run(["--print", "-", "stop.psc"])
-        check("stop abort", code == 0 and out == "one\r\n" and "Check tool" in err, f"{code} {out!r} {err}")
-        code, out, err = run(["--on-stop", "ignore", "--print", "-", "stop.psc"])
+        # Stop: abort ends the run after the call with status 3, the print buffer
+        # written and --out not; ignore goes on to a clean end.
+        code, out, err = run(["--nc", "part.nc", "--out", "stopped.nc", "--print", "-", "stop.psc"])
+        check("stop abort", code == 3 and out == "one\r\n" and "stop: Check tool" in err, f"{code} {out!r} {err}")
+        check("stop abort no out", not os.path.exists(os.path.join(tmp, "stopped.nc")), err)
+        code, out, err = run(["--on-stop", "ignore", "--nc", "part.nc", "--out", "ignored.nc", "--print", "-", "stop.psc"])
         check("stop ignore", code == 0 and out == "one\r\ntwo\r\n", f"{code} {out!r} {err}")
+        check("stop ignore out", os.path.exists(os.path.join(tmp, "ignored.nc")), err)
 
         # Option Explicit turns an undeclared name into a compile error.
         code, _, _ = run(["explicit.bsc"])
@@ -119,6 +135,60 @@ def main():
         # An output that cannot be written is not reported as success.
         code, _, err = run(["--nc", "part.nc", "--out", os.path.join(tmp, "no", "such", "dir.nc"), "hello.bsc"])
         check("unwritable out", code != 0 and "Cannot create file" in err, f"{code} {err}")
+
+        # Standard output that cannot take the text: a full device, and a pipe whose
+        # reader has gone. Status 74 with the system's reason, for --out -, --print -
+        # and what the script itself writes.
+        def run_to(stdout, args):
+            p = subprocess.run([runner] + args, cwd=tmp, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+            return p.returncode, p.stderr.decode()
+
+        stdout_cases = (
+            ("--out -", ["--nc", "part.nc", "--out", "-", "scale.psc"]),
+            ("--print -", ["--print", "-", "hello.bsc"]),
+            ("WriteLn", ["main.psc", "lib.psc"]),
+        )
+        if os.path.exists("/dev/full"):
+            # A full device as a file target: written through, its failure reported.
+            for label, args in (("--out", ["--nc", "part.nc", "--out", "/dev/full", "hello.bsc"]),
+                                ("--print", ["--print", "/dev/full", "hello.bsc"]),
+                                ("--compile-only", ["--compile-only", "/dev/full", "scale.psc"])):
+                code, _, err = run(args)
+                check(f"{label} /dev/full", code == 74 and "No space left on device" in err
+                      and stat.S_ISCHR(os.stat("/dev/full").st_mode), f"{code} {err}")
+            for label, args in stdout_cases:
+                with open("/dev/full", "wb") as full:
+                    code, err = run_to(full, args)
+                check(f"{label} to /dev/full", code == 74 and "No space left on device" in err, f"{code} {err}")
+        for label, args in stdout_cases:
+            r, w = os.pipe()
+            os.close(r)
+            try:
+                code, err = run_to(w, args)
+            finally:
+                os.close(w)
+            check(f"{label} to a closed pipe", code == 74 and "Broken pipe" in err, f"{code} {err}")
+
+        # A device or FIFO given as an output is written through, never replaced.
+        code, _, err = run(["--nc", "part.nc", "--out", "/dev/null", "--print", "/dev/null", "hello.bsc"])
+        check("out /dev/null", code == 0 and stat.S_ISCHR(os.stat("/dev/null").st_mode), f"{code} {err}")
+        fifo = os.path.join(tmp, "out.fifo")
+        os.mkfifo(fifo)
+        got = []
+        reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
+        reader.start()
+        code, _, err = run(["--nc", "part.nc", "--goto", "4", "--out", fifo, "scale.psc"])
+        reader.join(60)
+        check("out fifo", code == 0 and got == [b"G01 X1 Y2\r\nG01 X2 Y3\r\nG01 X3 Y4\r\nG01 X8. Y5\r\n"], f"{code} {got!r} {err}")
+        check("fifo kept", stat.S_ISFIFO(os.lstat(fifo).st_mode), "the FIFO was replaced")
+
+        # A symbolic link as --out: the file it names gets the program, the link stays.
+        real = write("real.nc", "old\r\n")
+        link = os.path.join(tmp, "link.nc")
+        os.symlink("real.nc", link)
+        code, _, err = run(["--nc", "part.nc", "--out", link, "hello.bsc"])
+        check("out symlink", code == 0 and os.path.islink(link) and open(real, "rb").read() == NC.replace(" \r\n", "\r\n").encode(),
+              f"{code} {err}")
 
     for f in failures:
         print("FAIL", f)
