@@ -248,15 +248,24 @@ NcFileText DecodeNcFileBytes(QByteArrayView bytes)
     };
     for (const auto& m : marks) {
         if (bytes.startsWith(m.mark)) {
+            const QByteArrayView body = bytes.sliced(m.mark.size());
+            // Text the mark's encoding cannot hold (bytes that are not UTF-8, an odd
+            // byte at the end of UTF-16) would come in as replacement characters and go
+            // out changed: such a file is read as a file without a mark is.
+            if (m.encoding != NcFileEncoding::Utf8Bom && body.size() % 2 != 0)
+                break;
             QStringDecoder decoder(m.converter, QStringConverter::Flag::Stateless);
-            const QString text = decoder.decode(bytes.sliced(m.mark.size()));
+            const QString text = decoder.decode(body);
+            if (decoder.hasError())
+                break;
             return {SplitFileText(text), m.encoding};
         }
     }
-    // Without a mark the system code page applies. A file it cannot decode (an NC
-    // program from a Windows station with a degree sign or an umlaut in a comment, on
-    // a UTF-8 system) would otherwise come in with replacement characters and go out
-    // with them, its bytes lost: such a file is taken byte for byte instead.
+    // Without a mark (or with one its text does not match) the system code page
+    // applies. A file it cannot decode (an NC program from a Windows station with a
+    // degree sign or an umlaut in a comment, on a UTF-8 system) would otherwise come in
+    // with replacement characters and go out with them, its bytes lost: such a file is
+    // taken byte for byte instead.
     QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (!decoder.hasError())
@@ -275,6 +284,13 @@ NcFileText ReadNcFileLines(const QString& fileName)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail();
+    // Read as a file without a mark, a cut UTF-16 file would have its line ends and
+    // characters split apart, and written back it would not be the same file.
+    if ((bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) && bytes.size() % 2 != 0)
+        throw OpError(QStringLiteral("Cannot open file \"%1\". It begins with a UTF-16 byte-order mark but "
+                                     "has an odd number of bytes (%2): it is cut short or not UTF-16")
+                          .arg(fileName)
+                          .arg(bytes.size()));
     return DecodeNcFileBytes(bytes);
 }
 

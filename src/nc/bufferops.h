@@ -66,12 +66,15 @@ struct NcFileText {
     NcFileEncoding encoding = NcFileEncoding::Ansi;
 };
 // Decodes the bytes of an NC file and splits them into lines (SplitFileText): a
-// byte-order mark selects UTF-8 or UTF-16 and is not part of the text; any other file
-// is in the system code page, or, when its bytes are not valid there, Latin-1, one
-// character a byte, so that nothing of it is lost.
+// byte-order mark selects UTF-8 or UTF-16 and is not part of the text; any other file,
+// and one whose text is not valid in the encoding its mark names (a stray byte in
+// UTF-8, an odd length in UTF-16), is in the system code page, or, when its bytes are
+// not valid there, Latin-1, one character a byte (the mark's bytes included), so that
+// nothing of it is lost.
 NcFileText DecodeNcFileBytes(QByteArrayView bytes);
 // Reads a file and decodes it as DecodeNcFileBytes. Throws OpError "Cannot open file
-// "%s". %s" when the file cannot be read.
+// "%s". %s" when the file cannot be read, and when it begins with a UTF-16 byte-order
+// mark but has an odd number of bytes (no reading of it would give the bytes back).
 NcFileText ReadNcFileLines(const QString& fileName);
 // Throws the line list's index error for the 0-based [index].
 [[noreturn]] void ThrowIndexError(qint64 index);

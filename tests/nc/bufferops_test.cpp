@@ -305,6 +305,9 @@ TEST_F(LoadFileTest, EncodingFoundIsRecordedWithTheLines)
         {"UTF-8 BOM", "\xEF\xBB\xBFX\r\n", {"X"}, NcFileEncoding::Utf8Bom},
         {"UTF-16LE BOM", QByteArray("\xFF\xFEX\0", 4), {"X"}, NcFileEncoding::Utf16LeBom},
         {"UTF-16BE BOM", QByteArray("\xFE\xFF\0X", 4), {"X"}, NcFileEncoding::Utf16BeBom},
+        // A mark whose text does not follow: read byte for byte, the mark included.
+        {"UTF-8 BOM, then not UTF-8", "\xEF\xBB\xBFX\xB0\r\n", {QString::fromUtf16(u"\u00EF\u00BB\u00BFX\u00B0")},
+         NcFileEncoding::Latin1},
     };
     for (const auto& c : cases) {
         LineStore b;
@@ -339,6 +342,13 @@ TEST_F(LoadFileTest, CaretSelectionAndFileName)
 TEST_F(LoadFileTest, UnreadableFileChangesNeitherLinesNorNameNorEncoding)
 {
     const QString missing = mDir.filePath(QStringLiteral("missing.nc"));
+    // UTF-16 cut short by one byte: no reading gives its bytes back.
+    const QString cutLe = write(QStringLiteral("cut-le.nc"), QByteArray("\xFF\xFEG\0" "1\0\r\0\n\0X", 11));
+    const QString cutBe = write(QStringLiteral("cut-be.nc"), QByteArray("\xFE\xFF\0G\0", 5));
+    const auto cutMessage = [](const QString& path, int size) {
+        return QStringLiteral("Cannot open file \"%1\". It begins with a UTF-16 byte-order mark but has an odd "
+                              "number of bytes (%2): it is cut short or not UTF-16").arg(path).arg(size);
+    };
     const struct {
         QString name;
         QString message;
@@ -346,6 +356,8 @@ TEST_F(LoadFileTest, UnreadableFileChangesNeitherLinesNorNameNorEncoding)
         {missing, QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing)},
         {mDir.path(), QStringLiteral("Cannot open file \"%1\". file to open is a directory").arg(mDir.path())},
         {QString(), QStringLiteral("Cannot open file \"\". No file name specified")},
+        {cutLe, cutMessage(cutLe, 11)},
+        {cutBe, cutMessage(cutBe, 5)},
     };
     for (const auto& c : cases) {
         LineStore b = Numbered(4);

@@ -78,6 +78,9 @@ TEST_F(NcFileTest, ProgramReadAndWrittenBackKeepsItsBytes)
         {"Windows-1252, LF", "(\xB0)\nG01\n", "(\xB0)\r\nG01\r\n"},
         {"Windows-1252, every high byte", "(\x80\x81\x8D\x9F\xA0\xFF)\r\n", "(\x80\x81\x8D\x9F\xA0\xFF)\r\n"},
         {"UTF-8 cut short at the end", "G01 (\xC3", "G01 (\xC3\r\n"},
+        {"UTF-8 mark, then bytes that are not UTF-8", "\xEF\xBB\xBF(45\xB0 \xC4)\r\nG01\r\n",
+         "\xEF\xBB\xBF(45\xB0 \xC4)\r\nG01\r\n"},
+        {"UTF-8 mark, then a cut sequence", "\xEF\xBB\xBFG01 (\xE2\x82", "\xEF\xBB\xBFG01 (\xE2\x82\r\n"},
     };
     for (const auto& c : cases) {
         LineStore b;
