@@ -2,6 +2,7 @@
 // and emits register-VM code with typed conversions where Pascal declares types.
 #include "compiler.h"
 #include "engine.h"
+#include "quote.h"
 
 #include <QHash>
 #include <QSet>
@@ -342,7 +343,7 @@ TypeRef Compiler::resolveType(const TypeRef& t)
         o.name = t.name;
         return o;
     }
-    fail(t.pos, QStringLiteral("Undeclared identifier: '%1'").arg(t.name));
+    fail(t.pos, QStringLiteral("Undeclared identifier: '%1'").arg(quoteText(t.name)));
 }
 
 int Compiler::declareRoutine(Routine& r, uint16_t unit, int depth)
@@ -401,7 +402,7 @@ void Compiler::declareUnit(uint16_t u)
     }
     for (auto& v : unit.vars) {
         QString key = foldCase(v.name);
-        if (names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(v.name));
+        if (names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(v.name)));
         Symbol s;
         s.kind = Symbol::Kind::Global;
         s.index = int(mProg.globals.size());
@@ -420,7 +421,7 @@ void Compiler::declareUnit(uint16_t u)
                 info.decl = r.get();
                 continue;
             }
-            fail(r->pos, QStringLiteral("Identifier redeclared: '%1'").arg(r->name));
+            fail(r->pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(r->name)));
         }
         Symbol s;
         s.kind = Symbol::Kind::Routine;
@@ -525,7 +526,7 @@ void Compiler::declareLocals(std::vector<ConstDecl>& consts, std::vector<VarDecl
     }
     for (auto& v : vars) {
         QString key = foldCase(v.name);
-        if (mFs->names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(v.name));
+        if (mFs->names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(v.name)));
         Symbol s;
         s.kind = Symbol::Kind::Local;
         s.index = allocReg();
@@ -618,7 +619,7 @@ void Compiler::noteReferenceArgs(Unit& unit)
 void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
 {
     Routine& r = *info.decl;
-    if (!r.body) fail(r.pos, QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(r.name));
+    if (!r.body) fail(r.pos, QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(quoteText(r.name)));
     FuncState fs;
     fs.fn = &mProg.functions[size_t(info.func)];
     fs.parent = parent;
@@ -638,7 +639,7 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
     for (size_t pi = 0; pi < r.params.size(); ++pi) {
         ParamDecl& p = r.params[pi];
         QString key = foldCase(p.name);
-        if (fs.names.contains(key)) fail(p.pos, QStringLiteral("Identifier redeclared: '%1'").arg(p.name));
+        if (fs.names.contains(key)) fail(p.pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(p.name)));
         Symbol s;
         s.kind = Symbol::Kind::Local;
         s.index = allocReg();
@@ -790,7 +791,7 @@ void Compiler::compile(int mainIndex)
             if (!ok) {
                 QString unitName = u->name;
                 throw CompileFailure{Diagnostic{unitName, use.pos.line, use.pos.column,
-                                                QStringLiteral("Unit not found: '%1'").arg(use.name)}};
+                                                QStringLiteral("Unit not found: '%1'").arg(quoteText(use.name))}};
             }
         }
     }
@@ -917,7 +918,7 @@ Symbol Compiler::resolve(const QString& name, SourcePos p, bool forWrite)
     (void)forWrite;
     if (auto s = lookup(name, p)) return *s;
     if (explicitOn())
-        fail(p, QStringLiteral("Undeclared identifier: '%1'").arg(name));
+        fail(p, QStringLiteral("Undeclared identifier: '%1'").arg(quoteText(name)));
     // Option Explicit off: the name becomes a variant variable of the routine (or a
     // global at unit level) from here on.
     Symbol s;
@@ -999,7 +1000,7 @@ int Compiler::exprImpl(Expr& e, int dest)
                 m.owner = cls->name();
                 m.self = mEngine.classReference(cls);
                 if (!m.method && !m.prop)
-                    fail(e.pos, QStringLiteral("Undeclared identifier: '%1'").arg(e.name));
+                    fail(e.pos, QStringLiteral("Undeclared identifier: '%1'").arg(quoteText(e.name)));
                 return callNative(m, e.name, none, dest, e.pos);
             }
         }
@@ -1393,7 +1394,7 @@ int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int de
         }
         std::optional<Symbol> own = (key == u"inc" || key == u"dec") ? lookup(callee.name, p) : std::nullopt;
         if ((key == u"inc" || key == u"dec") && (!own || own->kind == Symbol::Kind::Native)) {
-            if (args.empty() || args.size() > 2) fail(p, QStringLiteral("Wrong number of parameters specified for call to \"%1\"").arg(callee.name));
+            if (args.empty() || args.size() > 2) fail(p, QStringLiteral("Wrong number of parameters specified for call to \"%1\"").arg(quoteText(callee.name)));
             int mark = mFs->freeReg;
             if (args[0]->kind == ExprKind::Index && callsSomething(*args[0])) {
                 // Inc(a[NextIndex]): the element is chosen once, through a reference.
@@ -1458,7 +1459,7 @@ int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int de
                 m.method = cls->findMethod(callee.name);
                 m.owner = cls->name();
                 m.self = mEngine.classReference(cls);
-                if (!m.method) fail(callee.pos, QStringLiteral("Undeclared identifier: '%1'").arg(callee.name));
+                if (!m.method) fail(callee.pos, QStringLiteral("Undeclared identifier: '%1'").arg(quoteText(callee.name)));
                 return callNative(m, callee.name, args, dest, p);
             }
         }
@@ -1687,7 +1688,7 @@ void Compiler::storeReg(Expr& target, int reg)
             return;
         case Symbol::Kind::Native: {
             if (!s.native.prop || !s.native.prop->setter)
-                fail(target.pos, QStringLiteral("Cannot assign to a read-only property: '%1'").arg(target.name));
+                fail(target.pos, QStringLiteral("Cannot assign to a read-only property: '%1'").arg(quoteText(target.name)));
             NativeSite site;
             site.owner = s.native.owner;
             site.name = target.name;

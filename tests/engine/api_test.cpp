@@ -3,7 +3,10 @@
 // Explicit, the interactive routines and the limits that keep a run alive.
 #include "capturehost.h"
 
+#include "engine/quote.h"
+
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdexcept>
 
 using namespace tw::script;
@@ -223,6 +226,62 @@ TEST_F(EngineApi, CompileErrorsNameUnitLineColumnAndProblem)
         EXPECT_EQ(engine.lastError()->message.toStdString(), r.message);
         EXPECT_EQ(engine.lastError()->line, r.line);
         EXPECT_EQ(engine.lastError()->column, r.column);
+    }
+}
+
+TEST(QuoteText, CutsLongTextAndEscapesWhatCannotBeShown)
+{
+    const QString sixty(60, u'a');
+    const struct {
+        QString text;
+        QString shown;
+    } rows[] = {
+        {"Foo", "Foo"},
+        {sixty, sixty},
+        {sixty + "b", sixty + QChar(0x2026)},
+        {QString(1000000, u'x'), QString(60, u'x') + QChar(0x2026)},
+        {QString(59, u'a') + QString::fromUtf16(u"\U0001F600"), QString(59, u'a') + QChar(0x2026)},
+        {QString::fromUtf16(u"a\U0001F600b"), QString::fromUtf16(u"a\U0001F600b")},
+        {QString::fromLatin1("x\0y", 3), "x\\x00y"},
+        {"\x1b[2J\r\n\t\x7f", "\\x1b[2J\\x0d\\x0a\\x09\\x7f"},
+        {QString::fromUtf16(u"\u00e4\u202e\u2028\ufeff"), QString::fromUtf16(u"\u00e4") + "\\u202e\\u2028\\ufeff"},
+        {QString(QChar(0xD800)) + "z", "\\ud800z"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(quoteText(r.text), r.shown) << r.text.left(80).toStdString();
+}
+
+// A message quotes a little of the source, whatever the source holds: a token a
+// megabyte long, a NUL, a terminal escape.
+TEST_F(EngineApi, CompileErrorsQuoteSourceTextCutAndEscaped)
+{
+    const QString huge(1 << 20, u'q');
+    const QString hugeNumber(1 << 20, u'7');
+    const struct {
+        Language language;
+        QString source;
+        QString fragment;   // the message holds this
+    } rows[] = {
+        {Language::Pascal, "begin\n  " + huge + " := 1;\nend.", "Undeclared identifier: '" + huge.left(60) + QChar(0x2026) + "'"},
+        {Language::Pascal, "begin\n  WriteLn(1)\n  " + hugeNumber + ";\nend.", "number '" + hugeNumber.left(60) + QChar(0x2026) + "'"},
+        {Language::Pascal, "begin\n  WriteLn(1)\n  " + huge + ";\nend.", "identifier '" + huge.left(60) + QChar(0x2026) + "'"},
+        {Language::Pascal, QString::fromLatin1("begin\n  x\0;\nend.", 16), "\\x00"},
+        {Language::Pascal, "begin\n  \x1b[2J;\nend.", "\\x1b"},
+        {Language::Basic, "Option Explicit\n" + huge + " = 1\n", "'" + huge.left(60) + QChar(0x2026) + "'"},
+        {Language::Basic, "x = " + hugeNumber + hugeNumber + "\n", QChar(0x2026)},
+        {Language::Basic, QString::fromLatin1("x = 1\0\n", 7), "\\x00"},
+        {Language::Basic, "x = \x1b[2J\n", "\\x1b"},
+    };
+    engine.setOptionExplicit(true);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.source.left(40).toStdString());
+        EXPECT_FALSE(engine.compile({SourceUnit{QStringLiteral("Unit1"), r.source, r.language}}));
+        ASSERT_TRUE(engine.lastError());
+        const QString message = engine.lastError()->message;
+        EXPECT_TRUE(message.contains(r.fragment)) << message.toStdString();
+        EXPECT_LT(message.size(), 200) << message.left(300).toStdString();
+        EXPECT_FALSE(std::any_of(message.begin(), message.end(), [](QChar c) { return c.unicode() < 0x20; }))
+            << message.toStdString();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "lexer.h"
+#include "../quote.h"
 
 #include <QHash>
 #include <QStringList>
@@ -199,7 +200,7 @@ Token Lexer::next()
     default:
         t.kind = Tok::Invalid;
         t.text = mSrc.mid(start, mPos - start);
-        mError = QStringLiteral("Invalid character '%1'").arg(c);
+        mError = QStringLiteral("Invalid character '%1'").arg(quoteText(c));
         break;
     }
     mLast = t.kind;
@@ -238,7 +239,7 @@ Token Lexer::number(Token t)
     t.realValue = t.text.toDouble(&ok);
     if (!ok || !std::isfinite(t.realValue)) {
         t.kind = Tok::Invalid;
-        mError = QStringLiteral("Number out of range: %1").arg(t.text);
+        mError = QStringLiteral("Number out of range: %1").arg(quoteText(t.text));
         return t;
     }
     t.kind = Tok::Real;
@@ -274,7 +275,7 @@ Token Lexer::hexOrOctal(Token t)
     t.text = mSrc.mid(start, mPos - start);
     if (overflow) {
         t.kind = Tok::Invalid;
-        mError = QStringLiteral("Number out of range: %1").arg(t.text);
+        mError = QStringLiteral("Number out of range: %1").arg(quoteText(t.text));
         return t;
     }
     t.kind = Tok::Int;
@@ -303,7 +304,7 @@ Token Lexer::dateLiteral(Token t)
     double d = 0;
     if (!parseDateLiteral(inner, d)) {
         t.kind = Tok::Invalid;
-        mError = QStringLiteral("Invalid date constant: %1").arg(t.text);
+        mError = QStringLiteral("Invalid date constant: %1").arg(quoteText(t.text));
         return t;
     }
     t.kind = Tok::Date;

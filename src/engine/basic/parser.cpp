@@ -4,6 +4,7 @@
 // where Basic means something of its own are marked in the tree (ByRef by default,
 // eager And/Or, a parenthesised argument passed by value).
 #include "../frontend.h"
+#include "../quote.h"
 #include "lexer.h"
 
 #include <QSet>
@@ -272,7 +273,7 @@ void Parser::checkNewName(const QString& name, const Token& at)
     };
     bool taken = mRoutine ? clash(mRoutine->vars) || clash(mRoutine->consts) || clash(mRoutine->params)
                           : clash(mUnit->vars) || clash(mUnit->consts);
-    if (taken) failAt(at, QStringLiteral("Identifier redeclared: '%1'").arg(name));
+    if (taken) failAt(at, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(name)));
 }
 
 // Array bounds in Dim are sized when the routine starts, before any statement has
@@ -394,7 +395,7 @@ RoutinePtr Parser::parseRoutine()
                 d.name = expectIdent();
                 for (auto& other : r->params)
                     if (other.name.compare(d.name, Qt::CaseInsensitive) == 0)
-                        failAt(at, QStringLiteral("Identifier redeclared: '%1'").arg(d.name));
+                        failAt(at, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(d.name)));
                 if (accept(Tok::LParen)) expect(Tok::RParen, "')'");   // an array parameter: a()
                 r->params.push_back(std::move(d));
             } while (accept(Tok::Comma));
@@ -510,7 +511,7 @@ void Parser::parseStatement(std::vector<StmtPtr>& out)
     } else if (k == QLatin1String("goto")) {
         fail(QStringLiteral("'GoTo' is not supported"));
     } else if (isCloser()) {
-        fail(QStringLiteral("Unexpected '%1'").arg(mTok.text));
+        fail(QStringLiteral("Unexpected '%1'").arg(quoteText(mTok.text)));
     } else if (isReserved()) {
         expected("statement");
     } else {
@@ -742,7 +743,7 @@ StmtPtr Parser::parseFor()
     advance();   // Next
     if (mTok.kind == Tok::Ident && !isReserved()) {
         if (mTok.text.compare(varName, Qt::CaseInsensitive) != 0)
-            fail(QStringLiteral("Invalid 'Next' control variable reference: '%1'").arg(mTok.text));
+            fail(QStringLiteral("Invalid 'Next' control variable reference: '%1'").arg(quoteText(mTok.text)));
         advance();
     }
     return s;

@@ -1,4 +1,5 @@
 #include "lexer.h"
+#include "../quote.h"
 
 #include <cmath>
 
@@ -39,13 +40,13 @@ QString describeToken(const Token& t)
     switch (t.kind) {
     case Tok::Eof: return QStringLiteral("end of file");
     case Tok::Ident:
-        if (isKeyword(t.name->lower)) return QStringLiteral("'%1'").arg(t.name->lower);
-        return QStringLiteral("identifier '%1'").arg(t.name->text);
+        if (isKeyword(t.name->lower)) return QStringLiteral("'%1'").arg(quoteText(t.name->lower));
+        return QStringLiteral("identifier '%1'").arg(quoteText(t.name->text));
     case Tok::Int:
-    case Tok::Real: return QStringLiteral("number '%1'").arg(t.text);
+    case Tok::Real: return QStringLiteral("number '%1'").arg(quoteText(t.text));
     case Tok::String: return QStringLiteral("string constant");
-    case Tok::Invalid: return QStringLiteral("'%1'").arg(t.text);
-    default: return QStringLiteral("'%1'").arg(t.text);
+    case Tok::Invalid: return QStringLiteral("'%1'").arg(quoteText(t.text));
+    default: return QStringLiteral("'%1'").arg(quoteText(t.text));
     }
 }
 
@@ -213,7 +214,7 @@ void Lexer::read(Token& t)
             t.text = QStringView(mSrc).mid(start, mPos - start);
             if (overflow) {
                 t.kind = Tok::Invalid;
-                mError = QStringLiteral("Constant out of range: %1").arg(t.text);
+                mError = QStringLiteral("Constant out of range: %1").arg(quoteText(t.text));
                 return;
             }
             t.intValue = int64_t(v);
@@ -366,7 +367,7 @@ void Lexer::read(Token& t)
     case '@': t.kind = Tok::At; break;
     default:
         t.kind = Tok::Invalid;
-        mError = QStringLiteral("Illegal character '%1'").arg(c);
+        mError = QStringLiteral("Illegal character '%1'").arg(quoteText(c));
         break;
     }
     t.text = QStringView(mSrc).mid(start, mPos - start);
