@@ -170,8 +170,11 @@ def main():
             check(f"{label} to a closed pipe", code == 74 and "Broken pipe" in err, f"{code} {err}")
 
         # A device or FIFO given as an output is written through, never replaced.
-        code, _, err = run(["--nc", "part.nc", "--out", "/dev/null", "--print", "/dev/null", "hello.bsc"])
-        check("out /dev/null", code == 0 and stat.S_ISCHR(os.stat("/dev/null").st_mode), f"{code} {err}")
+        if stat.S_ISCHR(os.stat("/dev/null").st_mode):
+            code, _, err = run(["--nc", "part.nc", "--out", "/dev/null", "--print", "/dev/null", "hello.bsc"])
+            check("out /dev/null", code == 0 and stat.S_ISCHR(os.stat("/dev/null").st_mode), f"{code} {err}")
+        else:
+            print("skipped: /dev/null on this machine is not a device")
         fifo = os.path.join(tmp, "out.fifo")
         os.mkfifo(fifo)
         got = []

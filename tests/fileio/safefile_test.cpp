@@ -193,6 +193,8 @@ TEST(SafeFile, SymbolicLinksKeepPointingAtTheReplacedFile)
 
 TEST(SafeFile, DevicesAndFifosAreWrittenThroughNotReplaced)
 {
+    if (!S_ISCHR(Lstat("/dev/null").st_mode))
+        GTEST_SKIP() << "/dev/null on this machine is not a device (something replaced it)";
     QString reason;
     ASSERT_TRUE(fileio::WriteFileSafely("/dev/null", "G01 X1\r\n", &reason)) << reason.toStdString();
     EXPECT_TRUE(S_ISCHR(Lstat("/dev/null").st_mode));

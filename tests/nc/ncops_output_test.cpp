@@ -187,11 +187,13 @@ TEST(SavePrint, FullDiskKeepsTheOldFileAndNamesTheReason)
 
 TEST(SavePrint, DeviceAndFifoAreWrittenThroughNotReplaced)
 {
+    struct stat st {};
+    if (::stat("/dev/null", &st) != 0 || !S_ISCHR(st.st_mode))
+        GTEST_SKIP() << "/dev/null on this machine is not a device (something replaced it)";
     QTemporaryDir dir;
     QuietHost host;
     Print(host, "G01 X1");
     SavePrint(host, "/dev/null");
-    struct stat st {};
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 
