@@ -88,7 +88,7 @@ namespace tw::script {
     X(NewArray,   "R[a] = array RK[b] .. RK[c]")                               \
     X(FillArray,  "every element of R[a] (and nested arrays) = default of type b") \
     X(FillEmpty,  "every Empty element of R[a] (and nested arrays) = default of type b") \
-    X(ReDim,      "R[a] = array with upper bounds R[b] .. R[b+c-1] (Basic)")   \
+    X(ReDim,      "R[a] = array with upper bounds R[b] .. R[b+c-1] (Basic; c | kFixedArray: a Dim's fixed array)") \
     X(ReDimKeep,  "as ReDim, keeping the elements")                            \
     X(CopyArray,  "R[a] = a copy of array R[b] (value semantics); c = 1: starting at 0; c = 2: starting at 0, copied only when it does not; c = 3: R[b]'s elements into array R[a]") \
     X(RefReg,     "R[a] = reference to R[b] (R[b] itself when it holds one)")  \
@@ -131,6 +131,8 @@ struct Instr {
 static_assert(sizeof(Instr) == 8);
 
 constexpr uint16_t kConstBit = 0x8000;
+// Set in a ReDim's count by a Basic Dim with bounds: the array is fixed.
+constexpr uint16_t kFixedArray = 0x8000;
 // Registers and directly addressed constants share 15 bits: 32767 registers per
 // frame is far beyond what a routine needs and keeps RK decoding to one test.
 constexpr int kMaxRegisters = 0x7fff;

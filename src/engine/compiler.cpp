@@ -545,7 +545,7 @@ void Compiler::declareLocals(std::vector<ConstDecl>& consts, std::vector<VarDecl
         if (!v.dims.empty() || v.dimmedArray) {
             int base = mFs->freeReg;
             for (auto& d : v.dims) exprTo(*d, allocReg());
-            put(Instr{Op::ReDim, uint16_t(s.index), uint16_t(base), uint16_t(v.dims.size())});
+            put(Instr{Op::ReDim, uint16_t(s.index), uint16_t(base), uint16_t(v.dims.size() | (v.dims.empty() ? 0 : kFixedArray))});
             mFs->freeReg = base;
         }
     }
@@ -749,7 +749,7 @@ void Compiler::compileUnitMain(uint16_t u)
         if (!v.dims.empty() || v.dimmedArray) {
             int base = mFs->freeReg;
             for (auto& d : v.dims) exprTo(*d, allocReg());
-            put(Instr{Op::ReDim, uint16_t(t), uint16_t(base), uint16_t(v.dims.size())});
+            put(Instr{Op::ReDim, uint16_t(t), uint16_t(base), uint16_t(v.dims.size() | (v.dims.empty() ? 0 : kFixedArray))});
             mFs->freeReg = base;
         }
         put(Instr::withSbx(Op::SetGlobal, uint16_t(t), s.index));
@@ -1165,7 +1165,10 @@ int Compiler::callRoutine(int routine, std::vector<ExprPtr>& args, int dest, Sou
             if (byRef && takesReference(r, i)) {
                 if (passReference(a, reg, t)) continue;
                 std::optional<Symbol> v = a.kind == ExprKind::Name ? lookup(a.name, a.pos) : std::nullopt;
-                if (a.kind == ExprKind::Member || a.kind == ExprKind::Index || (v && v->kind == Symbol::Kind::Native && v->native.prop))
+                // A Basic named constant (vbCr, a read-only property) passes its value.
+                if (a.kind == ExprKind::Member || a.kind == ExprKind::Index
+                    || (v && v->kind == Symbol::Kind::Native && v->native.prop
+                        && (lang() != Language::Basic || v->native.prop->setter)))
                     copyBack.push_back(i);
             }
             exprTo(a, reg);
@@ -1306,8 +1309,9 @@ int Compiler::callNative(const Engine::GlobalMember& m, const QString& name, std
         if (!m.method->varArgs) {
             int maxArgs = m.method->argCount;
             int minArgs = maxArgs - m.method->defArgCount;
-            if (int(args.size()) < minArgs) fail(p, QStringLiteral("Not enough actual parameters"));
-            if (int(args.size()) > maxArgs) fail(p, QStringLiteral("Too many actual parameters"));
+            // Basic checks the count when the call runs (VBScript's error 450).
+            if (int(args.size()) < minArgs && lang() != Language::Basic) fail(p, QStringLiteral("Not enough actual parameters"));
+            if (int(args.size()) > maxArgs && lang() != Language::Basic) fail(p, QStringLiteral("Too many actual parameters"));
         }
     } else if (m.prop) {
         if (int(args.size()) != m.prop->indexCount)

@@ -359,7 +359,7 @@ private:
             return;
         }
         case Op::ReDim:
-        case Op::ReDimKeep: reg(f, pc, i.a); regs(f, pc, i.b, i.c); return;
+        case Op::ReDimKeep: reg(f, pc, i.a); regs(f, pc, i.b, i.c & ~kFixedArray); return;
         case Op::ExcIs: reg(f, pc, i.a); reg(f, pc, i.b); text(f, pc, i.c); return;
         case Op::OnError:
             if (i.a > 1) bad(f, pc, QStringLiteral("flag %1").arg(i.a));

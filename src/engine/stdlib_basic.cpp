@@ -20,7 +20,7 @@ QString S(VMr vm, int i)
 {
     const Value& v = vm.GetInputArg(i);
     switch (v.kind()) {
-    case ValueKind::Double: return rt::vb::NumberToString(v.rawDouble());
+    case ValueKind::Double: return rt::vb::NumberToString(v.rawDouble(), v.sub() == SubType::Single ? 7 : 15);
     case ValueKind::Date: return rt::vb::DateToString(v.rawDouble());
     default: return v.toString();
     }
@@ -47,7 +47,7 @@ QString text(VMr vm, int i) { return S(vm, i); }
 QString vbText(const Value& v)
 {
     switch (v.kind()) {
-    case ValueKind::Double: return rt::vb::NumberToString(v.rawDouble());
+    case ValueKind::Double: return rt::vb::NumberToString(v.rawDouble(), v.sub() == SubType::Single ? 7 : 15);
     case ValueKind::Boolean: return rt::vb::CStr(v.rawBool());
     case ValueKind::Date: return rt::vb::DateToString(v.rawDouble());
     case ValueKind::Null: vbError(94);
@@ -66,6 +66,88 @@ double vbNumber(const Value& v)
     double d;
     if (!v.toDoubleOk(d)) vbError(rt::vb::TypeMismatch);
     return d;
+}
+
+// A date argument: a Date or a number as it is, text read as a date (or as a
+// number); Null is Invalid use of Null.
+double vbDate(const Value& v)
+{
+    if (v.isString()) {
+        if (auto d = rt::vb::ParseDate(v.rawString())) return *d;
+        if (auto d = rt::vb::ParseNumber(v.rawString())) return *d;
+        vbError(rt::vb::TypeMismatch);
+    }
+    return vbNumber(v);
+}
+
+// A whole-number argument (a count, a flag, a Tristate), halves to even.
+int64_t vbWhole(const Value& v)
+{
+    if (v.kind() == ValueKind::Integer) return v.rawInt();
+    double d = vbNumber(v);
+    if (!(d > -9.2e18 && d < 9.2e18)) vbError(rt::vb::Overflow);
+    return int64_t(std::nearbyint(d));
+}
+int64_t W(VMr vm, int i, int64_t absent) { return has(vm, i) ? vbWhole(A(vm, i)) : absent; }
+
+// The VBScript subtype of a whole number: Integer, else Long, else Double.
+Value widened(int64_t v)
+{
+    if (v >= -32768 && v <= 32767) return Value::int16(int32_t(v));
+    return intValue(v);
+}
+
+// A result of Int, Fix or Abs: the argument's own subtype, Double for text.
+Value sameSubtype(const Value& v, double r)
+{
+    switch (v.kind()) {
+    case ValueKind::Integer:
+        if (v.sub() == SubType::Byte && r >= 0 && r <= 255) return Value::byte(int32_t(r));
+        if (v.sub() == SubType::Int16 && r >= -32768 && r <= 32767) return Value::int16(int32_t(r));
+        if (r >= -2147483648.0 && r <= 2147483647.0) return Value(int32_t(r));
+        return Value(r);
+    case ValueKind::Boolean:
+    case ValueKind::Empty: return Value::int16(int32_t(r));
+    case ValueKind::Double:
+        if (v.sub() == SubType::Single) return Value::single(r);
+        if (v.sub() == SubType::Currency) return Value::currency(r);
+        return Value(r);
+    case ValueKind::Date: return Value::date(r);
+    default: return Value(r);
+    }
+}
+
+// Int, Fix and Abs: Null gives Null.
+void nullOr(VMr vm, double (*fn)(double))
+{
+    const Value& v = A(vm, 0);
+    if (v.isNull()) ret(vm, Value::null());
+    else ret(vm, sameSubtype(v, fn(vbNumber(v))));
+}
+
+// Hex and Oct: Null gives Null; a Long keeps 32 bits when negative.
+void radix(VMr vm, QString (*fn)(double, bool))
+{
+    const Value& v = A(vm, 0);
+    if (v.isNull()) { ret(vm, Value::null()); return; }
+    bool longWidth = (v.kind() == ValueKind::Integer && v.sub() == SubType::None) || v.kind() == ValueKind::Int64;
+    ret(vm, fn(vbNumber(v), longWidth));
+}
+
+using FormatFn = QString (*)(double, qint64, int, int, int);
+void formatNumber(VMr vm, FormatFn fn)
+{
+    ret(vm, fn(vbNumber(A(vm, 0)), W(vm, 1, -1), int(W(vm, 2, -2)), int(W(vm, 3, -2)), int(W(vm, 4, -2))));
+}
+
+// Erase: a fixed array keeps its shape with every element Empty again; a
+// dynamic one loses its elements.
+void eraseElements(Value& arr)
+{
+    for (Value& el : arr.rawArray()->items) {
+        if (el.isArray() && el.rawArray()->fixed) eraseElements(el);
+        else el = Value();
+    }
 }
 
 struct BasicRoutine {
@@ -96,9 +178,9 @@ int varType(const Value& v)
     switch (v.kind()) {
     case ValueKind::Empty: return 0;
     case ValueKind::Null: return 1;
-    case ValueKind::Integer: return 3;
+    case ValueKind::Integer: return v.sub() == SubType::Int16 ? 2 : v.sub() == SubType::Byte ? 17 : 3;
     case ValueKind::Int64: return 20;
-    case ValueKind::Double: return 5;
+    case ValueKind::Double: return v.sub() == SubType::Single ? 4 : v.sub() == SubType::Currency ? 6 : 5;
     case ValueKind::Date: return 7;
     case ValueKind::String: return 8;
     case ValueKind::Object: return 9;
@@ -173,8 +255,13 @@ const BasicRoutine kBasic[] = {
     {"CStr", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, vbText(A(vm, 0))); }},
     {"CInt", 1, 0, "Value: Variant", [](VMr vm) {
          const Value& v = A(vm, 0);
-         ret(vm, Value(int32_t(v.isString() ? rt::vb::CInt(v.rawString()) : rt::vb::CInt(vbNumber(v)))));
+         ret(vm, Value::int16(int32_t(v.isString() ? rt::vb::CInt(v.rawString()) : rt::vb::CInt(vbNumber(v)))));
      }},
+    {"CByte", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, Value::byte(int32_t(rt::vb::CByte(vbNumber(A(vm, 0)))))); }},
+    {"CSng", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, Value::single(rt::vb::CSng(vbNumber(A(vm, 0))))); }},
+    {"CCur", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, Value::currency(rt::vb::CCur(vbNumber(A(vm, 0))))); }},
+    {"Hex", 1, 0, "Value: Variant", [](VMr vm) { radix(vm, rt::vb::Hex); }},
+    {"Oct", 1, 0, "Value: Variant", [](VMr vm) { radix(vm, rt::vb::Oct); }},
     {"CLng", 1, 0, "Value: Variant", [](VMr vm) {
          const Value& v = A(vm, 0);
          ret(vm, Value(int32_t(v.isString() ? rt::vb::CLng(v.rawString()) : rt::vb::CLng(vbNumber(v)))));
@@ -188,7 +275,7 @@ const BasicRoutine kBasic[] = {
          if (v.kind() == ValueKind::Boolean) ret(vm, v);
          else ret(vm, Value(v.isString() ? rt::vb::CBool(v.rawString()) : rt::vb::CBool(vbNumber(v))));
      }},
-    {"CDate", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, Value::date(vbNumber(A(vm, 0)))); }},
+    {"CDate", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, Value::date(vbDate(A(vm, 0)))); }},
     {"IsNumeric", 1, 0, "Value: Variant", [](VMr vm) {
          const Value& v = A(vm, 0);
          ret(vm, Value(v.isString() ? rt::vb::IsNumeric(v.rawString()) : (v.isNumber() || v.kind() == ValueKind::Boolean || v.isEmpty())));
@@ -197,12 +284,20 @@ const BasicRoutine kBasic[] = {
     {"IsNull", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, Value(A(vm, 0).isNull())); }},
     {"IsArray", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, Value(A(vm, 0).isArray())); }},
     {"IsObject", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, Value(A(vm, 0).isObject())); }},
-    {"IsDate", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, Value(A(vm, 0).kind() == ValueKind::Date)); }},
+    {"IsDate", 1, 0, "Value: Variant", [](VMr vm) {
+         const Value& v = A(vm, 0);
+         ret(vm, Value(v.kind() == ValueKind::Date || (v.isString() && rt::vb::ParseDate(v.rawString()).has_value())));
+     }},
     {"TypeName", 1, 0, "Value: Variant", [](VMr vm) {
          const Value& v = A(vm, 0);
          QString n;
          switch (v.kind()) {
-         case ValueKind::Integer: n = QStringLiteral("Long"); break;
+         case ValueKind::Integer:
+             n = v.sub() == SubType::Int16 ? QStringLiteral("Integer") : v.sub() == SubType::Byte ? QStringLiteral("Byte") : QStringLiteral("Long");
+             break;
+         case ValueKind::Double:
+             n = v.sub() == SubType::Single ? QStringLiteral("Single") : v.sub() == SubType::Currency ? QStringLiteral("Currency") : QStringLiteral("Double");
+             break;
          case ValueKind::Int64: n = QStringLiteral("LongLong"); break;
          case ValueKind::Array: n = QStringLiteral("Variant()"); break;
          case ValueKind::Object: n = v.rawObject() ? v.rawObject()->classRecord()->name() : QStringLiteral("Nothing"); break;
@@ -210,23 +305,11 @@ const BasicRoutine kBasic[] = {
          }
          ret(vm, n);
      }},
-    {"VarType", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, Value(int32_t(varType(A(vm, 0))))); }},
-    {"Int", 1, 0, "Value: Double", [](VMr vm) {
-         const Value& v = A(vm, 0);
-         if (v.kind() == ValueKind::Integer) ret(vm, v);
-         else ret(vm, Value(rt::vb::Int(vbNumber(v))));
-     }},
-    {"Fix", 1, 0, "Value: Double", [](VMr vm) {
-         const Value& v = A(vm, 0);
-         if (v.kind() == ValueKind::Integer) ret(vm, v);
-         else ret(vm, Value(rt::vb::Fix(vbNumber(v))));
-     }},
-    {"Abs", 1, 0, "Value: Double", [](VMr vm) {
-         const Value& v = A(vm, 0);
-         if (v.kind() == ValueKind::Integer && v.rawInt() != INT32_MIN) ret(vm, Value(int32_t(std::abs(v.rawInt()))));
-         else ret(vm, Value(rt::vb::Abs(vbNumber(v))));
-     }},
-    {"Sgn", 1, 0, "Value: Double", [](VMr vm) { ret(vm, Value(int32_t(rt::vb::Sgn(vbNumber(A(vm, 0)))))); }},
+    {"VarType", 1, 0, "Value: Variant", [](VMr vm) { ret(vm, Value::int16(varType(A(vm, 0)))); }},
+    {"Int", 1, 0, "Value: Double", [](VMr vm) { nullOr(vm, rt::vb::Int); }},
+    {"Fix", 1, 0, "Value: Double", [](VMr vm) { nullOr(vm, rt::vb::Fix); }},
+    {"Abs", 1, 0, "Value: Double", [](VMr vm) { nullOr(vm, rt::vb::Abs); }},
+    {"Sgn", 1, 0, "Value: Double", [](VMr vm) { ret(vm, Value::int16(rt::vb::Sgn(vbNumber(A(vm, 0))))); }},
     {"Sqr", 1, 0, "Value: Double", [](VMr vm) { ret(vm, Value(rt::vb::Sqr(vbNumber(A(vm, 0))))); }},
     {"Round", 2, 1, "Value: Double; Digits: Integer", [](VMr vm) {
          double r = rt::vb::Round(vbNumber(A(vm, 0)), has(vm, 1) ? I(vm, 1) : 0);
@@ -264,19 +347,72 @@ const BasicRoutine kBasic[] = {
      }},
     {"Date", 0, 0, "", [](VMr vm) { ret(vm, Value::date(double(QDate(1899, 12, 30).daysTo(QDate::currentDate())))); }},
     {"Time", 0, 0, "", [](VMr vm) { ret(vm, Value::date(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0)); }},
-    {"Year", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value(int32_t(rt::vb::Year(vbNumber(A(vm, 0)))))); }},
-    {"Month", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value(int32_t(rt::vb::Month(vbNumber(A(vm, 0)))))); }},
-    {"Day", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value(int32_t(rt::vb::Day(vbNumber(A(vm, 0)))))); }},
-    {"Hour", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value(int32_t(rt::vb::Hour(vbNumber(A(vm, 0)))))); }},
-    {"Minute", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value(int32_t(rt::vb::Minute(vbNumber(A(vm, 0)))))); }},
-    {"Second", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value(int32_t(rt::vb::Second(vbNumber(A(vm, 0)))))); }},
-    {"Weekday", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value(int32_t(rt::vb::Weekday(vbNumber(A(vm, 0)))))); }},
-    {"FormatNumber", 5, 4, "Value: Double; Digits: Integer; LeadingDigit: Integer; Parens: Integer; Group: Integer", [](VMr vm) {
-         ret(vm, rt::vb::FormatNumber(vbNumber(A(vm, 0)), has(vm, 1) ? I(vm, 1) : -1, has(vm, 2) ? int(I(vm, 2)) : -2,
-                                      has(vm, 3) ? int(I(vm, 3)) : -2, has(vm, 4) ? int(I(vm, 4)) : -2));
+    {"Year", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value::int16(rt::vb::Year(vbDate(A(vm, 0))))); }},
+    {"Month", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value::int16(rt::vb::Month(vbDate(A(vm, 0))))); }},
+    {"Day", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value::int16(rt::vb::Day(vbDate(A(vm, 0))))); }},
+    {"Hour", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value::int16(rt::vb::Hour(vbDate(A(vm, 0))))); }},
+    {"Minute", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value::int16(rt::vb::Minute(vbDate(A(vm, 0))))); }},
+    {"Second", 1, 0, "Date: Date", [](VMr vm) { ret(vm, Value::int16(rt::vb::Second(vbDate(A(vm, 0))))); }},
+    {"Weekday", 2, 1, "Date: Date; FirstDayOfWeek: Integer", [](VMr vm) {
+         ret(vm, Value::int16(rt::vb::Weekday(vbDate(A(vm, 0)), int(W(vm, 1, rt::vb::vbSunday)))));
      }},
+    {"WeekdayName", 3, 2, "Weekday: Integer; Abbreviate: Boolean; FirstDayOfWeek: Integer", [](VMr vm) {
+         ret(vm, rt::vb::WeekdayName(W(vm, 0, 0), has(vm, 1) && A(vm, 1).toBool(), int(W(vm, 2, rt::vb::vbSunday))));
+     }},
+    {"MonthName", 2, 1, "Month: Integer; Abbreviate: Boolean",
+     [](VMr vm) { ret(vm, rt::vb::MonthName(W(vm, 0, 0), has(vm, 1) && A(vm, 1).toBool())); }},
+    {"DateSerial", 3, 0, "Year: Integer; Month: Integer; Day: Integer", [](VMr vm) {
+         ret(vm, Value::date(rt::vb::DateSerial(vbNumber(A(vm, 0)), vbNumber(A(vm, 1)), vbNumber(A(vm, 2)))));
+     }},
+    {"TimeSerial", 3, 0, "Hour: Integer; Minute: Integer; Second: Integer", [](VMr vm) {
+         ret(vm, Value::date(rt::vb::TimeSerial(vbNumber(A(vm, 0)), vbNumber(A(vm, 1)), vbNumber(A(vm, 2)))));
+     }},
+    {"DateAdd", 3, 0, "Interval: string; Number: Double; Date: Date", [](VMr vm) {
+         ret(vm, Value::date(rt::vb::DateAdd(text(vm, 0), vbNumber(A(vm, 1)), vbDate(A(vm, 2)))));
+     }},
+    {"DateDiff", 5, 2, "Interval: string; Date1: Date; Date2: Date; FirstDayOfWeek: Integer; FirstWeekOfYear: Integer",
+     [](VMr vm) {
+         ret(vm, intValue(rt::vb::DateDiff(text(vm, 0), vbDate(A(vm, 1)), vbDate(A(vm, 2)), int(W(vm, 3, rt::vb::vbSunday)),
+                                           int(W(vm, 4, rt::vb::vbFirstJan1)))));
+     }},
+    {"DatePart", 4, 2, "Interval: string; Date: Date; FirstDayOfWeek: Integer; FirstWeekOfYear: Integer", [](VMr vm) {
+         ret(vm, Value::int16(rt::vb::DatePart(text(vm, 0), vbDate(A(vm, 1)), int(W(vm, 2, rt::vb::vbSunday)),
+                                              int(W(vm, 3, rt::vb::vbFirstJan1)))));
+     }},
+    {"FormatNumber", 5, 4, "Value: Double; Digits: Integer; LeadingDigit: Integer; Parens: Integer; Group: Integer",
+     [](VMr vm) { formatNumber(vm, rt::vb::FormatNumber); }},
+    {"FormatPercent", 5, 4, "Value: Double; Digits: Integer; LeadingDigit: Integer; Parens: Integer; Group: Integer",
+     [](VMr vm) { formatNumber(vm, rt::vb::FormatPercent); }},
+    {"FormatCurrency", 5, 4, "Value: Double; Digits: Integer; LeadingDigit: Integer; Parens: Integer; Group: Integer",
+     [](VMr vm) { formatNumber(vm, rt::vb::FormatCurrency); }},
     {"FormatDateTime", 2, 1, "Date: Date; Format: Integer",
-     [](VMr vm) { ret(vm, rt::vb::FormatDateTime(vbNumber(A(vm, 0)), has(vm, 1) ? int(I(vm, 1)) : 0)); }},
+     [](VMr vm) { ret(vm, rt::vb::FormatDateTime(vbDate(A(vm, 0)), int(W(vm, 1, rt::vb::vbGeneralDate)))); }},
+    {"Filter", 4, 2, "List: array; Find: string; Include: Boolean; Compare: Integer", [](VMr vm) {
+         if (!A(vm, 0).isArray()) vbError(rt::vb::TypeMismatch);
+         const QString find = text(vm, 1);
+         const bool include = !has(vm, 2) || A(vm, 2).toBool();
+         const int compare = int(W(vm, 3, rt::vb::vbBinaryCompare));
+         if (compare != rt::vb::vbBinaryCompare && compare != rt::vb::vbTextCompare) vbError(rt::vb::InvalidProcedureCall);
+         const Qt::CaseSensitivity cs = compare == rt::vb::vbTextCompare ? Qt::CaseInsensitive : Qt::CaseSensitive;
+         QStringList kept;
+         for (const Value& v : A(vm, 0).rawArray()->items) {
+             const QString t = vbText(v);
+             if (t.contains(find, cs) == include) kept << t;
+         }
+         Value arr = Value::newArray(kept.size());
+         for (qsizetype k = 0; k < kept.size(); ++k) arr.rawArray()->items[size_t(k)] = Value(kept[k]);
+         ret(vm, arr);
+     }},
+    {"Erase", 1, 0, "var List: array", [](VMr vm) {
+         Value arr = A(vm, 0);
+         if (!arr.isArray()) vbError(rt::vb::TypeMismatch);
+         if (arr.rawArray()->fixed) {
+             eraseElements(arr);
+             vm.SetInputArg(0, arr);
+         } else {
+             vm.SetInputArg(0, Value::newArray(0));
+         }
+     }},
 };
 
 class ErrObject final : public ScriptObject {
@@ -313,26 +449,46 @@ void registerBasicStd(Engine& engine, ClassRecord& routines)
     Value errValue(static_cast<ScriptObject*>(err));
     routines.DefineProp(QStringLiteral("Err"), ResultKind::Variant, [errValue](VMr vm) { vm.ReturnOutputArg(errValue); },
                         nullptr);
-    routines.DefineProp(QStringLiteral("vbCrLf"), ResultKind::Variant,
-                        [](VMr vm) { vm.ReturnOutputArg(Value(QStringLiteral("\r\n"))); }, nullptr);
-    routines.DefineProp(QStringLiteral("vbCr"), ResultKind::Variant,
-                        [](VMr vm) { vm.ReturnOutputArg(Value(QStringLiteral("\r"))); }, nullptr);
-    routines.DefineProp(QStringLiteral("vbLf"), ResultKind::Variant,
-                        [](VMr vm) { vm.ReturnOutputArg(Value(QStringLiteral("\n"))); }, nullptr);
-    routines.DefineProp(QStringLiteral("vbTab"), ResultKind::Variant,
-                        [](VMr vm) { vm.ReturnOutputArg(Value(QStringLiteral("\t"))); }, nullptr);
-    routines.DefineProp(QStringLiteral("vbNewLine"), ResultKind::Variant,
-                        [](VMr vm) { vm.ReturnOutputArg(Value(QStringLiteral("\r\n"))); }, nullptr);
-    static const std::pair<const char*, int> kConsts[] = {
-        {"vbOKOnly", 0}, {"vbOKCancel", 1}, {"vbYesNo", 4}, {"vbOK", 1}, {"vbCancel", 2}, {"vbYes", 6}, {"vbNo", 7},
+    // The named constants of the dialect. Numbers are Longs, as VBScript's are.
+    static const std::pair<const char*, const char16_t*> kTexts[] = {
+        {"vbCr", u"\r"}, {"vbLf", u"\n"}, {"vbCrLf", u"\r\n"}, {"vbNewLine", u"\r\n"}, {"vbTab", u"\t"},
+        {"vbFormFeed", u"\f"}, {"vbVerticalTab", u"\v"}, {"vbNullString", u""},
+    };
+    for (const auto& [name, textValue] : kTexts) {
+        Value v{QString::fromUtf16(textValue)};
+        routines.DefineProp(QLatin1String(name), ResultKind::Variant, [v](VMr vm) { vm.ReturnOutputArg(v); }, nullptr);
+    }
+    Value nullChar{QString(QChar(0))};
+    routines.DefineProp(QStringLiteral("vbNullChar"), ResultKind::Variant, [nullChar](VMr vm) { vm.ReturnOutputArg(nullChar); },
+                        nullptr);
+    static const std::pair<const char*, int32_t> kConsts[] = {
+        // MsgBox buttons, icons, defaults and modality, and its results
+        {"vbOKOnly", 0}, {"vbOKCancel", 1}, {"vbAbortRetryIgnore", 2}, {"vbYesNoCancel", 3}, {"vbYesNo", 4},
+        {"vbRetryCancel", 5}, {"vbCritical", 16}, {"vbQuestion", 32}, {"vbExclamation", 48}, {"vbInformation", 64},
+        {"vbDefaultButton1", 0}, {"vbDefaultButton2", 256}, {"vbDefaultButton3", 512}, {"vbDefaultButton4", 768},
+        {"vbApplicationModal", 0}, {"vbSystemModal", 4096},
+        {"vbOK", 1}, {"vbCancel", 2}, {"vbAbort", 3}, {"vbRetry", 4}, {"vbIgnore", 5}, {"vbYes", 6}, {"vbNo", 7},
+        // comparison, Tristate
         {"vbBinaryCompare", 0}, {"vbTextCompare", 1}, {"vbTrue", -1}, {"vbFalse", 0}, {"vbUseDefault", -2},
-        {"vbEmpty", 0}, {"vbNull", 1}, {"vbInteger", 2}, {"vbLong", 3}, {"vbDouble", 5}, {"vbString", 8},
-        {"vbBoolean", 11}, {"vbArray", 8192},
+        // VarType results
+        {"vbEmpty", 0}, {"vbNull", 1}, {"vbInteger", 2}, {"vbLong", 3}, {"vbSingle", 4}, {"vbDouble", 5},
+        {"vbCurrency", 6}, {"vbDate", 7}, {"vbString", 8}, {"vbObject", 9}, {"vbError", 10}, {"vbBoolean", 11},
+        {"vbVariant", 12}, {"vbDataObject", 13}, {"vbDecimal", 14}, {"vbByte", 17}, {"vbArray", 8192},
+        // days of the week and the first week of the year
+        {"vbUseSystemDayOfWeek", 0}, {"vbSunday", 1}, {"vbMonday", 2}, {"vbTuesday", 3}, {"vbWednesday", 4},
+        {"vbThursday", 5}, {"vbFriday", 6}, {"vbSaturday", 7},
+        {"vbUseSystem", 0}, {"vbFirstJan1", 1}, {"vbFirstFourDays", 2}, {"vbFirstFullWeek", 3},
+        // FormatDateTime's named formats
+        {"vbGeneralDate", 0}, {"vbLongDate", 1}, {"vbShortDate", 2}, {"vbLongTime", 3}, {"vbShortTime", 4},
+        // the base of the numbers of errors an object raises
+        {"vbObjectError", int32_t(0x80040000u)},
+        // colours (&HBBGGRR)
+        {"vbBlack", 0x000000}, {"vbRed", 0x0000FF}, {"vbGreen", 0x00FF00}, {"vbYellow", 0x00FFFF},
+        {"vbBlue", 0xFF0000}, {"vbMagenta", 0xFF00FF}, {"vbCyan", 0xFFFF00}, {"vbWhite", 0xFFFFFF},
     };
     for (const auto& [name, value] : kConsts) {
-        int v = value;
-        routines.DefineProp(QLatin1String(name), ResultKind::Integer, [v](VMr vm) { vm.ReturnOutputArg(Value(int32_t(v))); },
-                            nullptr);
+        Value v{value};
+        routines.DefineProp(QLatin1String(name), ResultKind::Integer, [v](VMr vm) { vm.ReturnOutputArg(v); }, nullptr);
     }
 }
 

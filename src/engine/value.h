@@ -28,6 +28,14 @@ enum class ValueKind : uint8_t {
     Ref,     // a by-reference parameter's variable (RefPart); never a script-visible value
 };
 
+// The narrower number types of the Basic dialect, carried beside the kind so
+// that every routine reading an Integer or a Double still reads them as one:
+// an Integer value is VBScript's Long (and Pascal's Integer) unless marked as
+// VBScript's 16-bit Integer or its Byte; a Double is a Double unless marked as
+// a Single (its value already rounded to single precision) or a Currency (its
+// value rounded to four decimals). Pascal never marks a value.
+enum class SubType : uint8_t { None, Int16, Byte, Single, Currency };
+
 class Value;
 class ScriptObject;
 
@@ -54,6 +62,7 @@ struct ArrayPart final : HeapPart {
     // The items are the rows of one multi-dimensional array (Basic `Dim a(2, 3)`),
     // not arrays held as values: For Each walks their elements.
     bool rows = false;
+    bool fixed = false;   // a Basic array declared with its bounds (Dim a(5)): ReDim refuses it
 };
 
 // The variable a by-reference parameter stands for: a register of a live frame or
@@ -86,17 +95,23 @@ public:
     static Value null() { Value v; v.mKind = ValueKind::Null; return v; }
     static Value date(double d) { Value v(d); v.mKind = ValueKind::Date; return v; }
     static Value nil() { return Value(static_cast<ScriptObject*>(nullptr)); }
+    // Basic's marked numbers; the caller has checked the range.
+    static Value int16(int32_t i) { Value v(i); v.mSub = SubType::Int16; return v; }
+    static Value byte(int32_t i) { Value v(i); v.mSub = SubType::Byte; return v; }
+    static Value single(double d) { Value v{static_cast<double>(static_cast<float>(d))}; v.mSub = SubType::Single; return v; }
+    static Value currency(double d) { Value v(d); v.mSub = SubType::Currency; return v; }
     // A fresh array of [count] Empty elements with lower bound [low].
     static Value newArray(int64_t count, int32_t low = 0);
 
-    Value(const Value& o) noexcept : mU(o.mU), mKind(o.mKind) { retain(); }
-    Value(Value&& o) noexcept : mU(o.mU), mKind(o.mKind) { o.mKind = ValueKind::Empty; }
+    Value(const Value& o) noexcept : mU(o.mU), mKind(o.mKind), mSub(o.mSub) { retain(); }
+    Value(Value&& o) noexcept : mU(o.mU), mKind(o.mKind), mSub(o.mSub) { o.mKind = ValueKind::Empty; }
     Value& operator=(const Value& o) noexcept
     {
         if (o.isHeap()) o.mU.p->refs++;
         release();
         mU = o.mU;
         mKind = o.mKind;
+        mSub = o.mSub;
         return *this;
     }
     Value& operator=(Value&& o) noexcept
@@ -105,6 +120,7 @@ public:
             release();
             mU = o.mU;
             mKind = o.mKind;
+            mSub = o.mSub;
             o.mKind = ValueKind::Empty;
         }
         return *this;
@@ -112,6 +128,7 @@ public:
     ~Value() { release(); }
 
     ValueKind kind() const { return mKind; }
+    SubType sub() const { return mSub; }
     bool isEmpty() const { return mKind == ValueKind::Empty; }
     bool isNull() const { return mKind == ValueKind::Null; }
     bool isString() const { return mKind == ValueKind::String; }
@@ -149,9 +166,11 @@ public:
     QString* uniqueString() { return isString() && mU.p && mU.p->refs == 1 ? &static_cast<StringPart*>(mU.p)->text : nullptr; }
 
     // In-place setters used by the VM's fast paths (no heap part involved).
-    void setInt(int32_t i) { release(); mKind = ValueKind::Integer; mU.l = 0; mU.i = i; }
-    void setDouble(double d) { release(); mKind = ValueKind::Double; mU.d = d; }
-    void setBool(bool b) { release(); mKind = ValueKind::Boolean; mU.l = 0; mU.b = b; }
+    void setInt(int32_t i) { release(); mKind = ValueKind::Integer; mSub = SubType::None; mU.l = 0; mU.i = i; }
+    void setDouble(double d) { release(); mKind = ValueKind::Double; mSub = SubType::None; mU.d = d; }
+    void setBool(bool b) { release(); mKind = ValueKind::Boolean; mSub = SubType::None; mU.l = 0; mU.b = b; }
+    // An Integer value with [sub] (None, Int16 or Byte); the caller has checked the range.
+    void setInt(int32_t i, SubType sub) { release(); mKind = ValueKind::Integer; mSub = sub; mU.l = 0; mU.i = i; }
 
     // Conversions with the common variant rules. They throw ScriptError with the
     // runtime's conversion message when a value cannot be read ("Could not convert
@@ -184,6 +203,7 @@ private:
         HeapPart* p;
     } mU;
     ValueKind mKind;
+    SubType mSub = SubType::None;
 };
 
 static_assert(sizeof(Value) == 16, "a script value is meant to fit in 16 bytes");

@@ -18,6 +18,12 @@ ScriptError makeError(const QString& message, const char* className)
     return ScriptError{message, QLatin1String(className), 0};
 }
 
+// A run-time error with VBScript's number and text.
+static ScriptError vbScriptError(int number)
+{
+    return ScriptError{rt::vb::errorText(number), QStringLiteral("Exception"), number};
+}
+
 // {===== Value operations
 
 static bool isIntLike(ValueKind k) { return k == ValueKind::Integer || k == ValueKind::Int64 || k == ValueKind::Boolean || k == ValueKind::Empty; }
@@ -389,6 +395,14 @@ Value redim(const Value& old, const Value* bounds, int n, bool keep)
     return arr;
 }
 
+// A Basic Dim's array and its inner dimensions: ReDim refuses them, Erase keeps their shape.
+void markFixed(Value& arr)
+{
+    if (!arr.isArray()) return;
+    arr.rawArray()->fixed = true;
+    for (Value& el : arr.rawArray()->items) markFixed(el);
+}
+
 Value defaultOf(StoreType t)
 {
     switch (t) {
@@ -579,6 +593,8 @@ static int vbErrorNumber(const ScriptError& e)
         return rt::vb::Overflow;
     if (c == u"EOutOfMemory") return rt::vb::OutOfMemory;
     if (c == u"EStackOverflow") return rt::vb::OutOfStackSpace;
+    // A member of something that is no object (s.Length on a string, Nothing.Name).
+    if (c == u"EAccessViolation") return rt::vb::ObjectRequired;
     return 0;
 }
 
@@ -1060,6 +1076,9 @@ void VM::execute(size_t entryDepth)
                     call.result = &result;
                     call.self = site.self;
                     call.eng = &eng;
+                    if (site.method && !site.method->varArgs
+                        && (ip->c < site.method->argCount - site.method->defArgCount || ip->c > site.method->argCount))
+                        throw vbScriptError(rt::vb::WrongArgumentCount);   // only Basic compiles such a call
                     if (site.method) runHandler(site.method->handler, call);
                     else if (site.prop) runHandler(site.propWrite ? site.prop->setter : site.prop->getter, call);
                     R[ip->a] = std::move(result);
@@ -1159,10 +1178,21 @@ void VM::execute(size_t entryDepth)
                 L_FillArray: fillArray(R[ip->a], K[ip->c].rawArray(), 1); ++pc; DISPATCH();
                 L_FillEmpty: fillEmpty(R[ip->a], StoreType(ip->b), ip->c); ++pc; DISPATCH();
                 L_ReDim:
-                L_ReDimKeep:
-                    R[ip->a] = redim(R[ip->a], R + ip->b, ip->c, ip->op == Op::ReDimKeep);
+                L_ReDimKeep: {
+                    const int n = ip->c & ~kFixedArray;
+                    if (ip->c & kFixedArray) {
+                        R[ip->a] = redim(R[ip->a], R + ip->b, n, false);
+                        markFixed(R[ip->a]);
+                    } else {
+                        if (R[ip->a].isArray() && R[ip->a].rawArray()->fixed) {
+                            frame->pc = pc;
+                            throw vbScriptError(rt::vb::ArrayFixed);
+                        }
+                        R[ip->a] = redim(R[ip->a], R + ip->b, n, ip->op == Op::ReDimKeep);
+                    }
                     ++pc;
                     DISPATCH();
+                }
                 L_CopyArray: {
                     const Value& src = R[ip->b];
                     if (ip->c == 0) {

@@ -185,6 +185,7 @@ private:
     ExprPtr parsePrimary();
     ExprPtr parsePostfix(ExprPtr e);
     void parseArgs(std::vector<ExprPtr>& args);
+    ExprPtr parseArg();
     OpInfo binaryOp() const;
     static ExprPtr byValue(ExprPtr e);
 
@@ -583,8 +584,20 @@ StmtPtr Parser::parseAssignOrCall(bool isSet, bool mustAssign)
 void Parser::parseArgs(std::vector<ExprPtr>& args)
 {
     do {
-        args.push_back(parseExpr());
+        args.push_back(parseArg());
     } while (accept(Tok::Comma));
+}
+
+// One argument; a left-out one (Foo(a, , c), FormatNumber(x, 2, , , 0)) is Empty,
+// which the standard routines read as "not given".
+ExprPtr Parser::parseArg()
+{
+    if (mTok.kind == Tok::Comma || mTok.kind == Tok::RParen) {
+        auto e = std::make_unique<Expr>(ExprKind::Literal, pos());
+        e->value = Value();
+        return e;
+    }
+    return parseExpr();
 }
 
 // call := 'Call' callee ['(' args ')']; the arguments keep ByRef.
@@ -1074,7 +1087,7 @@ ExprPtr Parser::parsePostfix(ExprPtr e)
             c->hasParens = true;
             if (!accept(Tok::RParen)) {
                 do {
-                    c->args.push_back(parseExpr());
+                    c->args.push_back(parseArg());
                 } while (accept(Tok::Comma));
                 expect(Tok::RParen, "')'");
             }

@@ -40,6 +40,9 @@ QString errorText(int number)
     case TypeMismatch: return QStringLiteral("Type mismatch");
     case OutOfStackSpace: return QStringLiteral("Out of stack space");
     case InvalidUseOfNull: return QStringLiteral("Invalid use of Null");
+    case ArrayFixed: return QStringLiteral("This array is fixed or temporarily locked");
+    case ObjectRequired: return QStringLiteral("Object required");
+    case WrongArgumentCount: return QStringLiteral("Wrong number of arguments or invalid property assignment");
     }
     return QStringLiteral("Unknown runtime error");
 }

@@ -41,10 +41,13 @@ enum ErrorNumber {
     Overflow = 6,               // "Overflow"
     OutOfMemory = 7,            // "Out of memory"
     SubscriptOutOfRange = 9,    // "Subscript out of range"
+    ArrayFixed = 10,            // "This array is fixed or temporarily locked"
     DivisionByZero = 11,        // "Division by zero"
     TypeMismatch = 13,          // "Type mismatch"
     OutOfStackSpace = 28,       // "Out of stack space"
     InvalidUseOfNull = 94,      // "Invalid use of Null"
+    ObjectRequired = 424,       // "Object required"
+    WrongArgumentCount = 450,   // "Wrong number of arguments or invalid property assignment"
 };
 QString errorText(int number);
 [[noreturn]] void throwError(int number);

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
@@ -278,16 +279,19 @@ QString ChrW(qint64 code)
 
 // ---- conversions
 
-QString NumberToString(double value)
+QString NumberToString(double value, int precision)
 {
     if (std::isnan(value))
         return QStringLiteral("-1.#IND");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("1.#INF") : QStringLiteral("-1.#INF");
-    // Shortest digits of up to 15 are what correct rounding to 15 gives.
+    // Shortest digits of up to [precision] are what correct rounding to it gives.
     DecimalDigits d = detail::shortestDigits(value);
-    if (d.digits.size() > 15 || std::fabs(value) < std::numeric_limits<double>::min())
-        d = toDecimalDigits(value, 15);
+    if (static_cast<int>(d.digits.size()) > precision || std::fabs(value) < std::numeric_limits<double>::min()) {
+        d = toDecimalDigits(value, precision);
+        while (d.digits.size() > 1 && d.digits[d.digits.size() - 1] == '0')
+            d.digits.resize(d.digits.size() - 1);
+    }
     if (d.isZero())
         return QStringLiteral("0");
     detail::TextBuilder out;
@@ -295,7 +299,7 @@ QString NumberToString(double value)
         out.put('-');
     const int e = d.exponent;
     const int n = static_cast<int>(d.digits.size());
-    if (e >= -4 && e < 15) {
+    if (e >= -4 && e < precision) {
         if (e < 0) {
             out.put(std::string_view("0."));
             out.putZeros(-e - 1);
@@ -771,9 +775,411 @@ int Second(double date)
     return decode(date).second;
 }
 
-int Weekday(double date)
+int Weekday(double date, int firstDayOfWeek)
 {
-    return decode(date).date.dayOfWeek() % 7 + 1;
+    return DatePart(QStringLiteral("w"), date, firstDayOfWeek);
+}
+
+} // namespace tw::rt::vb
+
+// ---- further conversions, formatting and dates
+
+namespace tw::rt::vb {
+
+quint8 CByte(double value)
+{
+    return static_cast<quint8>(roundChecked(value, 0.0, 255.0));
+}
+
+float CSng(double value)
+{
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+        throwError(Overflow);
+    return static_cast<float>(value);
+}
+
+double CCur(double value)
+{
+    // Currency is a 64-bit count of ten-thousandths.
+    const double scaled = value * 10000.0;
+    if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
+        throwError(Overflow);
+    // Round the decimal digits, not the binary product (2.00005 is 2.0000 or
+    // 2.0001 by its digits, not by 20000.499999...).
+    return Round(value, 4);
+}
+
+namespace {
+
+QString radixText(double value, bool longWidth, int base)
+{
+    const qint64 v = roundChecked(value, -2147483648.0, 2147483647.0);
+    quint32 bits = static_cast<quint32>(v);
+    if (v < 0 && v >= -32768 && !longWidth)
+        bits &= 0xFFFF;
+    return QString::number(bits, base).toUpper();
+}
+
+} // namespace
+
+QString Hex(double value, bool longWidth)
+{
+    return radixText(value, longWidth, 16);
+}
+
+QString Oct(double value, bool longWidth)
+{
+    return radixText(value, longWidth, 8);
+}
+
+QString FormatPercent(double value, qint64 digits, int leadingDigit, int parensForNegative, int groupDigits)
+{
+    // The sign is "%"'s as well: (5.0%), -5.0%.
+    QString text = FormatNumber(value * 100.0, digits, leadingDigit, parensForNegative, groupDigits);
+    if (text.endsWith(u')'))
+        return text.insert(text.size() - 1, u'%');
+    return text + u'%';
+}
+
+QString FormatCurrency(double value, qint64 digits, int leadingDigit, int parensForNegative, int groupDigits)
+{
+    // The body without sign, then the sign or the parentheses around "$body".
+    QString body = FormatNumber(std::fabs(value), digits, leadingDigit, vbFalse, groupDigits);
+    const QString zero = FormatNumber(0.0, digits, leadingDigit, vbFalse, groupDigits);
+    if (value < 0 && body != zero)
+        return parensForNegative == vbTrue ? QStringLiteral("($%1)").arg(body) : QStringLiteral("-$%1").arg(body);
+    return u'$' + body;
+}
+
+namespace {
+
+// Day numbers of the OLE date: 0 is 1899-12-30.
+qint64 dayNumber(const QDate& d)
+{
+    return d.toJulianDay() - kJulianDayZero;
+}
+
+// A day and a time of day (in seconds) as an OLE date: the fraction is the
+// time of day also before 1899-12-30, where the day count is negative.
+double oleDate(qint64 day, double seconds)
+{
+    const double fraction = seconds / 86400.0;
+    const double v = day >= 0 ? double(day) + fraction : double(day) - fraction;
+    if (!(v >= kFirstDate && v < kLastDate))
+        invalidCall();
+    return v;
+}
+
+// The day and the seconds of the time of day of an OLE date.
+void splitDate(double date, qint64& day, double& seconds)
+{
+    if (!(date >= kFirstDate && date < kLastDate))
+        invalidCall();
+    const double whole = std::trunc(date);
+    day = static_cast<qint64>(whole);
+    seconds = std::fabs(date - whole) * 86400.0;
+}
+
+int firstDay(int firstDayOfWeek)
+{
+    if (firstDayOfWeek < 0 || firstDayOfWeek > 7)
+        invalidCall();
+    return firstDayOfWeek == vbUseSystemDayOfWeek ? vbSunday : firstDayOfWeek;
+}
+
+int sundayBased(const QDate& d)   // 1 Sunday .. 7 Saturday
+{
+    return d.dayOfWeek() % 7 + 1;
+}
+
+// The first day of week 1 of [year].
+qint64 firstWeekStart(int year, int firstDayOfWeek, int firstWeekOfYear)
+{
+    const QDate jan1(year, 1, 1);
+    const int offset = (sundayBased(jan1) - firstDayOfWeek + 7) % 7;   // days of the week before Jan 1
+    const qint64 start = dayNumber(jan1) - offset;
+    switch (firstWeekOfYear) {
+    case vbUseSystem:
+    case vbFirstJan1: return start;
+    case vbFirstFourDays: return 7 - offset >= 4 ? start : start + 7;
+    case vbFirstFullWeek: return offset == 0 ? start : start + 7;
+    }
+    invalidCall();
+}
+
+int weekOfYear(const QDate& d, int firstDayOfWeek, int firstWeekOfYear)
+{
+    int year = d.year();
+    qint64 start = firstWeekStart(year, firstDayOfWeek, firstWeekOfYear);
+    if (dayNumber(d) < start)
+        start = firstWeekStart(year - 1, firstDayOfWeek, firstWeekOfYear);
+    return static_cast<int>((dayNumber(d) - start) / 7 + 1);
+}
+
+enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second };
+
+Interval interval(const QString& text)
+{
+    static const std::pair<const char*, Interval> kNames[] = {
+        {"yyyy", Interval::Year}, {"q", Interval::Quarter},   {"m", Interval::Month},
+        {"y", Interval::DayOfYear}, {"d", Interval::Day},     {"w", Interval::Weekday},
+        {"ww", Interval::Week},   {"h", Interval::Hour},      {"n", Interval::Minute},
+        {"s", Interval::Second}};
+    for (const auto& [name, which] : kNames)
+        if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return which;
+    invalidCall();
+}
+
+double wholeNumber(double v)
+{
+    if (!std::isfinite(v))
+        invalidCall();
+    return std::trunc(v);
+}
+
+} // namespace
+
+QString WeekdayName(qint64 weekday, bool abbreviate, int firstDayOfWeek)
+{
+    if (weekday < 1 || weekday > 7)
+        invalidCall();
+    const int fdw = firstDay(firstDayOfWeek);
+    const QString name = QLatin1String(kDayNames[(weekday - 1 + fdw - 1) % 7]);
+    return abbreviate ? name.left(3) : name;
+}
+
+QString MonthName(qint64 month, bool abbreviate)
+{
+    if (month < 1 || month > 12)
+        invalidCall();
+    const QString name = QLatin1String(kMonthNames[month - 1]);
+    return abbreviate ? name.left(3) : name;
+}
+
+double DateSerial(double year, double month, double day)
+{
+    double y = wholeNumber(year), m = wholeNumber(month), d = wholeNumber(day);
+    if (y >= 0 && y <= 99)
+        y += y < 30 ? 2000 : 1900;
+    // Months beyond 1..12 move the year; days beyond the month move the date.
+    const double monthIndex = y * 12 + (m - 1);
+    if (!(monthIndex >= 100 * 12 - 1e6 && monthIndex <= 9999 * 12 + 1e6))
+        invalidCall();
+    const qint64 mi = static_cast<qint64>(monthIndex);
+    const qint64 yy = mi >= 0 ? mi / 12 : -((-mi + 11) / 12);
+    const int mm = static_cast<int>(mi - yy * 12) + 1;
+    if (yy < 100 - 1000 || yy > 9999 + 1000 || std::fabs(d) > 4e6)
+        invalidCall();
+    const QDate first(static_cast<int>(yy), mm, 1);
+    return oleDate(dayNumber(first) + static_cast<qint64>(d) - 1, 0);
+}
+
+double TimeSerial(double hour, double minute, double second)
+{
+    const double total = wholeNumber(hour) * 3600 + wholeNumber(minute) * 60 + wholeNumber(second);
+    if (std::fabs(total) > 86400.0 * 3e6)
+        invalidCall();
+    const double day = std::floor(total / 86400.0);
+    return oleDate(static_cast<qint64>(day), total - day * 86400.0);
+}
+
+double DateAdd(const QString& which, double number, double date)
+{
+    const Interval what = interval(which);
+    qint64 day;
+    double seconds;
+    splitDate(date, day, seconds);
+    const double n = wholeNumber(number);
+    auto addMonths = [&](double months) {
+        const QDate d = QDate::fromJulianDay(kJulianDayZero + day);
+        const double mi = double(d.year()) * 12 + (d.month() - 1) + months;
+        if (!(mi >= 100 * 12 && mi < 10000 * 12))
+            invalidCall();
+        const int y = static_cast<int>(static_cast<qint64>(mi) / 12);
+        const int m = static_cast<int>(static_cast<qint64>(mi) % 12) + 1;
+        // The day stays, or becomes the last day of a shorter month.
+        const QDate moved(y, m, std::min(d.day(), QDate(y, m, 1).daysInMonth()));
+        return oleDate(dayNumber(moved), seconds);
+    };
+    auto addSeconds = [&](double s) {
+        const double total = double(day) * 86400.0 + seconds + s;
+        const double newDay = std::floor(total / 86400.0);
+        return oleDate(static_cast<qint64>(newDay), total - newDay * 86400.0);
+    };
+    switch (what) {
+    case Interval::Year: return addMonths(n * 12);
+    case Interval::Quarter: return addMonths(n * 3);
+    case Interval::Month: return addMonths(n);
+    case Interval::DayOfYear:
+    case Interval::Day:
+    case Interval::Weekday: return addSeconds(n * 86400);
+    case Interval::Week: return addSeconds(n * 7 * 86400);
+    case Interval::Hour: return addSeconds(n * 3600);
+    case Interval::Minute: return addSeconds(n * 60);
+    case Interval::Second: return addSeconds(n);
+    }
+    invalidCall();
+}
+
+qint64 DateDiff(const QString& which, double date1, double date2, int firstDayOfWeek, int firstWeekOfYear)
+{
+    const Interval what = interval(which);
+    const int fdw = firstDay(firstDayOfWeek);
+    (void)firstWeekOfYear;
+    // Whole seconds, as VBScript reads dates.
+    const DateParts a = decode(date1);
+    const DateParts b = decode(date2);
+    const qint64 dayA = dayNumber(a.date), dayB = dayNumber(b.date);
+    const qint64 secA = dayA * 86400 + a.hour * 3600 + a.minute * 60 + a.second;
+    const qint64 secB = dayB * 86400 + b.hour * 3600 + b.minute * 60 + b.second;
+    auto floorDiv = [](qint64 x, qint64 y) { return x >= 0 ? x / y : -((-x + y - 1) / y); };
+    switch (what) {
+    case Interval::Year: return b.date.year() - a.date.year();
+    case Interval::Quarter:
+        return (b.date.year() * 4 + (b.date.month() - 1) / 3) - (a.date.year() * 4 + (a.date.month() - 1) / 3);
+    case Interval::Month: return (b.date.year() * 12 + b.date.month()) - (a.date.year() * 12 + a.date.month());
+    case Interval::DayOfYear:
+    case Interval::Day: return dayB - dayA;
+    case Interval::Weekday: return (dayB - dayA) / 7;   // whole weeks between, toward zero
+    case Interval::Week: {
+        // Week starts (on [fdw]) crossed from date1 to date2.
+        const qint64 startA = dayA - (sundayBased(a.date) - fdw + 7) % 7;
+        const qint64 startB = dayB - (sundayBased(b.date) - fdw + 7) % 7;
+        return (startB - startA) / 7;
+    }
+    case Interval::Hour: return floorDiv(secB, 3600) - floorDiv(secA, 3600);
+    case Interval::Minute: return floorDiv(secB, 60) - floorDiv(secA, 60);
+    case Interval::Second: return secB - secA;
+    }
+    invalidCall();
+}
+
+int DatePart(const QString& which, double date, int firstDayOfWeek, int firstWeekOfYear)
+{
+    const Interval what = interval(which);
+    const int fdw = firstDay(firstDayOfWeek);
+    if (firstWeekOfYear < 0 || firstWeekOfYear > 3)
+        invalidCall();
+    const DateParts p = decode(date);
+    switch (what) {
+    case Interval::Year: return p.date.year();
+    case Interval::Quarter: return (p.date.month() - 1) / 3 + 1;
+    case Interval::Month: return p.date.month();
+    case Interval::DayOfYear: return p.date.dayOfYear();
+    case Interval::Day: return p.date.day();
+    case Interval::Weekday: return (sundayBased(p.date) - fdw + 7) % 7 + 1;
+    case Interval::Week: return weekOfYear(p.date, fdw, firstWeekOfYear);
+    case Interval::Hour: return p.hour;
+    case Interval::Minute: return p.minute;
+    case Interval::Second: return p.second;
+    }
+    invalidCall();
+}
+
+namespace {
+
+int monthOfName(QStringView name)
+{
+    if (name.size() < 3)
+        return 0;
+    for (int m = 0; m < 12; ++m) {
+        const QString full = QLatin1String(kMonthNames[m]);
+        if (name.size() <= full.size() && QStringView(full).left(name.size()).compare(name, Qt::CaseInsensitive) == 0)
+            return m + 1;
+    }
+    return 0;
+}
+
+// Reads "hh:mm[:ss] [AM|PM]" from [t]; false when it is not a time.
+bool parseTime(QStringView t, double& seconds)
+{
+    t = t.trimmed();
+    int ampm = 0;
+    if (t.size() > 2 && (t.endsWith(u"AM", Qt::CaseInsensitive) || t.endsWith(u"PM", Qt::CaseInsensitive))) {
+        ampm = t.endsWith(u"PM", Qt::CaseInsensitive) ? 2 : 1;
+        t = t.left(t.size() - 2).trimmed();
+    }
+    const auto parts = t.split(u':');
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    int v[3] = {0, 0, 0};
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        bool ok = false;
+        v[k] = parts[k].toInt(&ok);
+        if (!ok || v[k] < 0 || parts[k].isEmpty() || parts[k].size() > 2)
+            return false;
+    }
+    if (v[1] > 59 || v[2] > 59)
+        return false;
+    if (ampm) {
+        if (v[0] < 1 || v[0] > 12)
+            return false;
+        v[0] = v[0] % 12 + (ampm == 2 ? 12 : 0);
+    } else if (v[0] > 23) {
+        return false;
+    }
+    seconds = v[0] * 3600 + v[1] * 60 + v[2];
+    return true;
+}
+
+bool validDate(int y, int m, int d, qint64& day)
+{
+    if (y >= 0 && y < 100)
+        y += y < 30 ? 2000 : 1900;   // two-digit years in text: 1930..2029
+    if (!QDate::isValid(y, m, d) || y < 100 || y > 9999)
+        return false;
+    day = dayNumber(QDate(y, m, d));
+    return true;
+}
+
+} // namespace
+
+std::optional<double> ParseDate(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    double seconds = 0;
+    if (parseTime(t, seconds))
+        return seconds / 86400.0;
+    // The date part ends at the first blank or "T" after it; the rest is a time.
+    QString datePart = t;
+    QString timePart;
+    const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](.+))?$"));
+    const QRegularExpression us(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2,4})(?:\\s+(.+))?$"));
+    const QRegularExpression named(QStringLiteral("^([A-Za-z]+)\\.?\\s+(\\d{1,2}),?\\s+(\\d{2,4})(?:\\s+(.+))?$"));
+    const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})[\\s-]+([A-Za-z]+)\\.?[\\s-]+(\\d{2,4})(?:\\s+(.+))?$"));
+    int y = 0, m = 0, d = 0;
+    QRegularExpressionMatch match;
+    if ((match = iso.match(t)).hasMatch()) {
+        y = match.captured(1).toInt();
+        m = match.captured(2).toInt();
+        d = match.captured(3).toInt();
+    } else if ((match = us.match(t)).hasMatch()) {
+        m = match.captured(1).toInt();
+        d = match.captured(2).toInt();
+        y = match.captured(3).toInt();
+        if (match.captured(3).size() == 3)
+            return std::nullopt;
+    } else if ((match = named.match(t)).hasMatch()) {
+        m = monthOfName(match.captured(1));
+        d = match.captured(2).toInt();
+        y = match.captured(3).toInt();
+    } else if ((match = dayFirst.match(t)).hasMatch()) {
+        d = match.captured(1).toInt();
+        m = monthOfName(match.captured(2));
+        y = match.captured(3).toInt();
+    } else {
+        return std::nullopt;
+    }
+    qint64 day = 0;
+    if (m == 0 || !validDate(y, m, d, day))
+        return std::nullopt;
+    timePart = match.captured(4);
+    if (!timePart.isEmpty() && !parseTime(timePart, seconds))
+        return std::nullopt;
+    return oleDate(day, seconds);
 }
 
 } // namespace tw::rt::vb

@@ -42,7 +42,7 @@ QString basicText(const Value& v)
     case ValueKind::Boolean: return v.rawBool() ? QStringLiteral("True") : QStringLiteral("False");
     case ValueKind::Integer: return QString::number(v.rawInt());
     case ValueKind::Int64: return QString::number(v.rawInt64());
-    case ValueKind::Double: return rt::vb::NumberToString(v.rawDouble());
+    case ValueKind::Double: return rt::vb::NumberToString(v.rawDouble(), v.sub() == SubType::Single ? 7 : 15);
     case ValueKind::String: return v.rawString();
     case ValueKind::Date: return rt::vb::DateToString(v.rawDouble());
     case ValueKind::Array: return QStringLiteral("<array>");

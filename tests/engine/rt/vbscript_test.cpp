@@ -336,3 +336,120 @@ TEST(VbFormatting, DatesAndTheirParts)
         {"Year(1e7)", [] { return QString::number(Year(1e7)); }, "!5"},
     });
 }
+
+TEST(VbFormatting, PercentCurrencyHexOct)
+{
+    checkRows({
+        {"FormatPercent(0.256)", [] { return FormatPercent(0.256); }, "25.60%"},
+        {"FormatPercent(0.256, 0)", [] { return FormatPercent(0.256, 0); }, "26%"},
+        {"FormatPercent(-0.05, 1, , -1)", [] { return FormatPercent(-0.05, 1, vbUseDefault, vbTrue); }, "(5.0%)"},
+        {"FormatPercent(-0.05, 1)", [] { return FormatPercent(-0.05, 1); }, "-5.0%"},
+        {"FormatPercent(0.001, 2, 0)", [] { return FormatPercent(0.001, 2, vbFalse); }, ".10%"},
+        {"FormatPercent(123.45, 0, , , 0)", [] { return FormatPercent(123.45, 0, vbUseDefault, vbUseDefault, vbFalse); },
+         "12345%"},
+        {"FormatCurrency(20000)", [] { return FormatCurrency(20000); }, "$20,000.00"},
+        {"FormatCurrency(20000, 5)", [] { return FormatCurrency(20000, 5); }, "$20,000.00000"},
+        {"FormatCurrency(.2, , 0)", [] { return FormatCurrency(0.2, -1, vbFalse); }, "$.20"},
+        {"FormatCurrency(-50, , , 0)", [] { return FormatCurrency(-50, -1, vbUseDefault, vbFalse); }, "-$50.00"},
+        {"FormatCurrency(-50, , , -1)", [] { return FormatCurrency(-50, -1, vbUseDefault, vbTrue); }, "($50.00)"},
+        {"FormatCurrency(-0.001)", [] { return FormatCurrency(-0.001); }, "$0.00"},
+        {"FormatCurrency(1000000, , , , 0)", [] { return FormatCurrency(1000000, -1, vbUseDefault, vbUseDefault, vbFalse); },
+         "$1000000.00"},
+        {"Hex(255)", [] { return Hex(255); }, "FF"},
+        {"Hex(-1) Integer", [] { return Hex(-1); }, "FFFF"},
+        {"Hex(-1) Long", [] { return Hex(-1, true); }, "FFFFFFFF"},
+        {"Hex(-32768)", [] { return Hex(-32768); }, "8000"},
+        {"Hex(-32769)", [] { return Hex(-32769); }, "FFFF7FFF"},
+        {"Hex(2147483647)", [] { return Hex(2147483647.0); }, "7FFFFFFF"},
+        {"Hex(2147483648)", [] { return Hex(2147483648.0); }, "!6"},
+        {"Hex(10.5)", [] { return Hex(10.5); }, "A"},
+        {"Oct(8)", [] { return Oct(8); }, "10"},
+        {"Oct(-1)", [] { return Oct(-1); }, "177777"},
+        {"Oct(-1) Long", [] { return Oct(-1, true); }, "37777777777"},
+    });
+}
+
+TEST(VbConversions, ByteSingleCurrency)
+{
+    checkRows({
+        {"CByte(255)", [] { return QString::number(CByte(255)); }, "255"},
+        {"CByte(2.5)", [] { return QString::number(CByte(2.5)); }, "2"},
+        {"CByte(254.5)", [] { return QString::number(CByte(254.5)); }, "254"},
+        {"CByte(256)", [] { return QString::number(CByte(256)); }, "!6"},
+        {"CByte(-1)", [] { return QString::number(CByte(-1)); }, "!6"},
+        {"CSng(1.1)", [] { return NumberToString(CSng(1.1), 7); }, "1.1"},
+        {"CSng(1/3)", [] { return NumberToString(CSng(1.0 / 3.0), 7); }, "0.3333333"},
+        {"CSng(123456789)", [] { return NumberToString(CSng(123456789), 7); }, "1.234568E+08"},
+        {"CSng(1234567)", [] { return NumberToString(CSng(1234567), 7); }, "1234567"},
+        {"CSng(1E39)", [] { return NumberToString(CSng(1e39), 7); }, "!6"},
+        {"CCur(1.23456)", [] { return num(CCur(1.23456)); }, "1.2346"},
+        {"CCur(1.00005)", [] { return num(CCur(1.00005)); }, "1"},
+        {"CCur(1.00015)", [] { return num(CCur(1.00015)); }, "1.0002"},
+        {"CCur(-2.5)", [] { return num(CCur(-2.5)); }, "-2.5"},
+        {"CCur(1E15)", [] { return num(CCur(1e15)); }, "!6"},
+    });
+}
+
+TEST(VbDates, SerialAddDiffPart)
+{
+    const double d = 45000;   // Wednesday 2023-03-15
+    auto date = [](double v) { return DateToString(v); };
+    checkRows({
+        {"DateSerial(2023, 3, 15)", [] { return QString::number(DateSerial(2023, 3, 15)); }, "45000"},
+        {"DateSerial(2023, 13, 1)", [=] { return date(DateSerial(2023, 13, 1)); }, "1/1/2024"},
+        {"DateSerial(2023, -1, 1)", [=] { return date(DateSerial(2023, -1, 1)); }, "11/1/2022"},
+        {"DateSerial(2023, 3, -1)", [=] { return date(DateSerial(2023, 3, -1)); }, "2/27/2023"},
+        {"DateSerial(1899, 12, 29)", [=] { return num(DateSerial(1899, 12, 29)); }, "-1"},
+        {"DateSerial(10000, 1, 1)", [=] { return date(DateSerial(10000, 1, 1)); }, "!5"},
+        {"TimeSerial(-1, 0, 0)", [=] { return date(TimeSerial(-1, 0, 0)); }, "12/29/1899 11:00:00 PM"},
+        {"TimeSerial(24, 0, 0)", [=] { return date(TimeSerial(24, 0, 0)); }, "12/31/1899"},
+        {"DateAdd(\"m\", -1, 3/31/2023)", [=] { return date(DateAdd("m", -1, DateSerial(2023, 3, 31))); }, "2/28/2023"},
+        {"DateAdd(\"yyyy\", -1, d)", [=] { return date(DateAdd("YYYY", -1, d)); }, "3/15/2022"},
+        {"DateAdd(\"h\", -1, 1/1/2000)", [=] { return date(DateAdd("h", -1, DateSerial(2000, 1, 1))); },
+         "12/31/1999 11:00:00 PM"},
+        {"DateAdd(\"x\", 1, d)", [=] { return date(DateAdd("x", 1, d)); }, "!5"},
+        {"DateDiff(\"m\", d, 1/1/2024)", [=] { return QString::number(DateDiff("m", d, DateSerial(2024, 1, 1))); }, "10"},
+        {"DateDiff(\"w\", d, d + 6)", [=] { return QString::number(DateDiff("w", d, d + 6)); }, "0"},
+        {"DateDiff(\"w\", d + 14, d)", [=] { return QString::number(DateDiff("w", d + 14, d)); }, "-2"},
+        {"DateDiff(\"ww\", Sun, Sat)", [=] { return QString::number(DateDiff("ww", d - 3, d + 3)); }, "0"},
+        {"DateDiff(\"ww\", Sun, Sat, vbWednesday)", [=] { return QString::number(DateDiff("ww", d - 3, d + 3, 4)); }, "1"},
+        {"DateDiff(\"s\", d, d + 1)", [=] { return QString::number(DateDiff("s", d, d + 1)); }, "86400"},
+        {"DatePart(\"w\", d, vbMonday)", [=] { return QString::number(DatePart("w", d, vbMonday)); }, "3"},
+        {"DatePart(\"w\", d, 8)", [=] { return QString::number(DatePart("w", d, 8)); }, "!5"},
+        {"DatePart(\"ww\", 1/1/2023, vbMonday, vbFirstFourDays)",
+         [=] { return QString::number(DatePart("ww", DateSerial(2023, 1, 1), vbMonday, vbFirstFourDays)); }, "52"},
+        {"DatePart(\"ww\", 1/2/2023, vbMonday, vbFirstFourDays)",
+         [=] { return QString::number(DatePart("ww", DateSerial(2023, 1, 2), vbMonday, vbFirstFourDays)); }, "1"},
+        {"WeekdayName(3, True, vbMonday)", [] { return WeekdayName(3, true, vbMonday); }, "Wed"},
+        {"MonthName(13)", [] { return MonthName(13); }, "!5"},
+    });
+}
+
+TEST(VbDates, TextDates)
+{
+    auto parsed = [](const char* text) {
+        const auto d = ParseDate(QString::fromLatin1(text));
+        return d ? DateToString(*d) : QStringLiteral("none");
+    };
+    checkRows({
+        {"2023-03-15", [=] { return parsed("2023-03-15"); }, "3/15/2023"},
+        {"2023-3-5", [=] { return parsed("2023-3-5"); }, "3/5/2023"},
+        {"2023-03-15 07:08", [=] { return parsed("2023-03-15 07:08"); }, "3/15/2023 7:08:00 AM"},
+        {"2023-03-15T23:59:59", [=] { return parsed("2023-03-15T23:59:59"); }, "3/15/2023 11:59:59 PM"},
+        {" 2023-03-15 ", [=] { return parsed(" 2023-03-15 "); }, "3/15/2023"},
+        {"2023-02-29", [=] { return parsed("2023-02-29"); }, "none"},
+        {"2023-03-15 25:00", [=] { return parsed("2023-03-15 25:00"); }, "none"},
+        {"2023-03-15x", [=] { return parsed("2023-03-15x"); }, "none"},
+        {"12/31/2023", [=] { return parsed("12/31/2023"); }, "12/31/2023"},
+        {"12/31/23", [=] { return parsed("12/31/23"); }, "12/31/2023"},
+        {"1/1/45", [=] { return parsed("1/1/45"); }, "1/1/1945"},
+        {"31/12/2023", [=] { return parsed("31/12/2023"); }, "none"},
+        {"March 15, 2023", [=] { return parsed("March 15, 2023"); }, "3/15/2023"},
+        {"15 Mar 2023", [=] { return parsed("15 Mar 2023"); }, "3/15/2023"},
+        {"6:30 PM", [=] { return parsed("6:30 PM"); }, "6:30:00 PM"},
+        {"12:00 AM", [=] { return parsed("12:00 AM"); }, "12/30/1899"},
+        {"13:00 PM", [=] { return parsed("13:00 PM"); }, "none"},
+        {"", [=] { return parsed(""); }, "none"},
+        {"45000", [=] { return parsed("45000"); }, "none"},
+    });
+}
