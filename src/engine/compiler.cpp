@@ -268,7 +268,7 @@ int Compiler::constant(const Value& v)
     case ValueKind::Boolean: bits = v.rawBool() ? 1 : 0; break;
     default: return add();
     }
-    std::pair<int, quint64> key{int(v.kind()), bits};
+    std::pair<int, quint64> key{int(v.kind()) | int(v.sub()) << 8, bits};   // a Basic Integer 1 is no Long 1
     auto it = mFs->scalarConstIndex.find(key);
     if (it != mFs->scalarConstIndex.end()) return *it;
     int idx = add();
@@ -976,7 +976,7 @@ int Compiler::exprImpl(Expr& e, int dest)
     case ExprKind::Literal: {
         int r = dest >= 0 ? dest : allocReg();
         const Value& v = e.value;
-        if (v.kind() == ValueKind::Integer) put(Instr::withSbx(Op::LoadInt, uint16_t(r), v.rawInt()));
+        if (v.kind() == ValueKind::Integer && v.sub() == SubType::None) put(Instr::withSbx(Op::LoadInt, uint16_t(r), v.rawInt()));
         else if (v.kind() == ValueKind::Boolean) put(Instr{Op::LoadBool, uint16_t(r), uint16_t(v.rawBool()), 0});
         else put(Instr::withSbx(Op::LoadK, uint16_t(r), constant(v)));
         mLastType = typeOfValue(v);

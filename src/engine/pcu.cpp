@@ -64,7 +64,7 @@ public:
     }
     void value(const Value& v)
     {
-        u8(uint8_t(v.kind()));
+        u8(uint8_t(uint8_t(v.kind()) | uint8_t(v.sub()) << 4));   // a Basic subtype in the high half
         switch (v.kind()) {
         case ValueKind::Empty:
         case ValueKind::Null: break;
@@ -127,6 +127,21 @@ public:
     {
         if (depth > kMaxValueDepth) damaged(QStringLiteral("constant nested too deeply"));
         uint8_t kind = u8();
+        const uint8_t sub = kind >> 4;
+        kind &= 0x0F;
+        if (sub > uint8_t(SubType::Currency)) damaged(QStringLiteral("constant subtype %1").arg(sub));
+        if (sub != 0) {
+            // Integer: Int16 or Byte; Double: Single or Currency.
+            if (kind == uint8_t(ValueKind::Integer) && (sub == uint8_t(SubType::Int16) || sub == uint8_t(SubType::Byte))) {
+                int32_t i = i32();
+                if (sub == uint8_t(SubType::Int16) ? (i < -32768 || i > 32767) : (i < 0 || i > 255))
+                    damaged(QStringLiteral("constant %1 outside its subtype").arg(i));
+                return sub == uint8_t(SubType::Int16) ? Value::int16(i) : Value::byte(i);
+            }
+            if (kind == uint8_t(ValueKind::Double) && sub == uint8_t(SubType::Single)) return Value::single(f64());
+            if (kind == uint8_t(ValueKind::Double) && sub == uint8_t(SubType::Currency)) return Value::currency(f64());
+            damaged(QStringLiteral("constant subtype %1 of kind %2").arg(sub).arg(kind));
+        }
         switch (ValueKind(kind)) {
         case ValueKind::Empty: return Value();
         case ValueKind::Null: return Value::null();

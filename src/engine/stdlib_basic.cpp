@@ -90,13 +90,6 @@ int64_t vbWhole(const Value& v)
 }
 int64_t W(VMr vm, int i, int64_t absent) { return has(vm, i) ? vbWhole(A(vm, i)) : absent; }
 
-// The VBScript subtype of a whole number: Integer, else Long, else Double.
-Value widened(int64_t v)
-{
-    if (v >= -32768 && v <= 32767) return Value::int16(int32_t(v));
-    return intValue(v);
-}
-
 // A result of Int, Fix or Abs: the argument's own subtype, Double for text.
 Value sameSubtype(const Value& v, double r)
 {

@@ -26,6 +26,23 @@ static ScriptError vbScriptError(int number)
 
 // {===== Value operations
 
+// The subtype of a whole result of two Integer values that fits both: Long when
+// either is a Long (and always in Pascal, which marks no value), else Integer
+// when either is one, else Byte.
+static inline SubType widerSub(SubType a, SubType b)
+{
+    if (a == SubType::None || b == SubType::None) return SubType::None;
+    return a == SubType::Int16 || b == SubType::Int16 ? SubType::Int16 : SubType::Byte;
+}
+
+// [r] with the subtype [sub] asks for, or the next wider one it fits in.
+static inline SubType fitSub(int32_t r, SubType sub)
+{
+    if (sub == SubType::Byte && r >= 0 && r <= 255) return SubType::Byte;
+    if (sub != SubType::None && r >= -32768 && r <= 32767) return SubType::Int16;
+    return SubType::None;
+}
+
 static bool isIntLike(ValueKind k) { return k == ValueKind::Integer || k == ValueKind::Int64 || k == ValueKind::Boolean || k == ValueKind::Empty; }
 
 static Value intResult(int64_t v)
@@ -61,7 +78,7 @@ static bool wholeText(const Value& v, int64_t& out)
 static QString concatText(const Value& v)
 {
     switch (v.kind()) {
-    case ValueKind::Double: return rt::vb::NumberToString(v.rawDouble());
+    case ValueKind::Double: return rt::vb::NumberToString(v.rawDouble(), v.sub() == SubType::Single ? 7 : 15);
     case ValueKind::Date: return rt::vb::DateToString(v.rawDouble());
     default: return v.toString();
     }
@@ -182,6 +199,236 @@ int compareValues(const Value& a, const Value& b)
 }
 
 bool valuesEqual(const Value& a, const Value& b) { return compareValues(a, b) == 0; }
+
+// {===== Basic operations
+
+// A sum, difference or product of two 32-bit values that left 32 bits: an Int64
+// in Pascal, a Double in Basic (VBScript has no 64-bit integer).
+static Value wideSum(const Frame* frame, int64_t v)
+{
+    if (frame->fn->basic) return Value(double(v));
+    return Value(v);
+}
+
+namespace {
+
+// The numeric subtypes of VBScript in the order in which an operation widens.
+enum class VbRank : uint8_t { Byte, Integer, Long, Single, Double, Currency, Date };
+
+[[noreturn]] void vbThrow(int number)
+{
+    throw ScriptError{rt::vb::errorText(number), QStringLiteral("Exception"), number};
+}
+
+VbRank rankOf(const Value& v)
+{
+    switch (v.kind()) {
+    case ValueKind::Empty:
+    case ValueKind::Boolean: return VbRank::Integer;
+    case ValueKind::Integer:
+        return v.sub() == SubType::Byte ? VbRank::Byte : v.sub() == SubType::Int16 ? VbRank::Integer : VbRank::Long;
+    case ValueKind::Double:
+        return v.sub() == SubType::Single ? VbRank::Single : v.sub() == SubType::Currency ? VbRank::Currency : VbRank::Double;
+    case ValueKind::Date: return VbRank::Date;
+    case ValueKind::String:
+    case ValueKind::Int64: return VbRank::Double;
+    default: vbThrow(rt::vb::TypeMismatch);
+    }
+}
+
+// The number a Basic operand stands for: text is read as VBScript reads it.
+double vbNumberOf(const Value& v)
+{
+    if (v.isString()) {
+        auto d = rt::vb::ParseNumber(v.rawString());
+        if (!d) vbThrow(rt::vb::TypeMismatch);
+        return *d;
+    }
+    double d;
+    if (!v.toDoubleOk(d)) vbThrow(rt::vb::TypeMismatch);
+    return d;
+}
+
+// A whole result of rank [r] or wider: Byte, then Integer, then Long, then Double.
+Value wholeOfRank(int64_t v, VbRank r)
+{
+    if (r == VbRank::Byte && v >= 0 && v <= 255) return Value::byte(int32_t(v));
+    if (r <= VbRank::Integer && v >= -32768 && v <= 32767) return Value::int16(int32_t(v));
+    if (v >= INT32_MIN && v <= INT32_MAX) return Value(int32_t(v));
+    return Value(double(v));
+}
+
+// A whole operand of \, Mod and the bit operators: reals round half to even, and
+// a value beyond Long is Overflow.
+int64_t vbWholeOf(const Value& v)
+{
+    if (v.kind() == ValueKind::Integer) return v.rawInt();
+    if (v.kind() == ValueKind::Boolean) return v.rawBool() ? -1 : 0;
+    double d = std::nearbyint(vbNumberOf(v));
+    if (!(d >= -2147483648.0 && d <= 2147483647.0)) vbThrow(rt::vb::Overflow);
+    return int64_t(d);
+}
+
+VbRank wholeRank(const Value& v)
+{
+    VbRank r = rankOf(v);
+    return r <= VbRank::Long ? r : VbRank::Long;
+}
+
+double currencyOf(double d)
+{
+    if (!(std::fabs(d) < 922337203685477.5808)) vbThrow(rt::vb::Overflow);
+    return rt::vb::CCur(d);
+}
+
+// Null in And and Or: False And Null is False, True Or Null is True; else Null.
+bool isFalse(const Value& v) { return (v.kind() == ValueKind::Boolean && !v.rawBool()) || (v.kind() == ValueKind::Integer && v.rawInt() == 0); }
+bool isTrue(const Value& v) { return (v.kind() == ValueKind::Boolean && v.rawBool()) || (v.kind() == ValueKind::Integer && v.rawInt() == -1); }
+
+} // namespace
+
+Value basicArith(Op op, const Value& a, const Value& b)
+{
+    const ValueKind ka = a.kind(), kb = b.kind();
+    if (op == Op::Concat) return arith(op, a, b);
+    if (ka == ValueKind::Null || kb == ValueKind::Null) {
+        const Value& other = ka == ValueKind::Null ? b : a;
+        if (op == Op::And && isFalse(other)) return other;
+        if (op == Op::Or && isTrue(other)) return other;
+        return Value::null();
+    }
+    if (op == Op::Add && (ka == ValueKind::String || kb == ValueKind::String)
+        && (ka == ValueKind::String || ka == ValueKind::Empty) && (kb == ValueKind::String || kb == ValueKind::Empty))
+        return Value(a.toString() + b.toString());
+    switch (op) {
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul: {
+        VbRank ra = rankOf(a), rb = rankOf(b);
+        VbRank r = std::max(ra, rb);
+        if (r <= VbRank::Long) {
+            int64_t x = vbWholeOf(a), y = vbWholeOf(b);
+            int64_t v = op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y;   // no overflow from 32-bit operands
+            return wholeOfRank(v, r);
+        }
+        double x = vbNumberOf(a), y = vbNumberOf(b);
+        double v = op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y;
+        if (r == VbRank::Date) {
+            // A date moved by a number is a date; the distance of two dates and
+            // any product are numbers.
+            if (op == Op::Add || (op == Op::Sub && !(ra == VbRank::Date && rb == VbRank::Date))) return Value::date(v);
+            return Value(v);
+        }
+        if (r == VbRank::Currency) {
+            if (ra == VbRank::Single || ra == VbRank::Double || rb == VbRank::Single || rb == VbRank::Double) return Value(v);
+            return Value::currency(currencyOf(v));
+        }
+        if (r == VbRank::Single) {
+            // A Long with a Single needs a Double's digits; a Single beyond its range widens.
+            if (ra == VbRank::Long || rb == VbRank::Long || !(std::fabs(v) <= 3.4028234663852886e38)) return Value(v);
+            return Value::single(v);
+        }
+        return Value(v);
+    }
+    case Op::Div: {
+        double x = vbNumberOf(a), y = vbNumberOf(b);
+        if (y == 0) vbThrow(x == 0 ? rt::vb::Overflow : rt::vb::DivisionByZero);
+        return Value(x / y);
+    }
+    case Op::IntDiv:
+    case Op::Mod: {
+        int64_t x = vbWholeOf(a), y = vbWholeOf(b);
+        if (y == 0) vbThrow(rt::vb::DivisionByZero);
+        int64_t v = op == Op::IntDiv ? x / y : x % y;
+        VbRank r = std::max(wholeRank(a), wholeRank(b));
+        if (v < INT32_MIN || v > INT32_MAX) vbThrow(rt::vb::Overflow);
+        return wholeOfRank(v, r);
+    }
+    case Op::Pow: {
+        double x = vbNumberOf(a), y = vbNumberOf(b);
+        return Value(std::pow(x, y));
+    }
+    case Op::And:
+    case Op::Or:
+    case Op::Xor: {
+        if (ka == ValueKind::Boolean && kb == ValueKind::Boolean) {
+            bool x = a.rawBool(), y = b.rawBool();
+            return Value(op == Op::And ? x && y : op == Op::Or ? x || y : x != y);
+        }
+        if ((ka == ValueKind::Boolean || ka == ValueKind::String) && (kb == ValueKind::Boolean || kb == ValueKind::String)
+            && !(ka == ValueKind::String && rt::vb::ParseNumber(a.rawString()))
+            && !(kb == ValueKind::String && rt::vb::ParseNumber(b.rawString()))) {
+            bool x = a.toBool(), y = b.toBool();
+            return Value(op == Op::And ? x && y : op == Op::Or ? x || y : x != y);
+        }
+        int64_t x = vbWholeOf(a), y = vbWholeOf(b);
+        int64_t v = op == Op::And ? x & y : op == Op::Or ? x | y : x ^ y;
+        return wholeOfRank(v, std::max(wholeRank(a), wholeRank(b)));
+    }
+    default: break;
+    }
+    return arith(op, a, b);
+}
+
+Value basicNot(const Value& a)
+{
+    switch (a.kind()) {
+    case ValueKind::Null: return Value::null();
+    case ValueKind::Boolean: return Value(!a.rawBool());
+    case ValueKind::String: {
+        const QString& t = a.rawString();
+        if (!rt::vb::ParseNumber(t)) return Value(!a.toBool());
+        break;
+    }
+    default: break;
+    }
+    int64_t x = vbWholeOf(a);
+    VbRank r = wholeRank(a);
+    if (r == VbRank::Byte) return Value::byte(int32_t(~x & 0xFF));
+    return wholeOfRank(~x, r);
+}
+
+int basicCompare(const Value& a, const Value& b, bool litA, bool litB)
+{
+    ValueKind ka = a.kind(), kb = b.kind();
+    if (ka == ValueKind::Null || kb == ValueKind::Null) return 2;
+    auto order = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };
+    auto text = [&](const QString& x, const QString& y) {
+        int c = x.compare(y);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    };
+    if (ka == ValueKind::Object || kb == ValueKind::Object || ka == ValueKind::Array || kb == ValueKind::Array)
+        return compareValues(a, b);
+    const bool sa = ka == ValueKind::String, sb = kb == ValueKind::String;
+    if (sa && sb) return text(a.rawString(), b.rawString());
+    if (ka == ValueKind::Empty && kb == ValueKind::Empty) return 0;
+    if (sa || sb) {
+        const Value& s = sa ? a : b;
+        const Value& o = sa ? b : a;
+        const bool sLit = sa ? litA : litB, oLit = sa ? litB : litA;
+        int c;   // s against o
+        if (o.isEmpty()) {
+            c = text(s.rawString(), QString());
+        } else if (oLit && !sLit) {
+            // A number literal reads the text as a number; text that is no number is greater.
+            auto d = rt::vb::ParseNumber(s.rawString());
+            c = d ? order(*d, vbNumberOf(o)) : 1;
+        } else if (sLit && !oLit) {
+            // A text literal compares with the number's text.
+            QString t = o.kind() == ValueKind::Double ? rt::vb::NumberToString(o.rawDouble(), o.sub() == SubType::Single ? 7 : 15)
+                        : o.kind() == ValueKind::Date ? rt::vb::DateToString(o.rawDouble())
+                        : o.kind() == ValueKind::Boolean ? rt::vb::CStr(o.rawBool())
+                                                         : o.toString();
+            c = text(s.rawString(), t);
+        } else {
+            c = 1;   // a number is less than a string
+        }
+        return sa ? c : -c;
+    }
+    double x = vbNumberOf(a), y = vbNumberOf(b);
+    if (std::isnan(x) || std::isnan(y)) return 2;
+    return order(x, y);
+}
 
 static QString oneChar(const Value& v)
 {
@@ -736,18 +983,19 @@ void VM::execute(size_t entryDepth)
                     const Value& y = RK(ip->c);
                     if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
                         int32_t r;
-                        if (!__builtin_add_overflow(x.rawInt(), y.rawInt(), &r)) R[ip->a].setInt(r);
-                        else R[ip->a] = Value(int64_t(x.rawInt()) + y.rawInt());
-                    } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double) {
+                        if (!__builtin_add_overflow(x.rawInt(), y.rawInt(), &r)) R[ip->a].setInt(r, fitSub(r, widerSub(x.sub(), y.sub())));
+                        else R[ip->a] = wideSum(frame, int64_t(x.rawInt()) + y.rawInt());
+                    } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double && x.sub() == SubType::None
+                               && y.sub() == SubType::None) {
                         R[ip->a].setDouble(x.rawDouble() + y.rawDouble());
-                    } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Integer) {
+                    } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Integer && x.sub() == SubType::None) {
                         R[ip->a].setDouble(x.rawDouble() + y.rawInt());
                     } else if (x.kind() == ValueKind::String && y.kind() == ValueKind::String && &x == &R[ip->a]
                                && R[ip->a].uniqueString()) {
                         // s := s + t appends in place when the text is not shared.
                         *R[ip->a].uniqueString() += y.rawString();
                     } else {
-                        R[ip->a] = arith(Op::Add, x, y);
+                        R[ip->a] = frame->fn->basic ? basicArith(Op::Add, x, y) : arith(Op::Add, x, y);
                     }
                     ++pc;
                     DISPATCH();
@@ -773,12 +1021,13 @@ void VM::execute(size_t entryDepth)
                     const Value& y = RK(ip->c);
                     if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
                         int32_t r;
-                        if (!__builtin_sub_overflow(x.rawInt(), y.rawInt(), &r)) R[ip->a].setInt(r);
-                        else R[ip->a] = Value(int64_t(x.rawInt()) - y.rawInt());
-                    } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double) {
+                        if (!__builtin_sub_overflow(x.rawInt(), y.rawInt(), &r)) R[ip->a].setInt(r, fitSub(r, widerSub(x.sub(), y.sub())));
+                        else R[ip->a] = wideSum(frame, int64_t(x.rawInt()) - y.rawInt());
+                    } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double && x.sub() == SubType::None
+                               && y.sub() == SubType::None) {
                         R[ip->a].setDouble(x.rawDouble() - y.rawDouble());
                     } else {
-                        R[ip->a] = arith(Op::Sub, x, y);
+                        R[ip->a] = frame->fn->basic ? basicArith(Op::Sub, x, y) : arith(Op::Sub, x, y);
                     }
                     ++pc;
                     DISPATCH();
@@ -788,12 +1037,13 @@ void VM::execute(size_t entryDepth)
                     const Value& y = RK(ip->c);
                     if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
                         int32_t r;
-                        if (!__builtin_mul_overflow(x.rawInt(), y.rawInt(), &r)) R[ip->a].setInt(r);
-                        else R[ip->a] = Value(int64_t(x.rawInt()) * y.rawInt());
-                    } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double) {
+                        if (!__builtin_mul_overflow(x.rawInt(), y.rawInt(), &r)) R[ip->a].setInt(r, fitSub(r, widerSub(x.sub(), y.sub())));
+                        else R[ip->a] = wideSum(frame, int64_t(x.rawInt()) * y.rawInt());
+                    } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double && x.sub() == SubType::None
+                               && y.sub() == SubType::None) {
                         R[ip->a].setDouble(x.rawDouble() * y.rawDouble());
                     } else {
-                        R[ip->a] = arith(Op::Mul, x, y);
+                        R[ip->a] = frame->fn->basic ? basicArith(Op::Mul, x, y) : arith(Op::Mul, x, y);
                     }
                     ++pc;
                     DISPATCH();
@@ -806,7 +1056,7 @@ void VM::execute(size_t entryDepth)
                     else if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer && y.rawInt() != 0)
                         R[ip->a].setDouble(double(x.rawInt()) / y.rawInt());
                     else
-                        R[ip->a] = arith(Op::Div, x, y);
+                        R[ip->a] = frame->fn->basic ? basicArith(Op::Div, x, y) : arith(Op::Div, x, y);
                     ++pc;
                     DISPATCH();
                 }
@@ -815,9 +1065,11 @@ void VM::execute(size_t entryDepth)
                     const Value& x = RK(ip->b);
                     const Value& y = RK(ip->c);
                     if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer && y.rawInt() > 0) {
-                        R[ip->a].setInt(ip->op == Op::Mod ? x.rawInt() % y.rawInt() : x.rawInt() / y.rawInt());
+                        // The result is no larger than x: it fits the wider subtype.
+                        R[ip->a].setInt(ip->op == Op::Mod ? x.rawInt() % y.rawInt() : x.rawInt() / y.rawInt(),
+                                        widerSub(x.sub(), y.sub()));
                     } else {
-                        R[ip->a] = arith(ip->op, x, y);
+                        R[ip->a] = frame->fn->basic ? basicArith(ip->op, x, y) : arith(ip->op, x, y);
                     }
                     ++pc;
                     DISPATCH();
@@ -835,7 +1087,7 @@ void VM::execute(size_t entryDepth)
                         bool a = x.rawBool(), b = y.rawBool();
                         R[ip->a].setBool(ip->op == Op::And ? a && b : ip->op == Op::Or ? a || b : a != b);
                     } else {
-                        R[ip->a] = arith(ip->op, x, y);
+                        R[ip->a] = frame->fn->basic ? basicArith(ip->op, x, y) : arith(ip->op, x, y);
                     }
                     ++pc;
                     DISPATCH();
@@ -859,8 +1111,13 @@ void VM::execute(size_t entryDepth)
                     int c;
                     if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer)
                         c = x.rawInt() < y.rawInt() ? -1 : x.rawInt() > y.rawInt() ? 1 : 0;
-                    else
+                    else if (!frame->fn->basic)
                         c = compareValues(x, y);
+                    else if ((c = basicCompare(x, y, ip->b & kConstBit, ip->c & kConstBit)) == 2) {
+                        R[ip->a] = Value::null();   // a comparison with Null is Null
+                        ++pc;
+                        DISPATCH();
+                    }
                     bool r;
                     switch (ip->op) {
                     case Op::Eq: r = c == 0; break;
@@ -885,6 +1142,7 @@ void VM::execute(size_t entryDepth)
                 L_Not: {
                     const Value& x = RK(ip->b);
                     if (x.kind() == ValueKind::Boolean) R[ip->a].setBool(!x.rawBool());
+                    else if (frame->fn->basic) R[ip->a] = basicNot(x);
                     else if (x.isNull()) R[ip->a] = Value::null();
                     else if (x.kind() == ValueKind::String && (x.rawString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
                                                                || x.rawString().compare(QLatin1String("false"), Qt::CaseInsensitive) == 0))
@@ -895,9 +1153,10 @@ void VM::execute(size_t entryDepth)
                 }
                 L_Neg: {
                     const Value& x = RK(ip->b);
-                    if (x.kind() == ValueKind::Integer && x.rawInt() != INT32_MIN) R[ip->a].setInt(-x.rawInt());
-                    else if (x.kind() == ValueKind::Double) R[ip->a].setDouble(-x.rawDouble());
+                    if (x.kind() == ValueKind::Integer && x.rawInt() != INT32_MIN && x.sub() == SubType::None) R[ip->a].setInt(-x.rawInt());
+                    else if (x.kind() == ValueKind::Double && x.sub() == SubType::None) R[ip->a].setDouble(-x.rawDouble());
                     else if (x.isNull()) R[ip->a] = Value::null();
+                    else if (frame->fn->basic) R[ip->a] = basicArith(Op::Sub, Value::int16(0), x);
                     else R[ip->a] = arith(Op::Sub, Value(int32_t(0)), x);
                     ++pc;
                     DISPATCH();
@@ -928,8 +1187,10 @@ void VM::execute(size_t entryDepth)
                         c = x.rawInt() < y.rawInt() ? -1 : x.rawInt() > y.rawInt() ? 1 : 0;
                     else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double)
                         c = x.rawDouble() < y.rawDouble() ? -1 : x.rawDouble() > y.rawDouble() ? 1 : x.rawDouble() == y.rawDouble() ? 0 : 2;
-                    else
+                    else if (!frame->fn->basic)
                         c = compareValues(x, y);
+                    else if ((c = basicCompare(x, y, ip->a & kConstBit, ip->b & kConstBit)) == 2)
+                        c = 3;   // Null: no test holds (If Null counts as False)
                     bool r;
                     switch (ip->op) {
                     case Op::JmpNotLt: r = c == -1; break;
@@ -937,7 +1198,7 @@ void VM::execute(size_t entryDepth)
                     case Op::JmpNotGt: r = c == 1; break;
                     case Op::JmpNotGe: r = c == 1 || c == 0; break;
                     case Op::JmpNotEq: r = c == 0; break;
-                    default: r = c != 0; break;
+                    default: r = c != 0 && c != 3; break;
                     }
                     if (r) pc += 2;
                     else pc += 2 + pc[1].sbx();
@@ -979,15 +1240,16 @@ void VM::execute(size_t entryDepth)
                     if (ctr.kind() == ValueKind::Integer && step.kind() == ValueKind::Integer && lim.kind() == ValueKind::Integer) {
                         int64_t n = int64_t(ctr.rawInt()) + step.rawInt();
                         int32_t s = step.rawInt();
+                        // The counter keeps its subtype while the value fits (a Basic Integer stays one).
                         if (s >= 0 ? n <= lim.rawInt() : n >= lim.rawInt()) {
-                            ctr.setInt(int32_t(n));
+                            ctr.setInt(int32_t(n), fitSub(int32_t(n), ctr.sub()));
                             pc += 2 + pc[1].sbx();
                         } else {
-                            if (n >= INT32_MIN && n <= INT32_MAX) ctr.setInt(int32_t(n));
+                            if (n >= INT32_MIN && n <= INT32_MAX) ctr.setInt(int32_t(n), fitSub(int32_t(n), ctr.sub()));
                             pc += 2;
                         }
                     } else {
-                        ctr = arith(Op::Add, ctr, step);
+                        ctr = frame->fn->basic ? basicArith(Op::Add, ctr, step) : arith(Op::Add, ctr, step);
                         int c = compareValues(ctr, lim);
                         bool up = step.toDouble() >= 0;
                         if (up ? (c <= 0) : (c >= 0 && c != 2)) pc += 2 + pc[1].sbx();

@@ -95,6 +95,15 @@ Value arith(Op op, const Value& a, const Value& b);
 // -1, 0, 1; 2 when unordered (a Null side).
 int compareValues(const Value& a, const Value& b);
 bool valuesEqual(const Value& a, const Value& b);
+// The Basic dialect's operations, with VBScript's subtypes: Byte, Integer and
+// Long widen on overflow to the next (Long to Double), Single and Currency keep
+// their precision, / is a Double, \ Mod And Or Xor beyond Long are Overflow (6).
+Value basicArith(Op op, const Value& a, const Value& b);
+Value basicNot(const Value& a);
+// As compareValues with VBScript's rules for mixed subtypes: a number is less
+// than a string unless one side is a literal ([litA], [litB]), which converts
+// the other side to its own kind; True is -1; Empty is 0 or "".
+int basicCompare(const Value& a, const Value& b, bool litA, bool litB);
 Value convertTo(const Value& v, StoreType t);
 ScriptError makeError(const QString& message, const char* className = "Exception");
 

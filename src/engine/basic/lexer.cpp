@@ -233,6 +233,7 @@ Token Lexer::number(Token t)
         if (ok && v <= INT32_MAX) {
             t.kind = Tok::Int;
             t.intValue = v;
+            t.wide = v > 32767;
             return t;
         }
     }
@@ -280,7 +281,7 @@ Token Lexer::hexOrOctal(Token t)
     }
     t.kind = Tok::Int;
     if (v <= 0xFFFF && !forceLong) t.intValue = int16_t(uint16_t(v));
-    else t.intValue = int32_t(uint32_t(v));
+    else t.intValue = int32_t(uint32_t(v)), t.wide = true;
     return t;
 }
 

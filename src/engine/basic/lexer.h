@@ -24,6 +24,7 @@ struct Token {
     bool reserved = false;   // an identifier that is a reserved word (If, Dim, Not...)
     bool closer = false;     // a reserved word that closes a block (End, Next, Loop...)
     int64_t intValue = 0;
+    bool wide = false;      // an Int beyond VBScript's 16-bit Integer: a Long
     double realValue = 0;   // Real, and Date (days since 1899-12-30, time as the fraction)
     int line = 1;
     int column = 1;

@@ -980,7 +980,7 @@ ExprPtr Parser::parsePrefix()
         if (operand->kind == ExprKind::Literal) {
             Value& v = operand->value;
             if (v.kind() == ValueKind::Integer && v.rawInt() != INT32_MIN) {
-                v = Value(int32_t(-v.rawInt()));
+                v = v.sub() == SubType::Int16 ? Value::int16(-v.rawInt()) : Value(int32_t(-v.rawInt()));
                 operand->pos = p;
                 return operand;
             }
@@ -1004,7 +1004,8 @@ ExprPtr Parser::parsePrimary()
     switch (mTok.kind) {
     case Tok::Int: {
         auto e = std::make_unique<Expr>(ExprKind::Literal, p);
-        e->value = Value(int32_t(mTok.intValue));
+        // VBScript's literal subtypes: Integer up to 16 bits, else Long.
+        e->value = mTok.wide ? Value(int32_t(mTok.intValue)) : Value::int16(int32_t(mTok.intValue));
         advance();
         return e;
     }
