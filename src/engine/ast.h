@@ -29,6 +29,8 @@ struct SourcePos {
 
 // A declared type. Basic declares no types (everything is Variant); Pascal's
 // declared types let the compiler convert on assignment and pick typed fast paths.
+struct Expr;
+
 struct TypeRef {
     enum class Kind : uint8_t {
         Variant, Integer, Int64, Double, String, Boolean, Date,
@@ -36,15 +38,35 @@ struct TypeRef {
         Object,   // a class type: [name] holds the class name (TStringList, Exception)
         Array,    // [element] is the element type; [bounds] empty for a dynamic array
         Named,    // a name declared in a `type` section, resolved by the compiler
+        // Integers narrower or wider than Integer: held as Integer (Cardinal as Int64)
+        // values and truncated to their range when stored.
+        Byte, ShortInt, Word, SmallInt, Cardinal,
+        Enum,     // (a, b, c): [names] in order; values are their ordinal numbers
+        Subrange, // lo..hi of an ordinal type: [lowExpr], [highExpr]; [low]/[high] once resolved
+        Set,      // set of [element] (an ordinal type of at most 256 values)
+        Record,   // [fields]
     };
     struct Bound {
         int64_t low = 0;
         int64_t high = -1;
+        // As written: lo..hi expressions, or an ordinal type (array[Boolean], array[TAxis]).
+        // The compiler evaluates them into low/high and notes the index's type.
+        std::shared_ptr<Expr> lowExpr, highExpr;
+        std::shared_ptr<TypeRef> indexType;
+    };
+    struct Field {
+        QString name;
+        std::shared_ptr<TypeRef> type;
+        SourcePos pos;
     };
     Kind kind = Kind::Variant;
     QString name;                       // Object, Named
-    std::shared_ptr<TypeRef> element;   // Array
+    std::shared_ptr<TypeRef> element;   // Array, Set; Subrange: the base type once resolved
     std::vector<Bound> bounds;          // Array: one per dimension of a static array
+    QStringList names;                  // Enum
+    std::vector<Field> fields;          // Record
+    std::shared_ptr<Expr> lowExpr, highExpr;   // Subrange as written
+    int64_t low = 0, high = -1;         // Subrange once resolved
     SourcePos pos;
 };
 
@@ -59,7 +81,9 @@ enum class ExprKind : uint8_t {
     Unary,
     Binary,
     Nil,       // Pascal nil, Basic Nothing
-    SetLiteral // Pascal [a, b..c]: only as the right side of `in` or a case label list
+    SetLiteral, // Pascal [a, b..c]: a set constructor, or an open array argument
+    Aggregate,  // a typed constant's (a, b, c) list; [args]; record constants name
+                // their fields in [fieldNames]
 };
 
 // ORDER OPR: the precedence tables of both front ends and the compiler's opcode map
@@ -92,6 +116,7 @@ struct Expr {
     bool hasParens = false;      // Call/Index written with (); Basic needs it to tell a(1) apart
     // Pascal `'x'` with one character is a Char literal; #nn codes too.
     bool isCharLiteral = false;
+    QStringList fieldNames;      // Aggregate of a record constant
 
     explicit Expr(ExprKind k, SourcePos p) : kind(k), pos(p) {}
 };
@@ -116,6 +141,7 @@ enum class StmtKind : uint8_t {
     Raise,      // Pascal raise [expr]; Basic Err.Raise is an ordinary call
     OnError,    // Basic On Error Resume Next / On Error GoTo 0
     ReDim,      // Basic ReDim [Preserve]
+    With,       // Pascal with r1, r2 do body: bounds = the records, thenPart = the body
     Empty,
 };
 
@@ -162,7 +188,7 @@ struct Stmt {
     StmtPtr elsePart;                 // If else; Case else; except's else part; finally part
     std::vector<CaseBranch> branches; // Case
     std::vector<ExceptHandler> handlers; // TryExcept: `on` handlers; empty: catch-all in elsePart
-    std::vector<ExprPtr> bounds;      // ReDim: upper bounds per dimension
+    std::vector<ExprPtr> bounds;      // ReDim: upper bounds per dimension; With: the records
     bool downTo = false;              // For
     bool preserve = false;            // ReDim Preserve
     bool resumeNext = false;          // OnError: Resume Next (true) or GoTo 0 (false)
@@ -221,6 +247,7 @@ struct Routine {
     std::vector<RoutinePtr> nested;  // routines declared inside this one
     StmtPtr body;                    // null for a forward declaration
     bool isForward = false;
+    bool isOverload = false;         // one of several routines of this name, told apart by parameters
     SourcePos pos;
     SourcePos endPos;                // the `end` / `End Sub` line (a place to stop before leaving)
 };

@@ -41,6 +41,9 @@ namespace tw::script {
     X(AddInt,     "R[a] = RK[b] + RK[c] stored as a 32-bit Integer (wraps)")   \
     X(SubInt,     "R[a] = RK[b] - RK[c] stored as a 32-bit Integer (wraps)")   \
     X(MulInt,     "R[a] = RK[b] * RK[c] stored as a 32-bit Integer (wraps)")   \
+    X(AddI64,     "R[a] = RK[b] + RK[c] as a 64-bit Int64 (wraps)")            \
+    X(SubI64,     "R[a] = RK[b] - RK[c] as a 64-bit Int64 (wraps)")            \
+    X(MulI64,     "R[a] = RK[b] * RK[c] as a 64-bit Int64 (wraps)")            \
     X(Mul,        "R[a] = RK[b] * RK[c]")                                      \
     X(Div,        "R[a] = RK[b] / RK[c] (always real)")                        \
     X(IntDiv,     "R[a] = RK[b] div RK[c]")                                    \
@@ -59,7 +62,13 @@ namespace tw::script {
     X(Shl,        "R[a] = RK[b] shl RK[c]")                                    \
     X(Shr,        "R[a] = RK[b] shr RK[c]")                                    \
     X(Is,         "R[a] = RK[b] is the same object as RK[c]")                  \
-    X(In,         "R[a] = RK[b] in set R[c] (an array of values and ranges)")  \
+    X(In,         "R[a] = ordinal of RK[b] is in the set RK[c]")               \
+    X(MakeSet,    "R[a] = set of the ordinal ranges R[b], R[b+1] .. (c pairs)") \
+    X(SetUnion,   "R[a] = set RK[b] + set RK[c]")                              \
+    X(SetDiff,    "R[a] = set RK[b] - set RK[c]")                              \
+    X(SetInter,   "R[a] = set RK[b] * set RK[c]")                              \
+    X(SetEq,      "R[a] = set RK[b] = set RK[c]")                              \
+    X(SetLe,      "R[a] = set RK[b] is a subset of set RK[c]")                 \
     X(Not,        "R[a] = not RK[b]")                                          \
     X(Neg,        "R[a] = -RK[b]")                                             \
     X(Jmp,        "pc += sbx")                                                 \
@@ -87,7 +96,7 @@ namespace tw::script {
     X(Conv,       "R[a] = R[a] converted to the declared type b")              \
     X(NewArray,   "R[a] = array RK[b] .. RK[c]")                               \
     X(FillArray,  "every element of R[a] (and nested arrays) = default of type b") \
-    X(FillEmpty,  "every Empty element of R[a] (and nested arrays) = default of type b") \
+    X(FillEmpty,  "every Empty element of R[a] (c & 15 array levels deep) = default of type b, or a copy of K[(c >> 4) - 1]") \
     X(ReDim,      "R[a] = array with upper bounds R[b] .. R[b+c-1] (Basic; c | kFixedArray: a Dim's fixed array)") \
     X(ReDimKeep,  "as ReDim, keeping the elements")                            \
     X(CopyArray,  "R[a] = a copy of array R[b] (value semantics); c = 1: starting at 0; c = 2: starting at 0, copied only when it does not; c = 3: R[b]'s elements into array R[a]") \
@@ -138,7 +147,15 @@ constexpr uint16_t kFixedArray = 0x8000;
 constexpr int kMaxRegisters = 0x7fff;
 
 // Declared types the Conv instruction converts to. ORDER TYPE
-enum class StoreType : uint8_t { Variant, Integer, Int64, Double, String, Boolean, Date, Char, Object, Array };
+// Byte .. Cardinal are integers truncated to their range (Cardinal held as an Int64).
+// Ordinal converts to the ordinal number (a Char's code, a Boolean's 0 or 1). Set and
+// Record values are arrays at run time: a set is the ascending list of its members'
+// ordinal numbers, a record the list of its fields.
+enum class StoreType : uint8_t {
+    Variant, Integer, Int64, Double, String, Boolean, Date, Char, Object, Array,
+    Byte, ShortInt, Word, SmallInt, Cardinal, Ordinal, Set, Record,
+};
+constexpr StoreType kLastStoreType = StoreType::Record;
 
 struct LocalInfo {
     QString name;

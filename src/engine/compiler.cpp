@@ -2,7 +2,12 @@
 // and emits register-VM code with typed conversions where Pascal declares types.
 #include "compiler.h"
 #include "engine.h"
+#include "frontend.h"
 #include "quote.h"
+#include "vm.h"
+
+#include <algorithm>
+#include <functional>
 
 #include <QHash>
 #include <QSet>
@@ -34,6 +39,8 @@ struct Symbol {
     // Local: a by-reference parameter, whose register holds a reference (RefPart)
     // to the caller's variable, or the value itself when the caller passed one.
     bool byRef = false;
+    bool readOnly = false;          // a typed constant held in a variable
+    std::vector<int> overloads;     // Routine: every routine of this name (overload)
 };
 
 struct LoopCtx {
@@ -84,9 +91,32 @@ StoreType storeTypeOf(TypeRef::Kind k)
     case K::Date: return StoreType::Date;
     case K::Object: return StoreType::Object;
     case K::Array: return StoreType::Array;
+    case K::Byte: return StoreType::Byte;
+    case K::ShortInt: return StoreType::ShortInt;
+    case K::Word: return StoreType::Word;
+    case K::SmallInt: return StoreType::SmallInt;
+    case K::Cardinal: return StoreType::Cardinal;
+    case K::Enum: return StoreType::Integer;
+    case K::Set: return StoreType::Set;
+    case K::Record: return StoreType::Record;
     default: return StoreType::Variant;
     }
 }
+
+// Integers that fit in an Integer: arithmetic on them is Integer arithmetic.
+bool isInt32Type(StoreType t)
+{
+    return t == StoreType::Integer || t == StoreType::Byte || t == StoreType::ShortInt || t == StoreType::Word
+           || t == StoreType::SmallInt;
+}
+bool isIntegerType(StoreType t) { return isInt32Type(t) || t == StoreType::Int64 || t == StoreType::Cardinal; }
+
+// The range of an ordinal type, and how its values are held.
+struct OrdinalRange {
+    bool ordinal = false;
+    int64_t low = 0, high = 0;
+    StoreType store = StoreType::Variant;
+};
 
 class Compiler {
 public:
@@ -155,7 +185,54 @@ private:
     void compileUnitMain(uint16_t u);
     void declareLocals(std::vector<ConstDecl>& consts, std::vector<VarDecl>& vars, std::vector<TypeDecl>& types);
     void initVar(int reg, const TypeRef& t, SourcePos p);
+    void initConst(ConstDecl& c, int reg);
+    bool declareConst(ConstDecl& c, Symbol& s);
+    bool constSet(Expr& e, Value& out);
+    bool sameParams(const Routine& a, const Routine& b);
     TypeRef resolveType(const TypeRef& t);
+    StoreType storeOf(const TypeRef& t);
+    OrdinalRange ordinalRange(const TypeRef& t);
+    std::optional<TypeRef> typeByName(const QString& name);
+    std::optional<TypeRef> builtinType(const QString& name)
+    {
+        TypeRef t;
+        if (lang() != Language::Pascal || !pascalBuiltinType(name, t.kind)) return std::nullopt;
+        return t;
+    }
+    // A type named in an expression (High(Byte), Integer(x)): declared or built in.
+    std::optional<TypeRef> typeNamed(Expr& e)
+    {
+        if (e.kind != ExprKind::Name || lookup(e.name, e.pos)) return std::nullopt;
+        if (auto t = typeByName(e.name)) return t;
+        return builtinType(e.name);
+    }
+    void declareTypeNames(TypeRef& t, QHash<QString, Symbol>& names);
+    // Reports a declared type's faults (bounds, set ranges) where it is declared.
+    void checkType(const TypeRef& t)
+    {
+        TypeRef r = resolveType(t);
+        if (r.element && t.kind != TypeRef::Kind::Named) checkType(*r.element);
+        for (auto& f : r.fields) checkType(*f.type);
+    }
+    bool evalConst(Expr& e, Value& out, TypeRef* type = nullptr);
+    Value defaultValue(const TypeRef& t);
+    Value aggregateValue(const TypeRef& t, Expr& e);
+    TypeRef typeOf(Expr& e);
+    StoreType integerResult(StoreType a, StoreType b);
+    int fieldIndex(const TypeRef& rec, const QString& name, SourcePos p);
+    bool isRecordPath(Expr& target);
+    void storePath(Expr& target, int reg);
+    int setExpr(Expr& e, int dest);
+    int setLiteralSet(Expr& e, int dest);
+    int ordinalBuiltin(const QString& key, Expr& callee, std::vector<ExprPtr>& args, int dest, SourcePos p, bool& done);
+    int typecast(const TypeRef& to, Expr& arg, int dest, SourcePos p);
+    int pickOverload(const Symbol& s, std::vector<ExprPtr>& args, SourcePos p);
+    void ordToStore(int reg, StoreType t)
+    {
+        // An ordinal number back to its type's value (a code to a Char, 0/1 to a Boolean).
+        if (t == StoreType::Char || t == StoreType::Boolean || (t != StoreType::Integer && isIntegerType(t)))
+            put(Instr{Op::Conv, uint16_t(reg), uint16_t(t), 0});
+    }
 
     // {===== Names
     std::optional<Symbol> lookup(const QString& name, SourcePos p);
@@ -183,11 +260,24 @@ private:
     int callNative(const Engine::GlobalMember& m, const QString& name, std::vector<ExprPtr>& args, int dest,
                    SourcePos p);
     int indexValue(Expr& e, int dest);
+    // An array index: Char and Boolean indices become their ordinal numbers.
+    int indexOperand(Expr& a)
+    {
+        int idx = rk(a);
+        if (mLastType != StoreType::Char && mLastType != StoreType::Boolean) return idx;
+        int t = allocReg();
+        if (idx & kConstBit) put(Instr::withSbx(Op::LoadK, uint16_t(t), idx & 0x7fff));
+        else put(Instr{Op::Move, uint16_t(t), uint16_t(idx), 0});
+        put(Instr{Op::Conv, uint16_t(t), uint16_t(StoreType::Ordinal), 0});
+        mLastType = StoreType::Integer;
+        return t;
+    }
     int binary(Expr& e, int dest);
     int setLiteral(Expr& e, int dest);
     void convertIn(int reg, StoreType t)
     {
-        if (t != StoreType::Variant && t != StoreType::Array && t != StoreType::Object && mLastType != t) {
+        if (t != StoreType::Variant && t != StoreType::Array && t != StoreType::Object && t != StoreType::Set
+            && t != StoreType::Record && mLastType != t) {
             // An add, subtract or multiply whose result goes straight into an Integer
             // becomes the wrapping form: the same result as the operation followed by
             // the conversion, in one instruction.
@@ -221,6 +311,7 @@ private:
     void tryFinally(Stmt& s);
     void leaveFinallies(size_t downTo);
     void loopStmt(Stmt& s);
+    void withStmt(Stmt& s);
 
     Engine& mEngine;
     std::vector<std::unique_ptr<Unit>>& mUnits;
@@ -313,6 +404,8 @@ int Compiler::rk(Expr& e)
         int k = constant(*lit);
         if (k < 0x7fff) {
             mLastType = typeOfValue(*lit);
+            if (e.kind == ExprKind::Literal && e.isCharLiteral) mLastType = StoreType::Char;
+            else if (sym && sym->type != StoreType::Variant) mLastType = sym->type;
             return kConstBit | k;
         }
     }
@@ -321,29 +414,257 @@ int Compiler::rk(Expr& e)
 
 // {===== Declarations
 
-TypeRef Compiler::resolveType(const TypeRef& t)
+// A type declared by name: in the routines being compiled (innermost first), then in
+// the units.
+std::optional<TypeRef> Compiler::typeByName(const QString& name)
 {
-    if (t.kind != TypeRef::Kind::Named) return t;
-    // A declared type alias (unit or routine level), else a class name.
-    QString key = foldCase(t.name);
     for (FuncState* fs = mFs; fs; fs = fs->parent) {
-        (void)fs;
+        if (!fs->routine) continue;
+        for (auto& td : fs->routine->types)
+            if (td.name.compare(name, Qt::CaseInsensitive) == 0) return td.type;
     }
+    for (auto& td : mUnits[mUnit]->types)
+        if (td.name.compare(name, Qt::CaseInsensitive) == 0) return td.type;
     for (auto& unit : mUnits) {
         for (auto& td : unit->types)
-            if (td.name.compare(t.name, Qt::CaseInsensitive) == 0) return resolveType(td.type);
+            if (td.name.compare(name, Qt::CaseInsensitive) == 0) return td.type;
     }
-    if (mFs && mFs->routine) {
-        for (auto& td : mFs->routine->types)
-            if (td.name.compare(t.name, Qt::CaseInsensitive) == 0) return resolveType(td.type);
+    return std::nullopt;
+}
+
+// The type with names followed to their declarations and bounds evaluated: static
+// array dimensions get their low/high, subranges their range and base type.
+TypeRef Compiler::resolveType(const TypeRef& tIn)
+{
+    using K = TypeRef::Kind;
+    if (++mNesting > 200) fail(tIn.pos, QStringLiteral("Type declarations nest too deep or refer to themselves"));
+    struct Guard {
+        int& n;
+        ~Guard() { --n; }
+    } guard{mNesting};
+    if (tIn.kind == K::Named) {
+        if (auto t = typeByName(tIn.name)) return resolveType(*t);
+        QString key = foldCase(tIn.name);
+        if (mEngine.findClass(tIn.name) || key.startsWith(u't') || key.startsWith(u'e')) {
+            TypeRef o;
+            o.kind = K::Object;
+            o.name = tIn.name;
+            return o;
+        }
+        fail(tIn.pos, QStringLiteral("Undeclared identifier: '%1'").arg(quoteText(tIn.name)));
     }
-    if (mEngine.findClass(t.name) || key.startsWith(u't') || key.startsWith(u'e')) {
-        TypeRef o;
-        o.kind = TypeRef::Kind::Object;
-        o.name = t.name;
-        return o;
+    if (tIn.kind == K::Array) {
+        TypeRef t = tIn;
+        for (auto& b : t.bounds) {
+            if (b.indexType && !b.lowExpr) {
+                OrdinalRange r = ordinalRange(*b.indexType);
+                if (!r.ordinal) fail(b.indexType->pos, QStringLiteral("Ordinal type required"));
+                b.low = r.low;
+                b.high = r.high;
+            } else if (b.lowExpr && b.highExpr) {
+                TypeRef lt;
+                Value lv, hv;
+                if (!evalConst(*b.lowExpr, lv, &lt) || !evalConst(*b.highExpr, hv))
+                    fail(b.lowExpr->pos, QStringLiteral("Constant expression expected"));
+                b.low = ordinalOf(lv);
+                b.high = ordinalOf(hv);
+                auto idx = std::make_shared<TypeRef>(lt);
+                if (lt.kind == K::Variant) idx->kind = lv.isString() ? K::Char : lv.kind() == ValueKind::Boolean ? K::Boolean : K::Integer;
+                b.indexType = idx;
+            } else {
+                continue;
+            }
+            if (b.high < b.low || b.high - b.low > 100000000)
+                fail(t.pos, QStringLiteral("Invalid array bounds %1..%2").arg(b.low).arg(b.high));
+        }
+        return t;
     }
-    fail(t.pos, QStringLiteral("Undeclared identifier: '%1'").arg(quoteText(t.name)));
+    if (tIn.kind == K::Subrange) {
+        TypeRef t = tIn;
+        if (!t.element) {
+            TypeRef base;
+            Value lv, hv;
+            if (!t.lowExpr || !evalConst(*t.lowExpr, lv, &base) || !evalConst(*t.highExpr, hv))
+                fail(t.pos, QStringLiteral("Constant expression expected"));
+            t.low = ordinalOf(lv);
+            t.high = ordinalOf(hv);
+            if (base.kind == K::Variant)
+                base.kind = lv.isString() ? K::Char : lv.kind() == ValueKind::Boolean ? K::Boolean : K::Integer;
+            if (t.high < t.low) fail(t.pos, QStringLiteral("Low bound exceeds high bound"));
+            t.element = std::make_shared<TypeRef>(base);
+        }
+        return t;
+    }
+    if (tIn.kind == K::Set) {
+        OrdinalRange r = tIn.element ? ordinalRange(*tIn.element) : OrdinalRange{};
+        if (!r.ordinal) fail(tIn.pos, QStringLiteral("Ordinal type required for a set"));
+        // Sets hold at most 256 members; a set of Char holds any code (Delphi narrows
+        // it to the first 256 with a warning).
+        if (r.store != StoreType::Char && (r.low < 0 || r.high > 255))
+            fail(tIn.pos, QStringLiteral("Sets may have at most 256 elements: the base type's range %1..%2 is too large")
+                              .arg(r.low).arg(r.high));
+    }
+    return tIn;
+}
+
+StoreType Compiler::storeOf(const TypeRef& tIn)
+{
+    TypeRef t = resolveType(tIn);
+    if (t.kind == TypeRef::Kind::Subrange) return storeOf(*t.element);
+    return storeTypeOf(t.kind);
+}
+
+OrdinalRange Compiler::ordinalRange(const TypeRef& tIn)
+{
+    using K = TypeRef::Kind;
+    TypeRef t = resolveType(tIn);
+    OrdinalRange r;
+    r.ordinal = true;
+    r.store = storeOf(t);
+    switch (t.kind) {
+    case K::Integer: r.low = INT32_MIN; r.high = INT32_MAX; break;
+    case K::Int64: r.low = INT64_MIN; r.high = INT64_MAX; break;
+    case K::Byte: r.low = 0; r.high = 255; break;
+    case K::ShortInt: r.low = -128; r.high = 127; break;
+    case K::Word: r.low = 0; r.high = 65535; break;
+    case K::SmallInt: r.low = -32768; r.high = 32767; break;
+    case K::Cardinal: r.low = 0; r.high = 4294967295LL; break;
+    case K::Char: r.low = 0; r.high = 65535; break;
+    case K::Boolean: r.low = 0; r.high = 1; break;
+    case K::Enum: r.low = 0; r.high = int64_t(t.names.size()) - 1; break;
+    case K::Subrange: r.low = t.low; r.high = t.high; break;
+    default: r.ordinal = false; break;
+    }
+    return r;
+}
+
+// Enumerated types declare their values as constants of the type.
+void Compiler::declareTypeNames(TypeRef& t, QHash<QString, Symbol>& names)
+{
+    if (t.kind == TypeRef::Kind::Enum) {
+        for (int i = 0; i < t.names.size(); ++i) {
+            QString key = foldCase(t.names[i]);
+            if (names.contains(key)) fail(t.pos, QStringLiteral("Identifier redeclared: '%1'").arg(t.names[i]));
+            Symbol s;
+            s.kind = Symbol::Kind::Const;
+            s.constValue = Value(int32_t(i));
+            s.type = StoreType::Integer;
+            s.typeRef = &t;
+            names.insert(key, s);
+        }
+    }
+    if (t.element) declareTypeNames(*t.element, names);
+    for (auto& f : t.fields) declareTypeNames(*f.type, names);
+}
+
+// Evaluates a constant expression at compile time: literals, named constants, the
+// operators, and Ord, Chr, High, Low, Succ, Pred, SizeOf of constants and type names.
+// [type] receives the expression's type where it is known (an enumeration's values).
+bool Compiler::evalConst(Expr& e, Value& out, TypeRef* type)
+{
+    using K = TypeRef::Kind;
+    try {
+        switch (e.kind) {
+        case ExprKind::Literal:
+            out = e.value;
+            if (type && e.isCharLiteral) type->kind = K::Char;
+            return true;
+        case ExprKind::Name: {
+            std::optional<Symbol> s = lookup(e.name, e.pos);
+            if (!s || s->kind != Symbol::Kind::Const) return false;
+            out = s->constValue;
+            if (type) {
+                if (s->typeRef) *type = resolveType(*s->typeRef);
+                else if (s->type == StoreType::Char) type->kind = K::Char;
+            }
+            return true;
+        }
+        case ExprKind::Unary: {
+            Value v;
+            if (!evalConst(*e.object, v, type)) return false;
+            if (e.unOp == UnaryOp::Plus) out = v;
+            else if (e.unOp == UnaryOp::Neg) out = arith(Op::Sub, Value(int32_t(0)), v);
+            else out = v.kind() == ValueKind::Boolean ? Value(!v.rawBool()) : arith(Op::Xor, v, Value(int32_t(-1)));
+            return true;
+        }
+        case ExprKind::Binary: {
+            Value a, b;
+            if (e.binOp == BinaryOp::In || e.binOp == BinaryOp::Is) return false;
+            if (!evalConst(*e.object, a, type) || !evalConst(*e.right, b)) return false;
+            int c;
+            switch (e.binOp) {
+            case BinaryOp::Eq: case BinaryOp::Ne: case BinaryOp::Lt: case BinaryOp::Le: case BinaryOp::Gt:
+            case BinaryOp::Ge:
+                c = compareValues(a, b);
+                out = Value(e.binOp == BinaryOp::Eq ? c == 0 : e.binOp == BinaryOp::Ne ? c != 0
+                            : e.binOp == BinaryOp::Lt ? c == -1 : e.binOp == BinaryOp::Le ? (c == -1 || c == 0)
+                            : e.binOp == BinaryOp::Gt ? c == 1 : (c == 1 || c == 0));
+                if (type) type->kind = K::Boolean;
+                return true;
+            case BinaryOp::AndThen: out = arith(Op::And, a, b); return true;
+            case BinaryOp::OrElse: out = arith(Op::Or, a, b); return true;
+            default: break;
+            }
+            Op op = Op::Nop;
+            switch (e.binOp) {
+            case BinaryOp::Add: op = Op::Add; break;
+            case BinaryOp::Sub: op = Op::Sub; break;
+            case BinaryOp::Mul: op = Op::Mul; break;
+            case BinaryOp::Divide: op = Op::Div; break;
+            case BinaryOp::IntDiv: op = Op::IntDiv; break;
+            case BinaryOp::Mod: op = Op::Mod; break;
+            case BinaryOp::And: op = Op::And; break;
+            case BinaryOp::Or: op = Op::Or; break;
+            case BinaryOp::Xor: op = Op::Xor; break;
+            case BinaryOp::Shl: op = Op::Shl; break;
+            case BinaryOp::Shr: op = Op::Shr; break;
+            default: return false;
+            }
+            out = arith(op, a, b);
+            if (type && type->kind == K::Char) type->kind = K::String;
+            return true;
+        }
+        case ExprKind::Call: {
+            if (e.object->kind != ExprKind::Name || e.args.size() != 1) return false;
+            QString key = foldCase(e.object->name);
+            Expr& a = *e.args[0];
+            if (key == u"high" || key == u"low") {
+                std::optional<TypeRef> t;
+                if (a.kind == ExprKind::Name && !lookup(a.name, a.pos)) t = typeByName(a.name);
+                if (!t && a.kind == ExprKind::Name) t = builtinType(a.name);
+                if (!t) return false;
+                OrdinalRange r = ordinalRange(*t);
+                if (!r.ordinal) return false;
+                int64_t v = key == u"high" ? r.high : r.low;
+                out = r.store == StoreType::Char ? Value(QString(QChar(char16_t(v))))
+                      : r.store == StoreType::Boolean ? Value(v != 0)
+                      : v >= INT32_MIN && v <= INT32_MAX ? Value(int32_t(v)) : Value(int64_t(v));
+                if (type) *type = resolveType(*t);
+                return true;
+            }
+            Value v;
+            TypeRef at;
+            if (!evalConst(a, v, &at)) return false;
+            if (key == u"ord") { out = convertTo(v, StoreType::Ordinal); return true; }
+            if (key == u"chr") {
+                out = convertTo(v, StoreType::Char);
+                if (type) type->kind = K::Char;
+                return true;
+            }
+            if (key == u"succ" || key == u"pred") {
+                int64_t o = ordinalOf(v) + (key == u"succ" ? 1 : -1);
+                out = v.isString() ? Value(QString(QChar(char16_t(o)))) : v.kind() == ValueKind::Boolean ? Value(o != 0)
+                                                                                                         : Value(int32_t(o));
+                if (type) *type = at;
+                return true;
+            }
+            return false;
+        }
+        default: return false;
+        }
+    } catch (const ScriptError& err) {
+        fail(e.pos, err.message);
+    }
 }
 
 int Compiler::declareRoutine(Routine& r, uint16_t unit, int depth)
@@ -366,38 +687,26 @@ int Compiler::declareRoutine(Routine& r, uint16_t unit, int depth)
     return int(mRoutines.size()) - 1;
 }
 
-static Value foldConst(Expr& e, bool& ok);
-
 void Compiler::declareUnit(uint16_t u)
 {
     Unit& unit = *mUnits[u];
     auto& names = mUnitNames[u];
     mUnit = u;
+    for (auto& t : unit.types) declareTypeNames(t.type, names);
+    for (auto& t : unit.types) checkType(t.type);
     for (auto& c : unit.consts) {
-        bool ok = false;
-        Value v = foldConst(*c.value, ok);
-        if (!ok) {
-            // A constant built from other constants: fold through the names known so far.
-            if (c.value->kind == ExprKind::Name) {
-                auto it = names.find(foldCase(c.value->name));
-                if (it != names.end() && it->kind == Symbol::Kind::Const) {
-                    v = it->constValue;
-                    ok = true;
-                }
-            }
-        }
-        if (!ok) {
-            // Not a literal: keep it as a read-only global initialised at start.
-            Symbol s;
-            s.kind = Symbol::Kind::Global;
-            s.index = int(mProg.globals.size());
-            mProg.globals.push_back(GlobalInfo{c.name, u, StoreType::Variant});
+        if (names.contains(foldCase(c.name))) fail(c.pos, QStringLiteral("Identifier redeclared: '%1'").arg(c.name));
+        Symbol s;
+        if (declareConst(c, s)) {
             names.insert(foldCase(c.name), s);
             continue;
         }
-        Symbol s;
-        s.kind = Symbol::Kind::Const;
-        s.constValue = v;
+        // Not a constant expression, or a typed constant of an array or record:
+        // a read-only global initialised at start.
+        s.kind = Symbol::Kind::Global;
+        s.index = int(mProg.globals.size());
+        s.readOnly = true;
+        mProg.globals.push_back(GlobalInfo{c.name, u, s.type});
         names.insert(foldCase(c.name), s);
     }
     for (auto& v : unit.vars) {
@@ -407,7 +716,7 @@ void Compiler::declareUnit(uint16_t u)
         s.kind = Symbol::Kind::Global;
         s.index = int(mProg.globals.size());
         s.typeRef = &v.type;
-        s.type = storeTypeOf(resolveType(v.type).kind);
+        s.type = storeOf(v.type);
         mProg.globals.push_back(GlobalInfo{v.name, u, s.type});
         names.insert(key, s);
     }
@@ -416,40 +725,211 @@ void Compiler::declareUnit(uint16_t u)
         auto it = names.find(key);
         if (it != names.end()) {
             // The body of a forward declaration replaces it.
-            if (it->kind == Symbol::Kind::Routine && mRoutines[size_t(it->index)].decl->isForward && !r->isForward) {
-                RoutineInfo& info = mRoutines[size_t(it->index)];
-                info.decl = r.get();
-                continue;
+            if (it->kind == Symbol::Kind::Routine) {
+                for (int idx : it->overloads) {
+                    RoutineInfo& info = mRoutines[size_t(idx)];
+                    if (info.decl->isForward && !r->isForward && sameParams(*info.decl, *r)) {
+                        info.decl = r.get();
+                        goto next;
+                    }
+                }
+                if (r->isOverload || mRoutines[size_t(it->overloads.front())].decl->isOverload) {
+                    for (int idx : it->overloads)
+                        if (sameParams(*mRoutines[size_t(idx)].decl, *r))
+                            fail(r->pos, QStringLiteral("Overloaded routine '%1' declared twice with the same parameters").arg(r->name));
+                    it->overloads.push_back(declareRoutine(*r, u, 0));
+                    continue;
+                }
             }
             fail(r->pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(r->name)));
         }
-        Symbol s;
-        s.kind = Symbol::Kind::Routine;
-        s.index = declareRoutine(*r, u, 0);
-        names.insert(key, s);
+        {
+            Symbol s;
+            s.kind = Symbol::Kind::Routine;
+            s.index = declareRoutine(*r, u, 0);
+            s.overloads.push_back(s.index);
+            names.insert(key, s);
+        }
+    next:;
     }
 }
 
-static Value foldConst(Expr& e, bool& ok)
+// Two routines with the same parameter types (a forward declaration and its body).
+bool Compiler::sameParams(const Routine& a, const Routine& b)
 {
-    ok = false;
-    if (e.kind == ExprKind::Literal) {
-        ok = true;
-        return e.value;
+    if (a.params.size() != b.params.size()) return false;
+    for (size_t i = 0; i < a.params.size(); ++i) {
+        TypeRef x = resolveType(a.params[i].type), y = resolveType(b.params[i].type);
+        if (x.kind != y.kind || storeOf(x) != storeOf(y)) return false;
+        if (x.kind == TypeRef::Kind::Object && x.name.compare(y.name, Qt::CaseInsensitive) != 0) return false;
     }
-    if (e.kind == ExprKind::Unary && e.unOp == UnaryOp::Neg && e.object) {
-        Value v = foldConst(*e.object, ok);
-        if (!ok) return Value();
-        if (v.kind() == ValueKind::Integer && v.rawInt() != INT32_MIN) return Value(int32_t(-v.rawInt()));
-        if (v.kind() == ValueKind::Double) return Value(-v.rawDouble());
-        ok = false;
+    return true;
+}
+
+// A constant whose value is known now: a Const symbol. False for one that needs
+// code (a typed array or record constant, or an expression of variables); [s] then
+// carries its type for the variable that holds it.
+bool Compiler::declareConst(ConstDecl& c, Symbol& s)
+{
+    using K = TypeRef::Kind;
+    s.typeRef = nullptr;
+    s.type = StoreType::Variant;
+    if (c.type.kind != K::Variant) {
+        TypeRef t = resolveType(c.type);
+        s.typeRef = &c.type;
+        s.type = storeOf(t);
+        if (t.kind == K::Array || t.kind == K::Record) return false;
+        Value v;
+        if (t.kind == K::Set) {
+            if (c.value->kind != ExprKind::SetLiteral || !constSet(*c.value, v)) return false;
+        } else if (!evalConst(*c.value, v)) {
+            return false;
+        }
+        s.kind = Symbol::Kind::Const;
+        s.constValue = s.type == StoreType::Variant ? v : convertTo(v, s.type);
+        return true;
     }
-    if (e.kind == ExprKind::Name) {
-        QString n = foldCase(e.name);
-        if (n == u"true") { ok = true; return Value(true); }
-        if (n == u"false") { ok = true; return Value(false); }
+    Value v;
+    TypeRef vt;
+    if (c.value->kind == ExprKind::SetLiteral) {
+        if (!constSet(*c.value, v)) return false;
+        s.type = StoreType::Set;
+    } else {
+        if (!evalConst(*c.value, v, &vt)) return false;
+        if (vt.kind == K::Char && v.isString() && v.rawString().size() == 1) s.type = StoreType::Char;
+        else if (vt.kind == K::Enum) {
+            s.type = StoreType::Integer;
+            // The constant keeps the enumeration's type (for Succ, High, loops).
+            for (auto& unit : mUnits)
+                for (auto& td : unit->types)
+                    if (td.type.kind == K::Enum && td.type.names.size() == vt.names.size() && td.type.names == vt.names)
+                        s.typeRef = &td.type;
+        }
     }
-    return Value();
+    s.kind = Symbol::Kind::Const;
+    s.constValue = v;
+    return true;
+}
+
+// A set constructor of constants as a set value.
+bool Compiler::constSet(Expr& e, Value& out)
+{
+    std::vector<Value> pairs;
+    for (auto& el : e.args) {
+        Value lo, hi;
+        if (el->kind == ExprKind::Binary && el->binOp == BinaryOp::In) {
+            if (!evalConst(*el->object, lo) || !evalConst(*el->right, hi)) return false;
+        } else {
+            if (!evalConst(*el, lo)) return false;
+            hi = lo;
+        }
+        pairs.push_back(lo);
+        pairs.push_back(hi);
+    }
+    try {
+        out = makeSetValue(pairs.data(), int(pairs.size() / 2));
+    } catch (const ScriptError& err) {
+        fail(e.pos, err.message);
+    }
+    return true;
+}
+
+// The value a variable of type [t] starts with: records and static arrays in full.
+Value Compiler::defaultValue(const TypeRef& tIn)
+{
+    using K = TypeRef::Kind;
+    TypeRef t = resolveType(tIn);
+    switch (t.kind) {
+    case K::Integer: case K::Byte: case K::ShortInt: case K::Word: case K::SmallInt: case K::Enum:
+        return Value(int32_t(0));
+    case K::Int64: case K::Cardinal: return Value(int64_t(0));
+    case K::Double: return Value(0.0);
+    case K::Date: return Value::date(0);
+    case K::String: case K::Char: return Value(QString());
+    case K::Boolean: return Value(false);
+    case K::Object: return Value::nil();
+    case K::Set: return Value::newArray(0);
+    case K::Subrange: {
+        OrdinalRange r = ordinalRange(t);
+        if (r.store == StoreType::Char) return Value(QString(QChar(char16_t(r.low))));
+        if (r.store == StoreType::Boolean) return Value(r.low != 0);
+        return convertTo(Value(int64_t(r.low)), r.store == StoreType::Variant ? StoreType::Integer : r.store);
+    }
+    case K::Record: {
+        Value rec = Value::newArray(0);
+        for (auto& f : t.fields) rec.rawArray()->items.push_back(defaultValue(*f.type));
+        return rec;
+    }
+    case K::Array: {
+        if (t.bounds.empty()) return Value::newArray(0);
+        Value elem = t.element ? defaultValue(*t.element) : Value();
+        int64_t cells = 1;
+        for (auto& b : t.bounds) cells *= (b.high - b.low + 1);
+        if (cells > 1000000) fail(t.pos, QStringLiteral("Array too large for a record or constant"));
+        std::function<Value(size_t)> build = [&](size_t dim) {
+            const auto& b = t.bounds[dim];
+            Value a = Value::newArray(b.high - b.low + 1, int32_t(b.low));
+            for (Value& el : a.rawArray()->items) el = dim + 1 < t.bounds.size() ? build(dim + 1) : copyArrayValue(elem);
+            return a;
+        };
+        return build(0);
+    }
+    default: return Value();
+    }
+}
+
+// A typed constant's (a, b, c) list as a value of type [t]: element counts and field
+// names are checked against the type.
+Value Compiler::aggregateValue(const TypeRef& tIn, Expr& e)
+{
+    using K = TypeRef::Kind;
+    TypeRef t = resolveType(tIn);
+    if (t.kind == K::Array && !t.bounds.empty()) {
+        std::function<Value(Expr&, size_t)> build = [&](Expr& x, size_t dim) -> Value {
+            const auto& b = t.bounds[dim];
+            int64_t n = b.high - b.low + 1;
+            if (x.kind != ExprKind::Aggregate || !x.fieldNames.isEmpty())
+                fail(x.pos, QStringLiteral("'(' expected: an array constant lists its %1 elements in parentheses").arg(n));
+            if (int64_t(x.args.size()) != n)
+                fail(x.pos, QStringLiteral("Number of elements (%1) differs from declaration (%2)").arg(x.args.size()).arg(n));
+            Value a = Value::newArray(0, int32_t(b.low));
+            for (auto& el : x.args)
+                a.rawArray()->items.push_back(dim + 1 < t.bounds.size() ? build(*el, dim + 1) : aggregateValue(*t.element, *el));
+            return a;
+        };
+        return build(e, 0);
+    }
+    if (t.kind == K::Record) {
+        if (e.kind != ExprKind::Aggregate || (e.fieldNames.isEmpty() && !e.args.empty()))
+            fail(e.pos, QStringLiteral("A record constant names its fields: (Field: value; ...)"));
+        Value rec = defaultValue(t);
+        for (qsizetype i = 0; i < e.fieldNames.size(); ++i) {
+            int f = fieldIndex(t, e.fieldNames[i], e.args[size_t(i)]->pos);
+            rec.rawArray()->items[size_t(f)] = aggregateValue(*t.fields[size_t(f)].type, *e.args[size_t(i)]);
+        }
+        return rec;
+    }
+    Expr* x = &e;
+    if (x->kind == ExprKind::Aggregate && x->args.size() == 1 && x->fieldNames.isEmpty()) x = x->args[0].get();
+    Value v;
+    if (t.kind == K::Set && x->kind == ExprKind::SetLiteral) {
+        if (!constSet(*x, v)) fail(x->pos, QStringLiteral("Constant expression expected"));
+        return v;
+    }
+    if (x->kind == ExprKind::Aggregate || !evalConst(*x, v)) fail(x->pos, QStringLiteral("Constant expression expected"));
+    StoreType st = storeOf(t);
+    try {
+        return st == StoreType::Variant ? v : convertTo(v, st);
+    } catch (const ScriptError& err) {
+        fail(x->pos, err.message);
+    }
+}
+
+int Compiler::fieldIndex(const TypeRef& rec, const QString& name, SourcePos p)
+{
+    for (size_t i = 0; i < rec.fields.size(); ++i)
+        if (rec.fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    fail(p, QStringLiteral("Unknown record field '%1'").arg(name));
 }
 
 void Compiler::initVar(int reg, const TypeRef& tIn, SourcePos p)
@@ -457,8 +937,16 @@ void Compiler::initVar(int reg, const TypeRef& tIn, SourcePos p)
     TypeRef t = resolveType(tIn);
     using K = TypeRef::Kind;
     switch (t.kind) {
+    case K::Byte: case K::ShortInt: case K::Word: case K::SmallInt: case K::Enum:
     case K::Integer: put(Instr::withSbx(Op::LoadInt, uint16_t(reg), 0)); break;
+    case K::Cardinal:
     case K::Int64: put(Instr::withSbx(Op::LoadK, uint16_t(reg), constant(Value(int64_t(0))))); break;
+    case K::Subrange: put(Instr::withSbx(Op::LoadK, uint16_t(reg), constant(defaultValue(t)))); break;
+    case K::Set: put(Instr{Op::MakeSet, uint16_t(reg), 0, 0}); break;
+    case K::Record:
+        put(Instr::withSbx(Op::LoadK, uint16_t(reg), constant(defaultValue(t))));
+        put(Instr{Op::CopyArray, uint16_t(reg), uint16_t(reg), 0});
+        break;
     case K::Double: put(Instr::withSbx(Op::LoadK, uint16_t(reg), constant(Value(0.0)))); break;
     case K::Date: put(Instr::withSbx(Op::LoadK, uint16_t(reg), constant(Value::date(0)))); break;
     case K::String:
@@ -477,7 +965,12 @@ void Compiler::initVar(int reg, const TypeRef& tIn, SourcePos p)
                 // K[c] is an array [elemType, low2, high2, low3, high3, ...].
                 Value shape = Value::newArray(0);
                 TypeRef elem = t.element ? resolveType(*t.element) : TypeRef{};
-                shape.rawArray()->items.push_back(Value(int32_t(storeTypeOf(elem.kind))));
+                // Record elements start as copies of a prototype record.
+                auto leaf = [&](const TypeRef& lt) {
+                    TypeRef r = resolveType(lt);
+                    return r.kind == K::Record ? defaultValue(r) : Value(int32_t(storeOf(r)));
+                };
+                shape.rawArray()->items.push_back(leaf(elem));
                 for (size_t i = 1; i < t.bounds.size(); ++i) {
                     shape.rawArray()->items.push_back(Value(int64_t(t.bounds[i].low)));
                     shape.rawArray()->items.push_back(Value(int64_t(t.bounds[i].high)));
@@ -485,8 +978,7 @@ void Compiler::initVar(int reg, const TypeRef& tIn, SourcePos p)
                 // Element arrays with their own static bounds (array of array[..]).
                 if (elem.kind == K::Array && !elem.bounds.empty() && t.bounds.size() == 1) {
                     TypeRef inner = elem;
-                    shape.rawArray()->items[0] = Value(int32_t(inner.element ? storeTypeOf(resolveType(*inner.element).kind)
-                                                                             : StoreType::Variant));
+                    shape.rawArray()->items[0] = inner.element ? leaf(*inner.element) : Value(int32_t(StoreType::Variant));
                     for (auto& bb : inner.bounds) {
                         shape.rawArray()->items.push_back(Value(int64_t(bb.low)));
                         shape.rawArray()->items.push_back(Value(int64_t(bb.high)));
@@ -505,22 +997,38 @@ void Compiler::initVar(int reg, const TypeRef& tIn, SourcePos p)
     (void)p;
 }
 
+// The code that sets a constant's variable (a typed array or record constant, or a
+// constant of a run-time expression).
+void Compiler::initConst(ConstDecl& c, int reg)
+{
+    using K = TypeRef::Kind;
+    TypeRef t = resolveType(c.type);
+    if (t.kind == K::Array || t.kind == K::Record) {
+        put(Instr::withSbx(Op::LoadK, uint16_t(reg), constant(aggregateValue(t, *c.value))));
+        put(Instr{Op::CopyArray, uint16_t(reg), uint16_t(reg), 0});
+        return;
+    }
+    if (t.kind == K::Set) setExpr(*c.value, reg);
+    else exprTo(*c.value, reg);
+    if (t.kind != K::Variant) convertIn(reg, storeOf(t));
+}
+
 void Compiler::declareLocals(std::vector<ConstDecl>& consts, std::vector<VarDecl>& vars, std::vector<TypeDecl>& types)
 {
-    (void)types;
+    for (auto& t : types) declareTypeNames(t.type, mFs->names);
+    for (auto& t : types) checkType(t.type);
     for (auto& c : consts) {
-        bool ok = false;
-        Value v = foldConst(*c.value, ok);
+        if (mFs->names.contains(foldCase(c.name))) fail(c.pos, QStringLiteral("Identifier redeclared: '%1'").arg(c.name));
         Symbol s;
-        if (ok) {
-            s.kind = Symbol::Kind::Const;
-            s.constValue = v;
-        } else {
+        if (!declareConst(c, s)) {
             s.kind = Symbol::Kind::Local;
             s.index = allocReg();
             s.depth = mFs->depth;
+            s.readOnly = true;
             mFs->firstTemp = mFs->freeReg;
-            exprTo(*c.value, s.index);
+            mFs->fn->locals.push_back(LocalInfo{c.name, uint16_t(s.index), s.type, false});
+            mLine = c.pos.line;
+            initConst(c, s.index);
         }
         mFs->names.insert(foldCase(c.name), s);
     }
@@ -532,7 +1040,7 @@ void Compiler::declareLocals(std::vector<ConstDecl>& consts, std::vector<VarDecl
         s.index = allocReg();
         s.depth = mFs->depth;
         s.typeRef = &v.type;
-        s.type = storeTypeOf(resolveType(v.type).kind);
+        s.type = storeOf(v.type);
         mFs->firstTemp = mFs->freeReg;
         mFs->names.insert(key, s);
         mFs->fn->locals.push_back(LocalInfo{v.name, uint16_t(s.index), s.type, false});
@@ -646,7 +1154,7 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
         s.depth = fs.depth;
         s.typeRef = &p.type;
         TypeRef resolved = resolveType(p.type);
-        s.type = storeTypeOf(resolved.kind);
+        s.type = storeOf(resolved);
         s.byRef = takesReference(r, pi);
         fs.names.insert(key, s);
         f.paramByRef.push_back(s.byRef);
@@ -668,6 +1176,9 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
                 // A static array passed by value is a copy.
                 put(Instr{Op::CopyArray, uint16_t(s.index), uint16_t(s.index), 0});
             }
+        } else if (resolved.kind == TypeRef::Kind::Record && p.mode == ParamMode::Value) {
+            // A record passed by value is the routine's own copy.
+            put(Instr{Op::CopyArray, uint16_t(s.index), uint16_t(s.index), 0});
         }
     }
     // An out parameter of a managed type (text, variant, dynamic array) starts
@@ -685,7 +1196,7 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
         s.index = allocReg();
         s.depth = fs.depth;
         s.typeRef = &r.resultType;
-        s.type = storeTypeOf(resolveType(r.resultType).kind);
+        s.type = storeOf(r.resultType);
         f.resultReg = s.index;
         fs.names.insert(QStringLiteral("result"), s);
         f.locals.push_back(LocalInfo{QStringLiteral("Result"), uint16_t(s.index), s.type, false});
@@ -759,7 +1270,8 @@ void Compiler::compileUnitMain(uint16_t u)
         Symbol s = mUnitNames[u].value(foldCase(c.name));
         if (s.kind != Symbol::Kind::Global) continue;
         int t = allocReg();
-        exprTo(*c.value, t);
+        mLine = c.pos.line;
+        initConst(c, t);
         put(Instr::withSbx(Op::SetGlobal, uint16_t(t), s.index));
         mFs->freeReg = 0;
     }
@@ -807,6 +1319,186 @@ void Compiler::compile(int mainIndex)
 }
 
 // {===== Names
+
+// The declared type of an expression where the declarations tell it (variables,
+// their elements and fields, function results, typecasts, literals), else Variant.
+TypeRef Compiler::typeOf(Expr& e)
+{
+    using K = TypeRef::Kind;
+    TypeRef none;
+    if (lang() != Language::Pascal) return none;
+    switch (e.kind) {
+    case ExprKind::Literal: {
+        TypeRef t;
+        switch (e.value.kind()) {
+        case ValueKind::Integer: t.kind = K::Integer; break;
+        case ValueKind::Int64: t.kind = K::Int64; break;
+        case ValueKind::Double: t.kind = K::Double; break;
+        case ValueKind::Boolean: t.kind = K::Boolean; break;
+        case ValueKind::String: t.kind = e.isCharLiteral ? K::Char : K::String; break;
+        default: break;
+        }
+        return t;
+    }
+    case ExprKind::Name: {
+        std::optional<Symbol> s = lookup(e.name, e.pos);
+        if (!s) return none;
+        if (s->kind == Symbol::Kind::Routine) {
+            Routine& r = *mRoutines[size_t(s->index)].decl;
+            return r.isFunction ? resolveType(r.resultType) : none;
+        }
+        if (s->typeRef) return resolveType(*s->typeRef);
+        TypeRef t;
+        switch (s->type) {
+        case StoreType::Integer: t.kind = K::Integer; break;
+        case StoreType::Char: t.kind = K::Char; break;
+        case StoreType::Set: t.kind = K::Set; break;
+        default:
+            if (s->kind == Symbol::Kind::Const) {
+                Expr lit(ExprKind::Literal, e.pos);
+                lit.value = s->constValue;
+                return typeOf(lit);
+            }
+            break;
+        }
+        return t;
+    }
+    case ExprKind::Index: {
+        if (e.object->kind == ExprKind::Member && typeOf(*e.object->object).kind != K::Record) return none;
+        TypeRef t = typeOf(*e.object);
+        size_t dim = 0;
+        for (size_t i = 0; i < e.args.size(); ++i) {
+            if (t.kind == K::String) {
+                t = TypeRef{};
+                t.kind = K::Char;
+                continue;
+            }
+            if (t.kind != K::Array || !t.element) return none;
+            if (dim + 1 < t.bounds.size()) {
+                ++dim;
+                continue;
+            }
+            t = resolveType(*t.element);
+            dim = 0;
+        }
+        if (dim > 0) {
+            // Part of a multi-dimensional array's dimensions: the rest of the array.
+            TypeRef rest = t;
+            rest.bounds.erase(rest.bounds.begin(), rest.bounds.begin() + std::ptrdiff_t(dim));
+            return rest;
+        }
+        return t;
+    }
+    case ExprKind::Member: {
+        TypeRef t = typeOf(*e.object);
+        if (t.kind != K::Record) return none;
+        for (auto& f : t.fields)
+            if (f.name.compare(e.name, Qt::CaseInsensitive) == 0) return resolveType(*f.type);
+        return none;
+    }
+    case ExprKind::Call: {
+        if (e.object->kind != ExprKind::Name) return none;
+        QString key = foldCase(e.object->name);
+        if (e.args.size() == 1) {
+            if (auto cast = typeNamed(*e.object)) return resolveType(*cast);
+            if (key == u"succ" || key == u"pred" || key == u"high" || key == u"low") {
+                if (auto t = typeNamed(*e.args[0])) return resolveType(*t);
+                TypeRef t = typeOf(*e.args[0]);
+                if (key == u"high" || key == u"low") {
+                    if (t.kind == K::Array) {
+                        TypeRef i;
+                        if (!t.bounds.empty() && t.bounds[0].indexType) return resolveType(*t.bounds[0].indexType);
+                        i.kind = K::Integer;
+                        return i;
+                    }
+                    if (!ordinalRange(t).ordinal) return none;
+                }
+                return t;
+            }
+            if (key == u"chr" || key == u"upcase") {
+                TypeRef t;
+                t.kind = K::Char;
+                return t;
+            }
+            if (key == u"ord") {
+                TypeRef t;
+                t.kind = K::Integer;
+                return t;
+            }
+        }
+        std::optional<Symbol> s = lookup(e.object->name, e.pos);
+        if (s && s->kind == Symbol::Kind::Routine) {
+            int idx = s->overloads.size() > 1 ? pickOverload(*s, e.args, e.pos) : s->index;
+            Routine& r = *mRoutines[size_t(idx)].decl;
+            return r.isFunction ? resolveType(r.resultType) : none;
+        }
+        return none;
+    }
+    case ExprKind::SetLiteral: {
+        TypeRef t;
+        t.kind = K::Set;
+        return t;
+    }
+    case ExprKind::Unary: {
+        TypeRef t = typeOf(*e.object);
+        if (e.unOp == UnaryOp::Not && (t.kind == K::Boolean || ordinalRange(t).ordinal)) return t;
+        if (e.unOp != UnaryOp::Not && (t.kind == K::Double || t.kind == K::Int64)) return t;
+        if (e.unOp != UnaryOp::Not && ordinalRange(t).ordinal) {
+            TypeRef i;
+            i.kind = K::Integer;
+            return i;
+        }
+        return none;
+    }
+    case ExprKind::Binary: {
+        TypeRef t;
+        switch (e.binOp) {
+        case BinaryOp::Eq: case BinaryOp::Ne: case BinaryOp::Lt: case BinaryOp::Le: case BinaryOp::Gt:
+        case BinaryOp::Ge: case BinaryOp::In: case BinaryOp::Is:
+            t.kind = K::Boolean;
+            return t;
+        default: break;
+        }
+        TypeRef a = typeOf(*e.object), b = typeOf(*e.right);
+        if (a.kind == K::Set || b.kind == K::Set) return a.kind == K::Set ? a : b;
+        StoreType x = storeOf(a), y = storeOf(b);
+        if (e.binOp == BinaryOp::Divide) {
+            t.kind = K::Double;
+            return t;
+        }
+        if ((x == StoreType::Double && (isIntegerType(y) || y == StoreType::Double))
+            || (y == StoreType::Double && isIntegerType(x))) {
+            t.kind = K::Double;
+            return t;
+        }
+        if ((x == StoreType::String || x == StoreType::Char) && (y == StoreType::String || y == StoreType::Char)
+            && e.binOp == BinaryOp::Add) {
+            t.kind = K::String;
+            return t;
+        }
+        if (x == StoreType::Boolean && y == StoreType::Boolean) {
+            t.kind = K::Boolean;
+            return t;
+        }
+        if (isIntegerType(x) && isIntegerType(y)) t.kind = integerResult(x, y) == StoreType::Int64 ? K::Int64
+                                                        : integerResult(x, y) == StoreType::Cardinal ? K::Cardinal
+                                                                                                    : K::Integer;
+        return t;
+    }
+    default: return none;
+    }
+}
+
+// The type Delphi computes an integer operation in: Integer for the types that fit,
+// Cardinal for two unsigned operands of which one is Cardinal, else Int64.
+StoreType Compiler::integerResult(StoreType a, StoreType b)
+{
+    auto unsignedType = [](StoreType t) { return t == StoreType::Byte || t == StoreType::Word || t == StoreType::Cardinal; };
+    if (a == StoreType::Int64 || b == StoreType::Int64) return StoreType::Int64;
+    if (a == StoreType::Cardinal || b == StoreType::Cardinal)
+        return unsignedType(a) && unsignedType(b) ? StoreType::Cardinal : StoreType::Int64;
+    return StoreType::Integer;
+}
 
 std::optional<Symbol> Compiler::lookup(const QString& name, SourcePos p)
 {
@@ -1004,6 +1696,16 @@ int Compiler::exprImpl(Expr& e, int dest)
                 return callNative(m, e.name, none, dest, e.pos);
             }
         }
+        TypeRef ot = typeOf(*e.object);
+        if (ot.kind == TypeRef::Kind::Record) {
+            // A record field: an element of the record's field list.
+            int f = fieldIndex(ot, e.name, e.pos);
+            int base = expr(*e.object);
+            int r = dest >= 0 ? dest : isTemp(base) ? base : allocReg();
+            put(Instr{Op::GetIndex, uint16_t(r), uint16_t(base), uint16_t(kConstBit | constant(Value(int32_t(f))))});
+            mLastType = storeOf(*ot.fields[size_t(f)].type);
+            return r;
+        }
         int base = allocReg();
         exprTo(*e.object, base);
         int r = dest >= 0 ? dest : base;
@@ -1024,6 +1726,12 @@ int Compiler::exprImpl(Expr& e, int dest)
         mLastType = e.unOp == UnaryOp::Not && t == StoreType::Boolean ? StoreType::Boolean
                     : e.unOp == UnaryOp::Neg && t == StoreType::Double ? StoreType::Double
                                                                         : StoreType::Variant;
+        if (e.unOp == UnaryOp::Not && isIntegerType(t)) {
+            // `not` keeps its operand's type: not of a Byte 5 is the Byte 250.
+            if (t == StoreType::Byte || t == StoreType::Word || t == StoreType::Cardinal)
+                put(Instr{Op::Conv, uint16_t(r), uint16_t(t), 0});
+            mLastType = t;
+        }
         return r;
     }
     case ExprKind::Binary: return binary(e, dest);
@@ -1088,7 +1796,7 @@ int Compiler::nameValue(Expr& e, int dest)
     }
     case Symbol::Kind::Routine: {
         std::vector<ExprPtr> none;
-        return callRoutine(s.index, none, dest, e.pos);
+        return callRoutine(s.overloads.size() > 1 ? pickOverload(s, none, e.pos) : s.index, none, dest, e.pos);
     }
     case Symbol::Kind::Native: {
         std::vector<ExprPtr> none;
@@ -1100,7 +1808,7 @@ int Compiler::nameValue(Expr& e, int dest)
 
 int Compiler::indexValue(Expr& e, int dest)
 {
-    if (e.object->kind == ExprKind::Member) {
+    if (e.object->kind == ExprKind::Member && typeOf(*e.object->object).kind != TypeRef::Kind::Record) {
         // obj.Prop[i, j]: an indexed property read.
         Expr& m = *e.object;
         int base = allocReg();
@@ -1120,13 +1828,18 @@ int Compiler::indexValue(Expr& e, int dest)
     int r = obj;
     for (size_t i = 0; i < e.args.size(); ++i) {
         int mark = mFs->freeReg;
-        int idx = rk(*e.args[i]);
+        int idx = indexOperand(*e.args[i]);
         mFs->freeReg = mark;
         int out = (i + 1 == e.args.size() && dest >= 0) ? dest : (isTemp(r) ? r : allocReg());
         put(Instr{Op::GetIndex, uint16_t(out), uint16_t(r), uint16_t(idx)});
         r = out;
     }
     mLastType = objType == StoreType::String ? StoreType::String : StoreType::Variant;
+    if (lang() == Language::Pascal && objType == StoreType::String && e.args.size() == 1) mLastType = StoreType::Char;
+    if (lang() == Language::Pascal && objType != StoreType::String) {
+        StoreType et = storeOf(typeOf(e));
+        if (et != StoreType::Variant) mLastType = et;
+    }
     return r;
 }
 
@@ -1146,7 +1859,7 @@ int Compiler::callRoutine(int routine, std::vector<ExprPtr>& args, int dest, Sou
     for (size_t i = 0; i < r.params.size(); ++i) {
         int reg = allocReg();
         ParamDecl& prm = r.params[i];
-        StoreType t = storeTypeOf(resolveType(prm.type).kind);
+        StoreType t = storeOf(prm.type);
         if (i < args.size()) {
             bool byRef = prm.mode == ParamMode::Var || prm.mode == ParamMode::Out;
             Expr& a = *args[i];
@@ -1171,7 +1884,8 @@ int Compiler::callRoutine(int routine, std::vector<ExprPtr>& args, int dest, Sou
                         && (lang() != Language::Basic || v->native.prop->setter)))
                     copyBack.push_back(i);
             }
-            exprTo(a, reg);
+            if (storeOf(prm.type) == StoreType::Set) setExpr(a, reg);
+            else exprTo(a, reg);
         } else {
             exprTo(*prm.defaultValue, reg);
         }
@@ -1187,7 +1901,7 @@ int Compiler::callRoutine(int routine, std::vector<ExprPtr>& args, int dest, Sou
         mFs->freeReg = mark;
     }
     mFs->freeReg = base + 1;
-    mLastType = r.isFunction ? storeTypeOf(resolveType(r.resultType).kind) : StoreType::Variant;
+    mLastType = r.isFunction ? storeOf(r.resultType) : StoreType::Variant;
     if (dest >= 0 && dest != base) {
         put(Instr{Op::Move, uint16_t(dest), uint16_t(base), 0});
         mFs->freeReg = base;
@@ -1341,9 +2055,12 @@ int Compiler::callNative(const Engine::GlobalMember& m, const QString& name, std
                         el = resolveType(*el.element);
                         ++levels;
                     }
-                    StoreType st = storeTypeOf(el.kind);
+                    StoreType st = storeOf(el);
+                    // Record elements start as copies of a prototype record: K[(c >> 4) - 1].
+                    int proto = el.kind == TypeRef::Kind::Record ? constant(defaultValue(el)) + 1 : 0;
+                    if (proto >= 4096 || levels > 15) fail(a.pos, QStringLiteral("Routine too large"));
                     if (st != StoreType::Variant || levels > 0)
-                        put(Instr{Op::FillEmpty, uint16_t(base + 1), uint16_t(st), uint16_t(levels)});
+                        put(Instr{Op::FillEmpty, uint16_t(base + 1), uint16_t(st), uint16_t(levels | (proto << 4))});
                 }
             }
         }
@@ -1396,6 +2113,11 @@ int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int de
                 return dest >= 0 ? dest : allocReg();
             }
         }
+        if (lang() == Language::Pascal) {
+            bool done = false;
+            int r = ordinalBuiltin(key, callee, args, dest, p, done);
+            if (done) return r;
+        }
         std::optional<Symbol> own = (key == u"inc" || key == u"dec") ? lookup(callee.name, p) : std::nullopt;
         if ((key == u"inc" || key == u"dec") && (!own || own->kind == Symbol::Kind::Native)) {
             if (args.empty() || args.size() > 2) fail(p, QStringLiteral("Wrong number of parameters specified for call to \"%1\"").arg(quoteText(callee.name)));
@@ -1416,12 +2138,18 @@ int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int de
                 mFs->freeReg = mark;
             }
             int t = allocReg();
+            StoreType st = storeOf(typeOf(*args[0]));
             exprTo(*args[0], t);
             StoreType vt = mLastType;
+            bool ordinal = st == StoreType::Char || st == StoreType::Boolean;
+            if (ordinal) put(Instr{Op::Conv, uint16_t(t), uint16_t(StoreType::Ordinal), 0});
             int amount = args.size() == 2 ? rk(*args[1]) : (kConstBit | constant(Value(int32_t(1))));
-            put(Instr{key == u"inc" ? Op::Add : Op::Sub, uint16_t(t), uint16_t(t), uint16_t(amount)});
+            Op op = key == u"inc" ? Op::Add : Op::Sub;
+            if (st == StoreType::Int64 || st == StoreType::Cardinal) op = key == u"inc" ? Op::AddI64 : Op::SubI64;
+            put(Instr{op, uint16_t(t), uint16_t(t), uint16_t(amount)});
             mLastType = StoreType::Variant;
-            if (vt == StoreType::Integer || vt == StoreType::Int64) convertIn(t, vt);
+            if (ordinal || (isIntegerType(st) && st != StoreType::Integer)) ordToStore(t, st);
+            else if (vt == StoreType::Integer || vt == StoreType::Int64) convertIn(t, vt);
             storeReg(*args[0], t);
             mFs->freeReg = mark;
             return dest >= 0 ? dest : t;
@@ -1441,7 +2169,8 @@ int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int de
                 if (mRoutines[i].decl == mFs->routine) return callRoutine(int(i), args, dest, p);
         }
         switch (s.kind) {
-        case Symbol::Kind::Routine: return callRoutine(s.index, args, dest, p);
+        case Symbol::Kind::Routine:
+            return callRoutine(s.overloads.size() > 1 ? pickOverload(s, args, p) : s.index, args, dest, p);
         case Symbol::Kind::Native: return callNative(s.native, callee.name, args, dest, p);
         default: {
             // A variable with arguments: Basic's a(i), or calling a function result.
@@ -1508,6 +2237,205 @@ int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int de
     return dest >= 0 ? dest : r;
 }
 
+// The standard routines that work on any ordinal type or on sets, compiled in place:
+// Ord, Succ, Pred, High, Low of types and ordinal values, typecasts, Include, Exclude.
+int Compiler::ordinalBuiltin(const QString& key, Expr& callee, std::vector<ExprPtr>& args, int dest, SourcePos p,
+                             bool& done)
+{
+    using K = TypeRef::Kind;
+    done = false;
+    std::optional<Symbol> own = lookup(callee.name, p);
+    if (own && own->kind != Symbol::Kind::Native) return -1;
+    if (args.size() == 1) {
+        if (auto cast = typeNamed(callee)) {
+            done = true;
+            return typecast(resolveType(*cast), *args[0], dest, p);
+        }
+    }
+    auto result = [&](int r) {
+        done = true;
+        if (dest >= 0 && r != dest) {
+            put(Instr{Op::Move, uint16_t(dest), uint16_t(r), 0});
+            return dest;
+        }
+        return r;
+    };
+    if ((key == u"high" || key == u"low") && args.size() == 1) {
+        Value v;
+        TypeRef t = typeOf(*args[0]);
+        std::optional<TypeRef> named = typeNamed(*args[0]);
+        if (named || (t.kind != K::Array && t.kind != K::String && ordinalRange(t).ordinal)) {
+            OrdinalRange r = ordinalRange(named ? *named : t);
+            if (!r.ordinal) fail(args[0]->pos, QStringLiteral("Ordinal type required"));
+            int64_t x = key == u"high" ? r.high : r.low;
+            v = r.store == StoreType::Char ? Value(QString(QChar(char16_t(x)))) : r.store == StoreType::Boolean ? Value(x != 0)
+                : x >= INT32_MIN && x <= INT32_MAX ? Value(int32_t(x)) : Value(int64_t(x));
+        } else if (t.kind == K::Array && !t.bounds.empty() && t.bounds[0].indexType) {
+            // A static array's bounds are its index type's values (High of array['a'..'z'] is 'z').
+            OrdinalRange r = ordinalRange(*t.bounds[0].indexType);
+            int64_t x = key == u"high" ? t.bounds[0].high : t.bounds[0].low;
+            v = r.store == StoreType::Char ? Value(QString(QChar(char16_t(x)))) : r.store == StoreType::Boolean ? Value(x != 0)
+                                                                                                               : Value(int32_t(x));
+        } else {
+            return -1;
+        }
+        Expr lit(ExprKind::Literal, p);
+        lit.value = v;
+        lit.isCharLiteral = v.isString();
+        int r = expr(lit, dest);
+        if (v.isString()) mLastType = StoreType::Char;
+        done = true;
+        return r;
+    }
+    if ((key == u"ord" || key == u"succ" || key == u"pred") && args.size() == 1) {
+        TypeRef t = typeOf(*args[0]);
+        StoreType st = storeOf(t);
+        if (key != u"ord" && !ordinalRange(t).ordinal) return -1;
+        int r = dest >= 0 && isTemp(dest) ? dest : allocReg();
+        exprTo(*args[0], r);
+        put(Instr{Op::Conv, uint16_t(r), uint16_t(StoreType::Ordinal), 0});
+        if (key == u"ord") {
+            mLastType = st == StoreType::Int64 || st == StoreType::Cardinal ? StoreType::Variant : StoreType::Integer;
+            return result(r);
+        }
+        Op op = key == u"succ" ? Op::Add : Op::Sub;
+        if (st == StoreType::Int64 || st == StoreType::Cardinal) op = key == u"succ" ? Op::AddI64 : Op::SubI64;
+        put(Instr{op, uint16_t(r), uint16_t(r), uint16_t(kConstBit | constant(Value(int32_t(1))))});
+        ordToStore(r, st);
+        mLastType = st;
+        return result(r);
+    }
+    if (key == u"chr" && args.size() == 1) {
+        int r = dest >= 0 && isTemp(dest) ? dest : allocReg();
+        exprTo(*args[0], r);
+        put(Instr{Op::Conv, uint16_t(r), uint16_t(StoreType::Char), 0});
+        mLastType = StoreType::Char;
+        return result(r);
+    }
+    if ((key == u"include" || key == u"exclude") && args.size() == 2) {
+        if (typeOf(*args[0]).kind != K::Set) fail(args[0]->pos, QStringLiteral("Set variable expected"));
+        int mark = mFs->freeReg;
+        int t = allocReg();
+        exprTo(*args[0], t);
+        int pair = allocReg();
+        allocReg();
+        exprTo(*args[1], pair);
+        put(Instr{Op::Move, uint16_t(pair + 1), uint16_t(pair), 0});
+        int one = allocReg();
+        put(Instr{Op::MakeSet, uint16_t(one), uint16_t(pair), 1});
+        put(Instr{key == u"include" ? Op::SetUnion : Op::SetDiff, uint16_t(t), uint16_t(t), uint16_t(one)});
+        mLastType = StoreType::Set;
+        storeReg(*args[0], t);
+        mFs->freeReg = mark;
+        done = true;
+        return dest >= 0 ? dest : t;
+    }
+    return -1;
+}
+
+// Type(x): a value of one ordinal type as another (Byte(300) = 44, Char(65) = 'A',
+// Integer('A') = 65, Boolean(1) = True, Cardinal(-1) = 4294967295).
+int Compiler::typecast(const TypeRef& to, Expr& arg, int dest, SourcePos p)
+{
+    (void)p;
+    StoreType target = storeOf(to);
+    StoreType from = storeOf(typeOf(arg));
+    int r = dest >= 0 && isTemp(dest) ? dest : allocReg();
+    exprTo(arg, r);
+    bool ordinalTarget = ordinalRange(to).ordinal;
+    if (ordinalTarget && (from == StoreType::Char || from == StoreType::Boolean) && target != from)
+        put(Instr{Op::Conv, uint16_t(r), uint16_t(StoreType::Ordinal), 0});
+    if (target != StoreType::Variant && target != StoreType::Object && target != StoreType::Array
+        && target != StoreType::Set && target != StoreType::Record && target != from)
+        put(Instr{Op::Conv, uint16_t(r), uint16_t(target), 0});
+    mLastType = target;
+    if (dest >= 0 && r != dest) {
+        put(Instr{Op::Move, uint16_t(dest), uint16_t(r), 0});
+        return dest;
+    }
+    return r;
+}
+
+// A set operand: set constructors become set values, anything else is evaluated.
+int Compiler::setExpr(Expr& e, int dest)
+{
+    if (e.kind == ExprKind::SetLiteral) return setLiteralSet(e, dest);
+    return exprTo(e, dest);
+}
+
+int Compiler::setLiteralSet(Expr& e, int dest)
+{
+    Value constant;
+    if (constSet(e, constant)) {
+        int r = dest >= 0 ? dest : allocReg();
+        put(Instr::withSbx(Op::LoadK, uint16_t(r), this->constant(constant)));
+        mLastType = StoreType::Set;
+        return r;
+    }
+    int mark = mFs->freeReg;
+    int base = mFs->freeReg;
+    for (auto& el : e.args) {
+        int lo = allocReg(), hi = allocReg();
+        if (el->kind == ExprKind::Binary && el->binOp == BinaryOp::In) {
+            exprTo(*el->object, lo);
+            exprTo(*el->right, hi);
+        } else {
+            exprTo(*el, lo);
+            put(Instr{Op::Move, uint16_t(hi), uint16_t(lo), 0});
+        }
+    }
+    int r = dest >= 0 ? dest : base;
+    put(Instr{Op::MakeSet, uint16_t(r), uint16_t(base), uint16_t(e.args.size())});
+    mFs->freeReg = dest >= 0 ? mark : base + 1;
+    mLastType = StoreType::Set;
+    return r;
+}
+
+// The routine an overloaded name means for these arguments: the one whose parameter
+// types the arguments' types match best (the same type, then a wider integer, then a
+// real; a Char for a string), among those taking this many arguments.
+int Compiler::pickOverload(const Symbol& s, std::vector<ExprPtr>& args, SourcePos p)
+{
+    std::vector<StoreType> argTypes;
+    for (auto& a : args) argTypes.push_back(a->kind == ExprKind::SetLiteral ? StoreType::Set : storeOf(typeOf(*a)));
+    auto cost = [&](StoreType a, StoreType prm) -> int {
+        if (a == prm) return 0;
+        if (prm == StoreType::Variant) return 20;
+        if (a == StoreType::Variant) return 10;
+        if (isIntegerType(a) && isIntegerType(prm)) return prm == StoreType::Int64 ? 2 : 1;
+        if (isIntegerType(a) && prm == StoreType::Double) return 3;
+        if (a == StoreType::Char && prm == StoreType::String) return 1;
+        if ((a == StoreType::Double && prm == StoreType::Date) || (a == StoreType::Date && prm == StoreType::Double)) return 1;
+        return -1;
+    };
+    int best = -1, bestCost = 0;
+    bool tie = false;
+    for (int idx : s.overloads) {
+        Routine& r = *mRoutines[size_t(idx)].decl;
+        size_t required = 0;
+        for (auto& prm : r.params)
+            if (!prm.defaultValue) ++required;
+        if (args.size() < required || args.size() > r.params.size()) continue;
+        int total = 0;
+        for (size_t i = 0; i < args.size() && total >= 0; ++i) {
+            int c = cost(argTypes[i], storeOf(r.params[i].type));
+            total = c < 0 ? -1 : total + c;
+        }
+        if (total < 0) continue;
+        if (best < 0 || total < bestCost) {
+            best = idx;
+            bestCost = total;
+            tie = false;
+        } else if (total == bestCost) {
+            tie = true;
+        }
+    }
+    QString name = mRoutines[size_t(s.overloads.front())].decl->name;
+    if (best < 0) fail(p, QStringLiteral("There is no overloaded version of '%1' that can be called with these arguments").arg(name));
+    if (tie) fail(p, QStringLiteral("Ambiguous overloaded call to '%1'").arg(name));
+    return best;
+}
+
 static Op binaryOpcode(BinaryOp op)
 {
     switch (op) {
@@ -1541,9 +2469,46 @@ static Op binaryOpcode(BinaryOp op)
 int Compiler::binary(Expr& e, int dest)
 {
     BinaryOp op = e.binOp;
+    using K = TypeRef::Kind;
+    if (lang() == Language::Pascal && op != BinaryOp::In
+        && (op == BinaryOp::Add || op == BinaryOp::Sub || op == BinaryOp::Mul || op == BinaryOp::Eq
+            || op == BinaryOp::Ne || op == BinaryOp::Le || op == BinaryOp::Ge)
+        && (typeOf(*e.object).kind == K::Set || typeOf(*e.right).kind == K::Set)) {
+        // Set operators: union, difference, intersection, equality and inclusion.
+        int mark = mFs->freeReg;
+        int a = allocReg(), b = allocReg();
+        setExpr(*e.object, a);
+        setExpr(*e.right, b);
+        mFs->freeReg = mark;
+        int r = dest >= 0 ? dest : allocReg();
+        switch (op) {
+        case BinaryOp::Add: put(Instr{Op::SetUnion, uint16_t(r), uint16_t(a), uint16_t(b)}); break;
+        case BinaryOp::Sub: put(Instr{Op::SetDiff, uint16_t(r), uint16_t(a), uint16_t(b)}); break;
+        case BinaryOp::Mul: put(Instr{Op::SetInter, uint16_t(r), uint16_t(a), uint16_t(b)}); break;
+        case BinaryOp::Le: put(Instr{Op::SetLe, uint16_t(r), uint16_t(a), uint16_t(b)}); break;
+        case BinaryOp::Ge: put(Instr{Op::SetLe, uint16_t(r), uint16_t(b), uint16_t(a)}); break;
+        default:
+            put(Instr{Op::SetEq, uint16_t(r), uint16_t(a), uint16_t(b)});
+            if (op == BinaryOp::Ne) put(Instr{Op::Not, uint16_t(r), uint16_t(r), 0});
+            break;
+        }
+        mLastType = op == BinaryOp::Add || op == BinaryOp::Sub || op == BinaryOp::Mul ? StoreType::Set : StoreType::Boolean;
+        return r;
+    }
+    if (op == BinaryOp::In && e.right->kind != ExprKind::SetLiteral) {
+        // x in s: a membership test of a set value.
+        int mark = mFs->freeReg;
+        int x = rk(*e.object);
+        int set = allocReg();
+        setExpr(*e.right, set);
+        mFs->freeReg = mark;
+        int r = dest >= 0 ? dest : allocReg();
+        put(Instr{Op::In, uint16_t(r), uint16_t(x), uint16_t(set)});
+        mLastType = StoreType::Boolean;
+        return r;
+    }
     if (op == BinaryOp::In) {
         // x in [a, b..c]: comparisons against each element.
-        if (e.right->kind != ExprKind::SetLiteral) fail(e.right->pos, QStringLiteral("Set expected"));
         int r = allocReg();
         int x = allocReg();
         exprTo(*e.object, x);
@@ -1599,7 +2564,23 @@ int Compiler::binary(Expr& e, int dest)
     StoreType rt = mLastType;
     mFs->freeReg = mark;
     int r = dest >= 0 ? dest : allocReg();
-    put(Instr{binaryOpcode(op), uint16_t(r), uint16_t(b), uint16_t(c)});
+    Op opcode = binaryOpcode(op);
+    // Integer arithmetic happens in Integer or Int64 as the operands' types say, and
+    // wraps as it does with overflow checks off.
+    StoreType intType = lang() == Language::Pascal && isIntegerType(lt) && isIntegerType(rt) ? integerResult(lt, rt)
+                                                                                             : StoreType::Variant;
+    if (intType != StoreType::Variant && (op == BinaryOp::Add || op == BinaryOp::Sub || op == BinaryOp::Mul)) {
+        if (intType == StoreType::Integer)
+            opcode = op == BinaryOp::Add ? Op::AddInt : op == BinaryOp::Sub ? Op::SubInt : Op::MulInt;
+        else
+            opcode = op == BinaryOp::Add ? Op::AddI64 : op == BinaryOp::Sub ? Op::SubI64 : Op::MulI64;
+    }
+    put(Instr{opcode, uint16_t(r), uint16_t(b), uint16_t(c)});
+    if (opcode != binaryOpcode(op)) {
+        if (intType == StoreType::Cardinal) put(Instr{Op::Conv, uint16_t(r), uint16_t(StoreType::Cardinal), 0});
+        mLastType = intType;
+        return r;
+    }
     auto num = [](StoreType t) { return t == StoreType::Integer || t == StoreType::Double || t == StoreType::Int64; };
     switch (op) {
     case BinaryOp::Eq: case BinaryOp::Ne: case BinaryOp::Lt: case BinaryOp::Le: case BinaryOp::Gt:
@@ -1615,7 +2596,11 @@ int Compiler::binary(Expr& e, int dest)
         break;
     case BinaryOp::Mod:
         // The remainder is never larger than its operands.
-        mLastType = lt == StoreType::Integer && rt == StoreType::Integer ? StoreType::Integer : StoreType::Variant;
+        mLastType = isInt32Type(lt) && isInt32Type(rt) ? StoreType::Integer : StoreType::Variant;
+        break;
+    case BinaryOp::And: case BinaryOp::Or: case BinaryOp::Xor:
+        mLastType = isInt32Type(lt) && isInt32Type(rt) ? StoreType::Integer
+                    : lt == StoreType::Boolean && rt == StoreType::Boolean ? StoreType::Boolean : StoreType::Variant;
         break;
     default: mLastType = StoreType::Variant; break;
     }
@@ -1712,6 +2697,7 @@ void Compiler::storeReg(Expr& target, int reg)
         }
     }
     case ExprKind::Member: {
+        if (isRecordPath(target)) return storePath(target, reg);
         int mark = mFs->freeReg;
         int obj = expr(*target.object);
         put(Instr{Op::SetProp, uint16_t(obj), uint16_t(constant(Value(target.name))), uint16_t(reg)});
@@ -1720,6 +2706,7 @@ void Compiler::storeReg(Expr& target, int reg)
     }
     case ExprKind::Call:
     case ExprKind::Index: {
+        if (target.kind == ExprKind::Index && isRecordPath(target)) return storePath(target, reg);
         if (target.object->kind == ExprKind::Member) {
             Expr& m = *target.object;
             int base = allocReg();
@@ -1762,7 +2749,7 @@ void Compiler::storeReg(Expr& target, int reg)
         int parent = -1, parentIdx = -1;
         for (size_t i = 0; i + 1 < chain.size(); ++i) {
             int m2 = mFs->freeReg;
-            int idx = rk(*chain[i]);
+            int idx = indexOperand(*chain[i]);
             bool last = i + 2 == chain.size();
             if (!last) mFs->freeReg = m2;
             int out = allocReg();
@@ -1774,7 +2761,7 @@ void Compiler::storeReg(Expr& target, int reg)
             container = out;
             writeBack = false;
         }
-        int idx = rk(*chain.back());
+        int idx = indexOperand(*chain.back());
         put(Instr{Op::SetIndex, uint16_t(container), uint16_t(idx), uint16_t(reg)});
         if (parent >= 0) put(Instr{Op::SetIndex, uint16_t(parent), uint16_t(parentIdx), uint16_t(container)});
         if (writeBack) storeReg(base, container);
@@ -1786,8 +2773,86 @@ void Compiler::storeReg(Expr& target, int reg)
     }
 }
 
+// A store target that goes through a record's field (r.x, a[i].x, r.list[2]) or into
+// a typed constant.
+bool Compiler::isRecordPath(Expr& target)
+{
+    if (lang() != Language::Pascal) return false;
+    for (Expr* e = &target; e; e = e->object.get()) {
+        if (e->kind == ExprKind::Member) {
+            if (typeOf(*e->object).kind == TypeRef::Kind::Record) return true;
+        } else if (e->kind == ExprKind::Name) {
+            std::optional<Symbol> s = lookup(e->name, e->pos);
+            return s && (s->readOnly || s->kind == Symbol::Kind::Const);
+        } else if (e->kind != ExprKind::Index) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Stores [reg] at the end of a path of indices and record fields: the containers on
+// the way are shared parts, so a store into the innermost one changes the variable.
+void Compiler::storePath(Expr& target, int reg)
+{
+    struct Step {
+        Expr* index = nullptr;   // an index expression, or null for a field
+        int field = 0;
+    };
+    std::vector<Step> steps;
+    Expr* root = &target;
+    while (root->kind == ExprKind::Index || root->kind == ExprKind::Member) {
+        if (root->kind == ExprKind::Member) {
+            TypeRef rt = typeOf(*root->object);
+            if (rt.kind != TypeRef::Kind::Record) fail(root->pos, QStringLiteral("Record expected before '.%1'").arg(root->name));
+            steps.push_back(Step{nullptr, fieldIndex(rt, root->name, root->pos)});
+        } else {
+            for (size_t i = root->args.size(); i > 0; --i) steps.push_back(Step{root->args[i - 1].get(), 0});
+        }
+        root = root->object.get();
+    }
+    std::reverse(steps.begin(), steps.end());
+    if (root->kind == ExprKind::Name) {
+        std::optional<Symbol> s = lookup(root->name, root->pos);
+        if (s && (s->readOnly || s->kind == Symbol::Kind::Const))
+            fail(target.pos, QStringLiteral("Cannot assign to the constant '%1'").arg(root->name));
+    }
+    int mark = mFs->freeReg;
+    int container = expr(*root);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        int m2 = mFs->freeReg;
+        int idx = steps[i].index ? indexOperand(*steps[i].index) : (kConstBit | constant(Value(int32_t(steps[i].field))));
+        if (i + 1 == steps.size()) {
+            put(Instr{Op::SetIndex, uint16_t(container), uint16_t(idx), uint16_t(reg)});
+            break;
+        }
+        mFs->freeReg = m2;
+        int out = allocReg();
+        put(Instr{Op::GetIndex, uint16_t(out), uint16_t(container), uint16_t(idx)});
+        container = out;
+    }
+    mFs->freeReg = mark;
+}
+
 void Compiler::assign(Expr& target, Expr& value)
 {
+    if (lang() == Language::Pascal && target.kind != ExprKind::Name) {
+        // An element or field: converted to its declared type; records and static
+        // arrays are values, so the store takes a copy.
+        TypeRef tt = typeOf(target);
+        using K = TypeRef::Kind;
+        int mark = mFs->freeReg;
+        int t = allocReg();
+        if (tt.kind == K::Set) setExpr(value, t);
+        else exprTo(value, t);
+        StoreType st = storeOf(tt);
+        convertIn(t, st);
+        if (tt.kind == K::Record || (tt.kind == K::Array && !tt.bounds.empty()))
+            put(Instr{Op::CopyArray, uint16_t(t), uint16_t(t), 0});
+        storeReg(target, t);
+        mFs->freeReg = mark;
+        return;
+    }
     if (target.kind == ExprKind::Name) {
         Symbol s = resolve(target.name, target.pos, true);
         if (value.kind == ExprKind::Nil && (s.kind == Symbol::Kind::Local || s.kind == Symbol::Kind::Global)
@@ -1811,8 +2876,18 @@ void Compiler::assign(Expr& target, Expr& value)
                    || (value.kind == ExprKind::Unary && value.unOp == UnaryOp::Plus && value.object->kind == ExprKind::Name);
         } else if (s.typeRef) {
             TypeRef t = resolveType(*s.typeRef);
-            copy = t.kind == TypeRef::Kind::Array && !t.bounds.empty();
+            copy = (t.kind == TypeRef::Kind::Array && !t.bounds.empty()) || t.kind == TypeRef::Kind::Record;
+            if (t.kind == TypeRef::Kind::Set && value.kind == ExprKind::SetLiteral) {
+                // A set constructor assigned to a set: built as a set, then stored.
+                int mark = mFs->freeReg;
+                int r = allocReg();
+                setLiteralSet(value, r);
+                storeReg(target, r);
+                mFs->freeReg = mark;
+                return;
+            }
         }
+        if (s.readOnly) fail(target.pos, QStringLiteral("Cannot assign to the constant '%1'").arg(target.name));
         if (s.kind == Symbol::Kind::Local && s.depth == mFs->depth && !s.byRef) {
             int r = expr(value, s.index);
             if (r != s.index) put(Instr{Op::Move, uint16_t(s.index), uint16_t(r), 0});
@@ -1957,6 +3032,7 @@ void Compiler::stmt(Stmt& s)
         }
         break;
     }
+    case StmtKind::With: withStmt(s); break;
     case StmtKind::OnError: put(Instr{Op::OnError, uint16_t(s.resumeNext ? 1 : 0), 0, 0}); break;
     case StmtKind::ReDim: {
         int t = allocReg();
@@ -1969,6 +3045,104 @@ void Compiler::stmt(Stmt& s)
     }
     }
     mFs->freeReg = mark;
+}
+
+namespace {
+ExprPtr cloneExpr(const Expr& e)
+{
+    auto c = std::make_unique<Expr>(e.kind, e.pos);
+    c->value = e.value;
+    c->name = e.name;
+    if (e.object) c->object = cloneExpr(*e.object);
+    if (e.right) c->right = cloneExpr(*e.right);
+    for (auto& a : e.args) c->args.push_back(cloneExpr(*a));
+    c->binOp = e.binOp;
+    c->unOp = e.unOp;
+    c->hasParens = e.hasParens;
+    c->isCharLiteral = e.isCharLiteral;
+    c->fieldNames = e.fieldNames;
+    return c;
+}
+
+// The names a `with` statement's body uses for fields of its records: name -> the
+// record expression, innermost record last.
+struct WithScope {
+    std::vector<std::pair<QStringList, const Expr*>> records;
+    const Expr* find(const QString& name, const QSet<QString>& shadow) const
+    {
+        QString key = name.toLower();
+        if (shadow.contains(key)) return nullptr;
+        for (size_t i = records.size(); i > 0; --i)
+            for (const QString& f : records[i - 1].first)
+                if (f.compare(name, Qt::CaseInsensitive) == 0) return records[i - 1].second;
+        return nullptr;
+    }
+};
+
+void withExpr(ExprPtr& e, const WithScope& w, const QSet<QString>& shadow)
+{
+    if (!e) return;
+    if (e->kind == ExprKind::Name) {
+        if (const Expr* rec = w.find(e->name, shadow)) {
+            auto m = std::make_unique<Expr>(ExprKind::Member, e->pos);
+            m->name = e->name;
+            m->object = cloneExpr(*rec);
+            e = std::move(m);
+        }
+        return;
+    }
+    withExpr(e->object, w, shadow);
+    withExpr(e->right, w, shadow);
+    for (auto& a : e->args) withExpr(a, w, shadow);
+}
+} // namespace
+
+// with r do body: the body's names of r's fields become r.field. Nested with
+// statements' own fields are left to them.
+void Compiler::withStmt(Stmt& s)
+{
+    WithScope scope;
+    for (auto& r : s.bounds) {
+        TypeRef t = typeOf(*r);
+        if (t.kind != TypeRef::Kind::Record) fail(r->pos, QStringLiteral("Record expected in 'with'"));
+        QStringList fields;
+        for (auto& f : t.fields) fields << f.name;
+        scope.records.emplace_back(fields, r.get());
+    }
+    std::function<void(Stmt&, const QSet<QString>&)> walk = [&](Stmt& st, const QSet<QString>& shadow) {
+        if (st.kind == StmtKind::With) {
+            for (auto& r : st.bounds) withExpr(r, scope, shadow);
+            // The inner records' fields are the inner statement's to resolve.
+            QSet<QString> inner = shadow;
+            for (auto& r : st.bounds) {
+                TypeRef t = typeOf(*r);
+                for (auto& f : t.fields) inner.insert(f.name.toLower());
+            }
+            if (st.thenPart) walk(*st.thenPart, inner);
+            return;
+        }
+        if (st.kind != StmtKind::For && st.kind != StmtKind::ForEach) withExpr(st.target, scope, shadow);
+        withExpr(st.expr, scope, shadow);
+        withExpr(st.limit, scope, shadow);
+        withExpr(st.step, scope, shadow);
+        for (auto& b : st.bounds) withExpr(b, scope, shadow);
+        for (auto& c : st.body) walk(*c, shadow);
+        if (st.thenPart) walk(*st.thenPart, shadow);
+        if (st.elsePart) walk(*st.elsePart, shadow);
+        for (auto& br : st.branches) {
+            for (auto& l : br.labels) {
+                withExpr(l.value, scope, shadow);
+                withExpr(l.high, scope, shadow);
+            }
+            if (br.body) walk(*br.body, shadow);
+        }
+        for (auto& h : st.handlers)
+            if (h.body) walk(*h.body, shadow);
+    };
+    if (s.thenPart) {
+        walk(*s.thenPart, {});
+        block(s.thenPart.get());
+    }
 }
 
 void Compiler::loopStmt(Stmt& s)
@@ -2012,18 +3186,31 @@ void Compiler::forStmt(Stmt& s)
     bool direct = sym.kind == Symbol::Kind::Local && sym.depth == mFs->depth && !sym.byRef;
     if (sym.kind == Symbol::Kind::Const || sym.kind == Symbol::Kind::Routine || sym.kind == Symbol::Kind::Native)
         fail(var.pos, QStringLiteral("Illegal counter variable"));
+    // Char and Boolean counters count their ordinal numbers in a hidden counter.
+    StoreType vt = sym.typeRef ? storeOf(*sym.typeRef) : sym.type;
+    bool byOrdinal = vt == StoreType::Char || vt == StoreType::Boolean;
+    if (byOrdinal) direct = false;
     int counter = direct ? sym.index : allocReg();
     int limit = allocReg();
     allocReg();   // step
     exprTo(*s.expr, counter);
     if (direct) convertIn(counter, sym.type);
+    if (byOrdinal) put(Instr{Op::Conv, uint16_t(counter), uint16_t(StoreType::Ordinal), 0});
     exprTo(*s.limit, limit);
+    if (byOrdinal) put(Instr{Op::Conv, uint16_t(limit), uint16_t(StoreType::Ordinal), 0});
     if (s.step) exprTo(*s.step, limit + 1);
     else put(Instr::withSbx(Op::LoadInt, uint16_t(limit + 1), s.downTo ? -1 : 1));
     put(Instr{Op::ForPrep, uint16_t(counter), uint16_t(limit), 0});
     int jSkip = emitJump();
     int top = here();
-    if (!direct) storeReg(var, counter);
+    if (byOrdinal) {
+        int v = allocReg();
+        put(Instr{Op::Move, uint16_t(v), uint16_t(counter), 0});
+        put(Instr{Op::Conv, uint16_t(v), uint16_t(vt), 0});
+        storeReg(var, v);
+    } else if (!direct) {
+        storeReg(var, counter);
+    }
     mFs->loops.push_back(LoopCtx{{}, {}, mFs->finallies.size(), Stmt::BreakOf::For});
     block(s.thenPart.get());
     LoopCtx loop = std::move(mFs->loops.back());

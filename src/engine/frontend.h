@@ -13,6 +13,8 @@ namespace tw::script {
 
 // [unitIndex] goes into every SourcePos; [unitName] names the unit in diagnostics
 // (and is the unit's name unless the source declares `program X` / `unit X`).
+// A built-in Pascal type's name (Integer, Byte, Char, string ...), any case.
+bool pascalBuiltinType(const QString& name, TypeRef::Kind& kind);
 std::unique_ptr<Unit> parsePascal(const QString& source, const QString& unitName,
                                   uint16_t unitIndex, std::vector<Diagnostic>& errors);
 

@@ -198,7 +198,7 @@ public:
             if (f < -1 || f >= int(p.functions.size())) damaged(QStringLiteral("unit main routine %1").arg(f));
         for (const GlobalInfo& g : p.globals) {
             if (g.unit >= units) damaged(QStringLiteral("global '%1' of unit %2").arg(g.name).arg(g.unit));
-            if (uint8_t(g.type) > uint8_t(StoreType::Array)) damaged(QStringLiteral("global '%1' type").arg(g.name));
+            if (uint8_t(g.type) > uint8_t(kLastStoreType)) damaged(QStringLiteral("global '%1' type").arg(g.name));
         }
         for (size_t i = 0; i < p.functions.size(); ++i) function(p.functions[i], units);
     }
@@ -230,7 +230,7 @@ private:
             if (line < 0 || line > kMaxLine) damaged(QStringLiteral("routine '%1' line %2").arg(f.name).arg(line));
         if (f.endLine < 0 || f.endLine > kMaxLine) damaged(QStringLiteral("routine '%1' end line").arg(f.name));
         for (const LocalInfo& l : f.locals)
-            if (l.reg >= f.numRegs || uint8_t(l.type) > uint8_t(StoreType::Array))
+            if (l.reg >= f.numRegs || uint8_t(l.type) > uint8_t(kLastStoreType))
                 damaged(QStringLiteral("routine '%1' local '%2'").arg(f.name, l.name));
         for (const HandlerEntry& h : f.handlers)
             if (h.start < 0 || h.start > h.end || size_t(h.end) > f.code.size() || h.target < 0
@@ -283,7 +283,6 @@ private:
         const Instr& i = f.code[pc];
         switch (i.op) {
         case Op::Nop:
-        case Op::In:        // a no-op in this VM (sets compile to comparisons)
         case Op::Return:
         case Op::Halt: return;
         case Op::Move:
@@ -319,7 +318,8 @@ private:
             if (i.c >= kMaxRegisters) bad(f, pc, QStringLiteral("outer register %1").arg(i.c));
             return;
         case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::IntDiv: case Op::Mod: case Op::Pow:
-        case Op::AddInt: case Op::SubInt: case Op::MulInt:
+        case Op::AddInt: case Op::SubInt: case Op::MulInt: case Op::AddI64: case Op::SubI64: case Op::MulI64:
+        case Op::In: case Op::SetUnion: case Op::SetDiff: case Op::SetInter: case Op::SetEq: case Op::SetLe:
         case Op::Concat: case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
         case Op::And: case Op::Or: case Op::Xor: case Op::Shl: case Op::Shr: case Op::Is:
             reg(f, pc, i.a); rk(f, pc, i.b); rk(f, pc, i.c);
@@ -362,15 +362,20 @@ private:
         case Op::Conv:
         case Op::FillEmpty:
             reg(f, pc, i.a);
-            if (i.b > uint16_t(StoreType::Array)) bad(f, pc, QStringLiteral("type %1").arg(i.b));
+            if (i.b > uint16_t(kLastStoreType)) bad(f, pc, QStringLiteral("type %1").arg(i.b));
+            if (i.op == Op::FillEmpty && (i.c >> 4) && !konst(f, pc, (i.c >> 4) - 1).isArray())
+                bad(f, pc, QStringLiteral("element prototype"));
             return;
         case Op::NewArray: reg(f, pc, i.a); rk(f, pc, i.b); rk(f, pc, i.c); return;
+        case Op::MakeSet: reg(f, pc, i.a); regs(f, pc, i.b, 2 * i.c); return;
         case Op::FillArray: {
             reg(f, pc, i.a);
             const Value& shape = konst(f, pc, i.c);
             if (!shape.isArray() || shape.rawArray()->items.empty()) bad(f, pc, QStringLiteral("array shape"));
-            for (const Value& el : shape.rawArray()->items)
-                if (!el.isNumber()) bad(f, pc, QStringLiteral("array shape"));
+            const auto& items = shape.rawArray()->items;
+            if (!items[0].isArray() && !items[0].isNumber()) bad(f, pc, QStringLiteral("array shape"));
+            for (size_t k = 1; k < items.size(); ++k)
+                if (!items[k].isNumber()) bad(f, pc, QStringLiteral("array shape"));
             return;
         }
         case Op::ReDim:

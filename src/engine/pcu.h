@@ -35,7 +35,7 @@ class Engine;
 
 namespace pcu {
 
-constexpr uint16_t kFormatVersion = 3;
+constexpr uint16_t kFormatVersion = 4;
 
 // Why a file was refused. The message starts with one of the three kinds a user
 // sees: "not a compiled script", "made by an incompatible version", "damaged".

@@ -5,6 +5,7 @@
 #include "rt/rterror.h"
 #include "rt/vbscript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -437,9 +438,36 @@ static QString oneChar(const Value& v)
     return v.toString().left(1);
 }
 
+// The ordinal number of a Char (its code), a Boolean (0 or 1) or a whole number.
+int64_t ordinalOf(const Value& v)
+{
+    switch (v.kind()) {
+    case ValueKind::Integer: return v.rawInt();
+    case ValueKind::Int64: return v.rawInt64();
+    case ValueKind::Boolean: return v.rawBool() ? 1 : 0;
+    case ValueKind::String:
+        if (v.rawString().size() != 1)
+            throw makeError(v.rawString().isEmpty() ? QStringLiteral("Ord of an empty string")
+                                                    : QStringLiteral("Ordinal type expected, found the text '%1'").arg(v.rawString()),
+                            "ERangeError");
+        return v.rawString()[0].unicode();
+    case ValueKind::Empty: return 0;
+    default: return v.toInt64();
+    }
+}
+
 Value convertTo(const Value& v, StoreType t)
 {
     switch (t) {
+    case StoreType::Byte: return Value(int32_t(uint8_t(uint64_t(ordinalOf(v)))));
+    case StoreType::ShortInt: return Value(int32_t(int8_t(uint8_t(uint64_t(ordinalOf(v))))));
+    case StoreType::Word: return Value(int32_t(uint16_t(uint64_t(ordinalOf(v)))));
+    case StoreType::SmallInt: return Value(int32_t(int16_t(uint16_t(uint64_t(ordinalOf(v))))));
+    case StoreType::Cardinal: return Value(int64_t(uint32_t(uint64_t(ordinalOf(v)))));
+    case StoreType::Ordinal: {
+        int64_t o = ordinalOf(v);
+        return o >= INT32_MIN && o <= INT32_MAX ? Value(int32_t(o)) : Value(o);
+    }
     case StoreType::Integer: {
         if (v.kind() == ValueKind::Integer) return v;
         if (v.kind() == ValueKind::Int64) return Value(int32_t(uint32_t(uint64_t(v.rawInt64()))));   // wraps like a 32-bit store
@@ -653,8 +681,14 @@ void markFixed(Value& arr)
 Value defaultOf(StoreType t)
 {
     switch (t) {
-    case StoreType::Integer: return Value(int32_t(0));
+    case StoreType::Integer:
+    case StoreType::Byte:
+    case StoreType::ShortInt:
+    case StoreType::Word:
+    case StoreType::SmallInt: return Value(int32_t(0));
+    case StoreType::Cardinal:
     case StoreType::Int64: return Value(int64_t(0));
+    case StoreType::Set: return Value::newArray(0);
     case StoreType::Double: return Value(0.0);
     case StoreType::Date: return Value::date(0);
     case StoreType::String:
@@ -665,35 +699,112 @@ Value defaultOf(StoreType t)
     }
 }
 
+Value copyArray(const Value& v);
+
 // Fills a static array: shape = [elemType, low2, high2, ...] for the inner dimensions.
+// An element type given as an array is the prototype of each element (records).
 void fillArray(Value& arr, const ArrayPart* shape, size_t dim)
 {
     if (!arr.isArray()) return;
-    StoreType elem = StoreType(shape->items[0].toInt());
+    const Value& proto = shape->items[0];
+    StoreType elem = proto.isArray() ? StoreType::Variant : StoreType(proto.toInt());
     for (Value& el : arr.rawArray()->items) {
         if (dim + 1 < shape->items.size()) {
             int64_t lo = shape->items[dim].toInt64(), hi = shape->items[dim + 1].toInt64();
             el = Value::newArray(hi - lo + 1, int32_t(lo));
             fillArray(el, shape, dim + 2);
         } else {
-            el = defaultOf(elem);
+            el = proto.isArray() ? copyArray(proto) : defaultOf(elem);
         }
     }
 }
 
 // After SetLength: new elements of a typed array take the element type's default;
-// new rows of an array of arrays ([levels] deep) are empty arrays.
-void fillEmpty(Value& arr, StoreType t, int levels)
+// new rows of an array of arrays ([levels] deep) are empty arrays. [proto], when
+// given, is the prototype record each new element of a record array copies.
+void fillEmpty(Value& arr, StoreType t, int levels, const Value* proto)
 {
     if (!arr.isArray()) return;
     for (Value& el : arr.rawArray()->items) {
         if (levels > 0) {
-            if (el.isArray()) fillEmpty(el, t, levels - 1);
+            if (el.isArray()) fillEmpty(el, t, levels - 1, proto);
             else if (el.isEmpty()) el = Value::newArray(0);
+        } else if (el.isEmpty() && proto) {
+            el = copyArray(*proto);
         } else if (el.isEmpty() && t != StoreType::Variant) {
             el = defaultOf(t);
         }
     }
+}
+
+// {===== Sets: ascending lists of ordinal numbers
+
+bool setHas(const std::vector<Value>& items, int64_t x)
+{
+    auto it = std::lower_bound(items.begin(), items.end(), x, [](const Value& a, int64_t b) { return a.toInt64() < b; });
+    return it != items.end() && it->toInt64() == x;
+}
+
+const std::vector<Value>& setItems(const Value& v)
+{
+    static const std::vector<Value> kNone;
+    if (v.isArray()) return v.rawArray()->items;
+    if (v.isEmpty()) return kNone;
+    throw makeError(QStringLiteral("Set expected, found %1").arg(Value::kindName(v.kind())), "EVariantInvalidOpError");
+}
+
+Value setOf(std::vector<int64_t>&& members)
+{
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    Value out = Value::newArray(0);
+    auto& items = out.rawArray()->items;
+    items.reserve(members.size());
+    for (int64_t m : members) items.push_back(Value(int32_t(m)));
+    return out;
+}
+
+// A set from [count] lo, hi pairs of ordinals (a single member has lo = hi). Set
+// members are 0..255, or for sets of Char any code (the compiler checks the types).
+Value makeSet(const Value* pairs, int count)
+{
+    std::vector<int64_t> members;
+    for (int i = 0; i < count; ++i) {
+        int64_t lo = ordinalOf(pairs[2 * i]), hi = ordinalOf(pairs[2 * i + 1]);
+        if (lo < 0 || hi > 65535)
+            throw makeError(QStringLiteral("Set member %1 out of range").arg(lo < 0 ? lo : hi), "ERangeError");
+        for (int64_t x = lo; x <= hi; ++x) members.push_back(x);
+    }
+    return setOf(std::move(members));
+}
+
+Value setOp(Op op, const Value& a, const Value& b)
+{
+    const auto& x = setItems(a);
+    const auto& y = setItems(b);
+    std::vector<int64_t> out;
+    switch (op) {
+    case Op::SetEq:
+    case Op::SetLe: {
+        if (op == Op::SetEq && x.size() != y.size()) return Value(false);
+        for (const Value& m : x)
+            if (!setHas(y, m.toInt64())) return Value(false);
+        return Value(true);
+    }
+    case Op::SetUnion:
+        for (const Value& m : x) out.push_back(m.toInt64());
+        for (const Value& m : y) out.push_back(m.toInt64());
+        break;
+    case Op::SetDiff:
+        for (const Value& m : x)
+            if (!setHas(y, m.toInt64())) out.push_back(m.toInt64());
+        break;
+    default:
+        for (const Value& m : x)
+            if (setHas(y, m.toInt64())) out.push_back(m.toInt64());
+        break;
+    }
+    return setOf(std::move(out));
 }
 
 Value copyArray(const Value& v)
@@ -741,6 +852,9 @@ Value flattenRows(const Value& v)
 }
 
 } // namespace
+
+Value makeSetValue(const Value* pairs, int count) { return makeSet(pairs, count); }
+Value copyArrayValue(const Value& v) { return copyArray(v); }
 
 // {===== The machine
 
@@ -1138,7 +1252,36 @@ void VM::execute(size_t entryDepth)
                     ++pc;
                     DISPATCH();
                 }
-                L_In: ++pc; DISPATCH();
+                L_In: {
+                    const Value& set = RK(ip->c);
+                    R[ip->a].setBool(set.isArray() && setHas(set.rawArray()->items, ordinalOf(RK(ip->b))));
+                    ++pc;
+                    DISPATCH();
+                }
+                L_MakeSet: {
+                    R[ip->a] = makeSet(&R[ip->b], ip->c);
+                    ++pc;
+                    DISPATCH();
+                }
+                L_SetUnion:
+                L_SetDiff:
+                L_SetInter:
+                L_SetEq:
+                L_SetLe: {
+                    Value r = setOp(ip->op, RK(ip->b), RK(ip->c));
+                    R[ip->a] = std::move(r);
+                    ++pc;
+                    DISPATCH();
+                }
+                L_AddI64:
+                L_SubI64:
+                L_MulI64: {
+                    uint64_t x = uint64_t(ordinalOf(RK(ip->b))), y = uint64_t(ordinalOf(RK(ip->c)));
+                    uint64_t r = ip->op == Op::AddI64 ? x + y : ip->op == Op::SubI64 ? x - y : x * y;
+                    R[ip->a] = Value(int64_t(r));
+                    ++pc;
+                    DISPATCH();
+                }
                 L_Not: {
                     const Value& x = RK(ip->b);
                     if (x.kind() == ValueKind::Boolean) R[ip->a].setBool(!x.rawBool());
@@ -1438,7 +1581,10 @@ void VM::execute(size_t entryDepth)
                     DISPATCH();
                 }
                 L_FillArray: fillArray(R[ip->a], K[ip->c].rawArray(), 1); ++pc; DISPATCH();
-                L_FillEmpty: fillEmpty(R[ip->a], StoreType(ip->b), ip->c); ++pc; DISPATCH();
+                L_FillEmpty:
+                    fillEmpty(R[ip->a], StoreType(ip->b), ip->c & 15, (ip->c >> 4) ? &K[(ip->c >> 4) - 1] : nullptr);
+                    ++pc;
+                    DISPATCH();
                 L_ReDim:
                 L_ReDimKeep: {
                     const int n = ip->c & ~kFixedArray;

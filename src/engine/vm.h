@@ -105,6 +105,11 @@ Value basicNot(const Value& a);
 // the other side to its own kind; True is -1; Empty is 0 or "".
 int basicCompare(const Value& a, const Value& b, bool litA, bool litB);
 Value convertTo(const Value& v, StoreType t);
+// The ordinal number of a Char (its code), a Boolean (0 or 1) or a whole number.
+int64_t ordinalOf(const Value& v);
+// A set of the ordinals in [count] lo, hi pairs; a deep copy of an array (records, static arrays).
+Value makeSetValue(const Value* pairs, int count);
+Value copyArrayValue(const Value& v);
 ScriptError makeError(const QString& message, const char* className = "Exception");
 
 } // namespace tw::script

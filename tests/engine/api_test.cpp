@@ -285,6 +285,42 @@ TEST_F(EngineApi, CompileErrorsQuoteSourceTextCutAndEscaped)
     }
 }
 
+TEST_F(EngineApi, DeclaredTypesMisusedAreCompileErrorsNamingTheLine)
+{
+    struct Row {
+        const char* source;
+        int line;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"type TT = record A: Integer; end;\nvar t: TT;\nbegin\n  t.B := 1;\nend.", 4, "Unknown record field 'B'"},
+        {"type TT = record A: Integer; end;\nvar t: TT;\nbegin\n  WriteLn(t.A);\n  WriteLn(t.Diameter);\nend.", 5,
+         "Unknown record field 'Diameter'"},
+        {"type\n  TBig = set of Integer;\nbegin end.", 2,
+         "Sets may have at most 256 elements: the base type's range -2147483648..2147483647 is too large"},
+        {"var s: set of 0..300;\nbegin end.", 1, "Sets may have at most 256 elements: the base type's range 0..300 is too large"},
+        {"const\n  A: array[1..3] of Integer = (1, 2);\nbegin end.", 2, "Number of elements (2) differs from declaration (3)"},
+        {"const\n  A: array[1..2] of Integer = (1, 2);\nbegin\n  A[1] := 5;\nend.", 4, "Cannot assign to the constant 'A'"},
+        {"type TR = record X: Integer; end;\nconst\n  C: TR = (Y: 1);\nbegin end.", 3, "Unknown record field 'Y'"},
+        {"procedure P(a: Integer); overload; begin end;\nprocedure P(a: Boolean); overload; begin end;\nbegin\n  P('x');\nend.", 4,
+         "There is no overloaded version of 'P' that can be called with these arguments"},
+        {"procedure P(a: Integer); overload; begin end;\nprocedure P(b: Integer); overload; begin end;\nbegin end.", 2,
+         "Overloaded routine 'P' declared twice with the same parameters"},
+        {"var i: Integer;\nbegin\n  with i do i := 1;\nend.", 3, "Record expected in 'with'"},
+        {"type TR = record A, B: Integer; A: Double; end;\nbegin end.", 1, "Duplicate identifier 'A'"},
+        {"var a: array[1..N] of Integer;\nbegin end.", 1, "Constant expression expected"},
+    };
+    engine.setOptionExplicit(true);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.source);
+        EXPECT_FALSE(engine.compile({SourceUnit{QStringLiteral("Unit1"), QString::fromUtf8(r.source), Language::Pascal}}));
+        ASSERT_TRUE(engine.lastError());
+        EXPECT_TRUE(engine.lastError()->compileTime);
+        EXPECT_EQ(engine.lastError()->message.toStdString(), r.message);
+        EXPECT_EQ(engine.lastError()->line, r.line);
+    }
+}
+
 TEST_F(EngineApi, OptionExplicitDecidesAboutUndeclaredNames)
 {
     engine.setOptionExplicit(false);

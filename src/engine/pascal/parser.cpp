@@ -131,6 +131,7 @@ private:
     void parseVarSection(std::vector<VarDecl>& out, bool unitLevel);
     void parseTypeSection(std::vector<TypeDecl>& out);
     TypeRef parseType();
+    ExprPtr parseTypedConstValue(bool aggregate);
     RoutinePtr parseRoutine();
     void parseParams(Routine& r);
 
@@ -237,7 +238,8 @@ void Parser::parseConstSection(std::vector<ConstDecl>& out)
         c.name = expectIdent();
         if (accept(Tok::Colon)) c.type = parseType();
         expect(Tok::Eq, "=");
-        c.value = parseExpr();
+        using K = TypeRef::Kind;
+        c.value = parseTypedConstValue(c.type.kind == K::Array || c.type.kind == K::Record || c.type.kind == K::Named);
         expect(Tok::Semi, ";");
         out.push_back(std::move(c));
     } while (mTok.kind == Tok::Ident && !isReserved());
@@ -283,39 +285,30 @@ void Parser::parseTypeSection(std::vector<TypeDecl>& out)
     } while (mTok.kind == Tok::Ident && !isReserved());
 }
 
-static int64_t literalBound(const Expr& e, bool& ok)
-{
-    if (e.kind == ExprKind::Literal && (e.value.kind() == ValueKind::Integer || e.value.kind() == ValueKind::Int64)) {
-        ok = true;
-        return e.value.rawInt64() * 0 + (e.value.kind() == ValueKind::Integer ? e.value.rawInt() : e.value.rawInt64());
-    }
-    if (e.kind == ExprKind::Unary && e.unOp == UnaryOp::Neg && e.object) {
-        int64_t v = literalBound(*e.object, ok);
-        return -v;
-    }
-    ok = false;
-    return 0;
-}
-
-// type := 'array' ['[' lo '..' hi {',' lo '..' hi} ']'] 'of' type | id
+// type := 'array' ['[' index {',' index} ']'] 'of' type | 'set' 'of' type
+//       | 'record' fields 'end' | '(' id {',' id} ')' | lo '..' hi | ['packed'] id
+// index := lo '..' hi | ordinal-type-name. Bounds stay expressions: named constants
+// and constant expressions are the compiler's to evaluate.
 TypeRef Parser::parseType()
 {
     DepthGuard guard(*this);
     TypeRef t;
     t.pos = pos();
+    using K = TypeRef::Kind;
+    acceptKw("packed");
     if (acceptKw("array")) {
-        t.kind = TypeRef::Kind::Array;
+        t.kind = K::Array;
         if (accept(Tok::LBracket)) {
             do {
-                Token at = mTok;
-                ExprPtr lo = parseExpr(2);
-                expect(Tok::DotDot, "..");
-                ExprPtr hi = parseExpr(2);
-                bool ok1 = false, ok2 = false;
-                int64_t l = literalBound(*lo, ok1), h = literalBound(*hi, ok2);
-                if (!ok1 || !ok2) failAt(at, QStringLiteral("Constant expression expected"));
-                if (h < l || h - l > 100000000) failAt(at, QStringLiteral("Invalid array bounds %1..%2").arg(l).arg(h));
-                t.bounds.push_back(TypeRef::Bound{l, h});
+                TypeRef::Bound b;
+                if (mTok.kind == Tok::Ident && !isReserved() && (mNext.kind == Tok::RBracket || mNext.kind == Tok::Comma)) {
+                    b.indexType = std::make_shared<TypeRef>(parseType());
+                } else {
+                    b.lowExpr = parseExpr(2);
+                    expect(Tok::DotDot, "..");
+                    b.highExpr = parseExpr(2);
+                }
+                t.bounds.push_back(std::move(b));
             } while (accept(Tok::Comma));
             expect(Tok::RBracket, "]");
         }
@@ -327,29 +320,52 @@ TypeRef Parser::parseType()
         }
         return t;
     }
+    if (acceptKw("set")) {
+        t.kind = K::Set;
+        expectKw("of");
+        t.element = std::make_shared<TypeRef>(parseType());
+        return t;
+    }
+    if (acceptKw("record")) {
+        t.kind = K::Record;
+        while (!isKw("end")) {
+            std::vector<std::pair<QString, SourcePos>> names;
+            do {
+                SourcePos p = pos();
+                names.emplace_back(expectIdent(), p);
+            } while (accept(Tok::Comma));
+            expect(Tok::Colon, ":");
+            auto ft = std::make_shared<TypeRef>(parseType());
+            for (auto& [n, p] : names) {
+                for (auto& f : t.fields)
+                    if (f.name.compare(n, Qt::CaseInsensitive) == 0)
+                        throw ParseFailure{Diagnostic{mUnitName, p.line, p.column,
+                                                      QStringLiteral("Duplicate identifier '%1'").arg(n)}};
+                t.fields.push_back(TypeRef::Field{n, ft, p});
+            }
+            if (!accept(Tok::Semi)) break;
+        }
+        expectKw("end");
+        return t;
+    }
+    if (accept(Tok::LParen)) {
+        t.kind = K::Enum;
+        do t.names.push_back(expectIdent());
+        while (accept(Tok::Comma));
+        expect(Tok::RParen, ")");
+        return t;
+    }
+    if (mTok.kind != Tok::Ident || isReserved() || mNext.kind == Tok::DotDot) {
+        // A subrange: 0..9, 'a'..'z', -5..5, Low..High of named constants.
+        t.kind = K::Subrange;
+        t.lowExpr = parseExpr(2);
+        expect(Tok::DotDot, "..");
+        t.highExpr = parseExpr(2);
+        return t;
+    }
     QString name = expectIdent();
     while (accept(Tok::Dot)) name = expectIdent();   // System.Integer
-    QString n = name.toLower();
-    using K = TypeRef::Kind;
-    if (n == u"integer" || n == u"longint" || n == u"smallint" || n == u"shortint" || n == u"byte"
-        || n == u"word" || n == u"cardinal" || n == u"longword")
-        t.kind = K::Integer;
-    else if (n == u"int64" || n == u"uint64" || n == u"nativeint")
-        t.kind = K::Int64;
-    else if (n == u"double" || n == u"real" || n == u"single" || n == u"extended" || n == u"currency")
-        t.kind = K::Double;
-    else if (n == u"string" || n == u"ansistring" || n == u"widestring" || n == u"unicodestring"
-             || n == u"shortstring")
-        t.kind = K::String;
-    else if (n == u"char" || n == u"widechar" || n == u"ansichar")
-        t.kind = K::Char;
-    else if (n == u"boolean")
-        t.kind = K::Boolean;
-    else if (n == u"tdatetime" || n == u"tdate" || n == u"ttime")
-        t.kind = K::Date;
-    else if (n == u"variant" || n == u"olevariant")
-        t.kind = K::Variant;
-    else {
+    if (!pascalBuiltinType(name, t.kind)) {
         t.kind = K::Named;   // a class name or a declared type; the compiler decides
         t.name = name;
     }
@@ -358,6 +374,29 @@ TypeRef Parser::parseType()
         expect(Tok::RBracket, "]");
     }
     return t;
+}
+
+// A typed constant's value: an expression, or for arrays and records a parenthesised
+// list: (1, 2, 3), ((1, 2), (3, 4)), (Number: 1; Name: 'T1').
+ExprPtr Parser::parseTypedConstValue(bool aggregate)
+{
+    DepthGuard guard(*this);
+    if (!aggregate || mTok.kind != Tok::LParen) return parseExpr();
+    auto e = std::make_unique<Expr>(ExprKind::Aggregate, pos());
+    advance();
+    if (mTok.kind == Tok::Ident && !isReserved() && mNext.kind == Tok::Colon) {
+        do {
+            if (isKw("end") || mTok.kind == Tok::RParen) break;
+            e->fieldNames.push_back(expectIdent());
+            expect(Tok::Colon, ":");
+            e->args.push_back(parseTypedConstValue(true));
+        } while (accept(Tok::Semi));
+    } else {
+        do e->args.push_back(parseTypedConstValue(true));
+        while (accept(Tok::Comma));
+    }
+    expect(Tok::RParen, ")");
+    return e;
 }
 
 // routine := ('procedure' | 'function') id ['(' params ')'] [':' type] ';'
@@ -381,10 +420,20 @@ RoutinePtr Parser::parseRoutine()
         r->resultType = parseType();
     }
     expect(Tok::Semi, ";");
+    // Directives: overload, inline (no meaning here), forward.
+    for (;;) {
+        if (acceptKw("overload")) r->isOverload = true;
+        else if (!acceptKw("inline")) break;
+        expect(Tok::Semi, ";");
+    }
     if (isKw("forward")) {
         advance();
         expect(Tok::Semi, ";");
         r->isForward = true;
+        if (acceptKw("overload")) {
+            r->isOverload = true;
+            expect(Tok::Semi, ";");
+        }
         return r;
     }
     for (;;) {
@@ -503,7 +552,15 @@ StmtPtr Parser::parseStatement()
         }
         if (isKw("end") || isKw("else") || isKw("until") || isKw("except") || isKw("finally"))
             return std::make_unique<Stmt>(StmtKind::Empty, p);
-        if (isKw("with")) fail(QStringLiteral("'with' statements are not supported"));
+        if (isKw("with")) {
+            advance();
+            auto s = std::make_unique<Stmt>(StmtKind::With, p);
+            do s->bounds.push_back(parseExpr());
+            while (accept(Tok::Comma));
+            expectKw("do");
+            s->thenPart = parseStatement();
+            return s;
+        }
         if (isReserved()) expected(QStringLiteral("statement"));
     }
     if (mTok.kind != Tok::Ident && mTok.kind != Tok::LParen)
@@ -885,6 +942,33 @@ void Parser::parseArgs(std::vector<ExprPtr>& args, Tok close, const char* closeT
 
 } // namespace
 } // namespace pascal
+
+bool pascalBuiltinType(const QString& name, TypeRef::Kind& kind)
+{
+    using K = TypeRef::Kind;
+    static const struct {
+        const char* name;
+        K kind;
+    } kTypes[] = {
+        {"integer", K::Integer}, {"longint", K::Integer}, {"byte", K::Byte}, {"uint8", K::Byte},
+        {"shortint", K::ShortInt}, {"int8", K::ShortInt}, {"word", K::Word}, {"uint16", K::Word},
+        {"smallint", K::SmallInt}, {"int16", K::SmallInt}, {"cardinal", K::Cardinal}, {"longword", K::Cardinal},
+        {"uint32", K::Cardinal}, {"int64", K::Int64}, {"uint64", K::Int64}, {"nativeint", K::Int64},
+        {"double", K::Double}, {"real", K::Double}, {"single", K::Double}, {"extended", K::Double},
+        {"currency", K::Double}, {"string", K::String}, {"ansistring", K::String}, {"widestring", K::String},
+        {"unicodestring", K::String}, {"shortstring", K::String}, {"char", K::Char}, {"widechar", K::Char},
+        {"ansichar", K::Char}, {"boolean", K::Boolean}, {"tdatetime", K::Date}, {"tdate", K::Date},
+        {"ttime", K::Date}, {"variant", K::Variant}, {"olevariant", K::Variant},
+    };
+    QString n = name.toLower();
+    for (const auto& t : kTypes) {
+        if (n == QLatin1String(t.name)) {
+            kind = t.kind;
+            return true;
+        }
+    }
+    return false;
+}
 
 std::unique_ptr<Unit> parsePascal(const QString& source, const QString& unitName, uint16_t unitIndex,
                                   std::vector<Diagnostic>& errors)
