@@ -693,7 +693,6 @@ void Compiler::declareUnit(uint16_t u)
     auto& names = mUnitNames[u];
     mUnit = u;
     for (auto& t : unit.types) declareTypeNames(t.type, names);
-    for (auto& t : unit.types) checkType(t.type);
     for (auto& c : unit.consts) {
         if (names.contains(foldCase(c.name))) fail(c.pos, QStringLiteral("Identifier redeclared: '%1'").arg(c.name));
         Symbol s;
@@ -709,6 +708,7 @@ void Compiler::declareUnit(uint16_t u)
         mProg.globals.push_back(GlobalInfo{c.name, u, s.type});
         names.insert(foldCase(c.name), s);
     }
+    for (auto& t : unit.types) checkType(t.type);
     for (auto& v : unit.vars) {
         QString key = foldCase(v.name);
         if (names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(v.name)));
@@ -1016,7 +1016,6 @@ void Compiler::initConst(ConstDecl& c, int reg)
 void Compiler::declareLocals(std::vector<ConstDecl>& consts, std::vector<VarDecl>& vars, std::vector<TypeDecl>& types)
 {
     for (auto& t : types) declareTypeNames(t.type, mFs->names);
-    for (auto& t : types) checkType(t.type);
     for (auto& c : consts) {
         if (mFs->names.contains(foldCase(c.name))) fail(c.pos, QStringLiteral("Identifier redeclared: '%1'").arg(c.name));
         Symbol s;
@@ -1032,6 +1031,7 @@ void Compiler::declareLocals(std::vector<ConstDecl>& consts, std::vector<VarDecl
         }
         mFs->names.insert(foldCase(c.name), s);
     }
+    for (auto& t : types) checkType(t.type);
     for (auto& v : vars) {
         QString key = foldCase(v.name);
         if (mFs->names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(v.name)));
@@ -1736,6 +1736,7 @@ int Compiler::exprImpl(Expr& e, int dest)
     }
     case ExprKind::Binary: return binary(e, dest);
     case ExprKind::SetLiteral: return setLiteral(e, dest);
+    case ExprKind::Aggregate: fail(e.pos, QStringLiteral("A parenthesised list is only allowed as a typed constant's value"));
     }
     fail(e.pos, QStringLiteral("Expression expected"));
 }

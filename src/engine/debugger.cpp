@@ -762,6 +762,7 @@ private:
         }
         case ExprKind::Binary: return binary(e);
         case ExprKind::SetLiteral: throw WatchFailure{QStringLiteral("A set is only allowed after 'in'"), true};
+        case ExprKind::Aggregate: throw WatchFailure{QStringLiteral("Expression expected"), true};
         }
         throw WatchFailure{QStringLiteral("Expression expected"), true};
     }

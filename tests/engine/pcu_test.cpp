@@ -127,6 +127,38 @@ ReDim Preserve a(4)
 MsgBox UBound(a) & a(2) & Mid("scripting", 2, 4) & UCase(Left("hello", 2))
 )";
 
+// Declared types whose values live in constants: a record prototype, a typed
+// constant array, set constants; and the set and wrapping integer instructions.
+const char* kTypesProgram = R"(type
+  TAxis = (axX, axY, axZ);
+  TTool = record Number: Byte; Name: string; Tip: record X, Y: Double; end; end;
+const
+  Feeds: array[1..3] of Double = (100, 250.5, 80);
+  Linear = [axX, axY];
+var
+  tools: array of TTool;
+  t: TTool;
+  axes: set of TAxis;
+  big: Int64;
+  ch: Char;
+  s: string;
+begin
+  SetLength(tools, 2);
+  tools[1].Number := 255;
+  Inc(tools[1].Number);
+  tools[1].Tip.X := Feeds[2];
+  t := tools[1];
+  t.Name := 'copy';
+  axes := Linear + [axZ];
+  Exclude(axes, axY);
+  big := 3037000500;
+  s := '';
+  for ch := 'a' to 'c' do s := s + ch;
+  WriteLn(tools[1].Number, ' ', tools[1].Name, '|', t.Name, ' ', tools[1].Tip.X:0:1, ' ', axY in axes, ' ',
+    axZ in axes, ' ', big * big, ' ', s);
+end.
+)";
+
 struct Program_ {
     const char* name;
     std::vector<SourceUnit> units;
@@ -159,6 +191,7 @@ std::vector<Program_> programs()
                      QStringLiteral("Sub Bump(v)\n  v = v + 1\nEnd Sub\nDim a(2), n\nn = 1\nBump n\nBump (n)\nBump a(1)\n"
                                     "For Each x In a\n  MsgBox x & \"|\" & n\nNext\n"),
                      Language::Basic}}},
+        {"Pascal types", {SourceUnit{QStringLiteral("Types"), QString::fromUtf8(kTypesProgram), Language::Pascal}}},
         {"two units",
          {SourceUnit{QStringLiteral("Main"), QStringLiteral("uses Helpers;\nbegin WriteLn(Triple(5), ' ', Counter); end."), Language::Pascal},
           SourceUnit{QStringLiteral("Helpers"),
@@ -362,6 +395,25 @@ TEST(CompiledScripts, ForgedProgramsFailVerification)
              f.lines.insert(f.lines.begin(), 1);
              f.stmtStart.insert(f.stmtStart.begin(), 0);
          }, "is not a name"},
+        {"set of registers beyond the frame", [&](Program& p) {
+             Function& f = p.functions[size_t(fIndex)];
+             f.code.insert(f.code.begin(), Instr{Op::MakeSet, 0, 0, uint16_t(f.numRegs)});
+             f.lines.insert(f.lines.begin(), 1);
+             f.stmtStart.insert(f.stmtStart.begin(), 0);
+         }, "registers"},
+        {"element prototype that is no array", [&](Program& p) {
+             Function& f = p.functions[size_t(fIndex)];
+             f.constants.push_back(Value(int32_t(1)));
+             f.code.insert(f.code.begin(), Instr{Op::FillEmpty, 0, uint16_t(StoreType::Record), uint16_t(f.constants.size() << 4)});
+             f.lines.insert(f.lines.begin(), 1);
+             f.stmtStart.insert(f.stmtStart.begin(), 0);
+         }, "element prototype"},
+        {"conversion to an unknown type", [&](Program& p) {
+             Function& f = p.functions[size_t(fIndex)];
+             f.code.insert(f.code.begin(), Instr{Op::Conv, 0, uint16_t(uint16_t(kLastStoreType) + 1), 0});
+             f.lines.insert(f.lines.begin(), 1);
+             f.stmtStart.insert(f.stmtStart.begin(), 0);
+         }, "type"},
         {"unknown opcode", [&](Program& p) { p.functions[size_t(fIndex)].code[0].op = Op(uint16_t(Op::Count_) + 5); }, "opcode"},
     };
     for (const Case& c : cases) {
