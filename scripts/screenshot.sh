@@ -5,7 +5,8 @@
 #
 # Without a display it starts a virtual one (xvfb-run, 1280x800). Inside it, the
 # program opens examples/sample.nc and examples/scripts/inch_to_mm.psc, F9 runs the
-# script, and the window is saved with ImageMagick's import. Needs a built
+# script, and the window is saved with ImageMagick's import. TW_SHOT_NC and
+# TW_SHOT_SCRIPT (a Pascal unit) name another program and script under examples/. Needs a built
 # build/bin/tapewright (or $TW_BUILD_DIR) and the packages xvfb, xauth, xdotool and
 # imagemagick (scripts/setup.sh installs them).
 set -euo pipefail
@@ -23,15 +24,18 @@ fi
 program="$root/$build/bin/tapewright"
 [ -x "$program" ] || { echo "screenshot.sh: $program is not built" >&2; exit 1; }
 
+nc=${TW_SHOT_NC:-sample.nc}
+script=${TW_SHOT_SCRIPT:-scripts/inch_to_mm.psc}
+unit=$(basename "$script" .psc)
 cd "$root/examples"
-QT_QPA_PLATFORM=xcb "$program" --nc sample.nc scripts/inch_to_mm.psc &
+QT_QPA_PLATFORM=xcb "$program" --nc "$nc" "$script" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
 # The caption names the opened unit once the window is up.
 window=""
 for _ in $(seq 1 100); do
-  window=$(xdotool search --name 'inch_to_mm\(Pascal\)' 2>/dev/null | head -n1 || true)
+  window=$(xdotool search --name "$unit\\(Pascal\\)" 2>/dev/null | head -n1 || true)
   [ -n "$window" ] && break
   sleep 0.1
 done

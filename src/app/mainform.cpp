@@ -9,6 +9,9 @@
 #include "app/ncfilecommands.h"
 #include "app/nceditor.h"
 #include "app/settings.h"
+#include "app/warninglist.h"
+#include "nc/bufferops.h"
+#include "nc/warninglog.h"
 #include "app/windowopshost.h"
 #include "ide/completions.h"
 #include "ide/idedialogs.h"
@@ -324,6 +327,14 @@ void TMainForm::buildLayout()
     stripLayout->addWidget(mFilenameDisplayBox, 1);
     right->addWidget(strip);
     right->addWidget(mMemo1, 1);
+    mWarningList = new WarningList;
+    right->addWidget(mWarningList);
+    connect(mWarningList, &WarningList::lineActivated, this, [this](int line) {
+        if (line <= mMemo1->lineCount()) {
+            tw::GotoLine(*mMemo1, line);
+            mMemo1->setFocus();
+        }
+    });
     mRightPanel->setMinimumWidth(0);
     mMemo1->setMinimumWidth(0);
 
@@ -363,6 +374,9 @@ void TMainForm::buildLayout()
     mStatusPanel->setObjectName(QStringLiteral("StatusPanel0"));
     mStatusPanel->setFixedWidth(500);
     mStatusBar->addWidget(mStatusPanel);
+    mWarningPanel = new QLabel;
+    mWarningPanel->setObjectName(QStringLiteral("WarningCountPanel"));
+    mStatusBar->addWidget(mWarningPanel, 1);
     setStatusBar(mStatusBar);
 
     setMinimumSize(kMinWidth, kMinHeight);
@@ -808,14 +822,23 @@ void TMainForm::refreshCompletions()
 
 void TMainForm::onRunningChanged(bool running)
 {
+    tw::WarningLog& warnings = OpsModule::instance().warnings();
     if (running) {
         // Everything the run does to the NC program is undone in one step.
         mMemo1->beginScriptRun();
+        warnings.clear();
+        mWarningList->clearWarnings();
+        mWarningPanel->clear();
         return;
     }
     mMemo1->endScriptRun();
     mPrintMemo->showLines();
     progress_wheel(false);
+    // Where the operations probably did not do what a control would.
+    mWarningList->showWarnings(warnings);
+    mWarningPanel->setText(warnings.count() == 0 ? QString()
+                           : warnings.count() == 1 ? QStringLiteral("1 warning: see the list under the NC program")
+                                                   : QStringLiteral("%1 warnings: see the list under the NC program").arg(warnings.count()));
 }
 
 void TMainForm::onScriptFailed(const tw::script::ScriptFailure& failure)

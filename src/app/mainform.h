@@ -48,6 +48,7 @@ class FileDialogs;
 class FileListView;
 class NcEditor;
 class TSettingsForm;
+class WarningList;
 class WindowOpsHost;
 
 // The print buffer's widget: a hidden plain text box that holds the lines scripts
@@ -93,6 +94,10 @@ public:
     PrintBuffer& printBuffer();
     QLabel* FilenameDisplayBox() const { return mFilenameDisplayBox; }
     QStatusBar* AdvOfficeStatusBar1() const { return mStatusBar; }
+    // The warnings of the last run under the NC program, and their count in the
+    // status bar.
+    WarningList* warningList() const { return mWarningList; }
+    QLabel* warningCountPanel() const { return mWarningPanel; }
     QString statusText() const;
     BusyWheel* AdvWiiProgressBar1() const { return mBusyWheel; }
     QToolButton* RunButtonImage() const { return mRunButtonImage; }
@@ -230,6 +235,8 @@ private:
     FileListView* mFileList = nullptr;
     QStatusBar* mStatusBar = nullptr;
     QLabel* mStatusPanel = nullptr;
+    QLabel* mWarningPanel = nullptr;
+    WarningList* mWarningList = nullptr;
     BusyWheel* mBusyWheel = nullptr;
     QToolButton* mRunButtonImage = nullptr;
 

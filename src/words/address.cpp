@@ -192,26 +192,19 @@ double ReadValueAfter(QStringView commentFree, qsizetype letterAt)
             return NoValue;
         return EvaluateValueText(commentFree.sliced(start, end - start));
     }
-    QVarLengthArray<char16_t, 64> text;
-    for (qsizetype i = start; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c == u' ')
-            continue;
-        if (!IsValueChar(QChar(c)))
-            break;
-        text.append(c);
-    }
+    ValueTextBuffer text;
+    GatherValueText(commentFree, start, text);
     if (text.isEmpty())
         return NoValue;
     return EvaluateValueText(QStringView(text.constData(), text.size()));
 }
 
-bool ReadNumberAfter(QStringView commentFree, qsizetype letterAt, double& value)
+qsizetype GatherValueText(QStringView commentFree, qsizetype from, ValueTextBuffer& text)
 {
     const char16_t* s = commentFree.utf16();
     const qsizetype n = commentFree.size();
-    QVarLengthArray<char16_t, 64> text;
-    for (qsizetype i = letterAt + 1; i < n; ++i) {
+    qsizetype i = from;
+    for (; i < n; ++i) {
         const char16_t c = s[i];
         if (c == u' ')
             continue;
@@ -219,19 +212,30 @@ bool ReadNumberAfter(QStringView commentFree, qsizetype letterAt, double& value)
             break;
         text.append(c);
     }
-    QStringView number(text.constData(), text.size());
-    if (number.startsWith(u'+'))
-        number = number.sliced(1);
-    if (number.isEmpty())
+    return i;
+}
+
+bool ReadSignedNumber(QStringView text, double& value)
+{
+    if (text.startsWith(u'+'))
+        text = text.sliced(1);
+    if (text.isEmpty())
         return false;
-    if (ReadPlainNumber(number.utf16(), number.size(), value) == number.size())
+    if (ReadPlainNumber(text.utf16(), text.size(), value) == text.size())
         return true;
     int16_t status = 0;
-    const double result = EvaluateExpression(std::u16string_view(number.utf16(), size_t(number.size())), status);
+    const double result = EvaluateExpression(std::u16string_view(text.utf16(), size_t(text.size())), status);
     if (status != 1)
         return false;
     value = result;
     return true;
+}
+
+bool ReadNumberAfter(QStringView commentFree, qsizetype letterAt, double& value)
+{
+    ValueTextBuffer text;
+    GatherValueText(commentFree, letterAt + 1, text);
+    return ReadSignedNumber(QStringView(text.constData(), text.size()), value);
 }
 
 double GetValue_S(const QString& address, const QString& s)

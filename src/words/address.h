@@ -92,6 +92,17 @@ double ReadValue(QStringView spaceless, QStringView upperAddress);
 // letter's first occurrence in [commentFree]: the spaces need not be removed first.
 double ReadValueAfter(QStringView commentFree, qsizetype letterAt);
 
+// The value text that the spaceless form of [commentFree] holds from [from] on: the
+// value characters there, spaces skipped, appended to [text]. Returns the position
+// of the character that ended it, or the size of the line.
+using ValueTextBuffer = QVarLengthArray<char16_t, 64>;
+qsizetype GatherValueText(QStringView commentFree, qsizetype from, ValueTextBuffer& text);
+
+// Reads [text] into [value] as rotation reads a value text: a leading "+" dropped,
+// then a plain number or a valid expression. Returns false, leaving [value] alone,
+// when nothing is left or it does not evaluate.
+bool ReadSignedNumber(QStringView text, double& value);
+
 // The value of the one-letter word at [letterAt] in [commentFree] (a line without
 // "(") as rotation reads it: the spaceless value text as ReadValueAfter takes it, a
 // leading "+" dropped first. Returns false, leaving [value] alone, when that text is

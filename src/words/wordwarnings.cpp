@@ -2,7 +2,6 @@
 
 #include "nc/linetext.h"
 #include "words/address.h"
-#include "words/mcparser/mcparser.h"
 
 #include <QStringList>
 
@@ -120,26 +119,12 @@ QString WordAt(QStringView line, qsizetype at)
 // not empty, not followed by a parameter or a bracket, and a valid expression.
 bool NumberFollows(QStringView line, qsizetype from)
 {
-    QVarLengthArray<char16_t, 64> text;
-    qsizetype i = from;
-    for (; i < line.size(); ++i) {
-        const char16_t c = line[i].unicode();
-        if (c == u' ')
-            continue;
-        if (!IsValueChar(QChar(c)))
-            break;
-        text.append(c);
-    }
-    if (i < line.size() && (line[i] == u'#' || line[i] == u'['))
+    ValueTextBuffer text;
+    const qsizetype end = GatherValueText(line, from, text);
+    if (end < line.size() && (line[end] == u'#' || line[end] == u'['))
         return false;
-    std::u16string_view number(text.constData(), size_t(text.size()));
-    if (!number.empty() && number.front() == u'+')
-        number.remove_prefix(1);
-    if (number.empty())
-        return false;
-    int16_t status = 0;
-    EvaluateExpression(number, status);
-    return status == 1;
+    double value = 0;
+    return ReadSignedNumber(QStringView(text.constData(), text.size()), value);
 }
 
 // Whether [line] could give any finding for [letters] at all: only a line with a
