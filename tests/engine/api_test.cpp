@@ -1,7 +1,8 @@
 // The engine as a host uses it: native libraries and default instances, native
 // errors, compile and run-time error reports, calling routines, globals, Option
 // Explicit, the interactive routines and the limits that keep a run alive.
-#include "capturehost.h"
+#include "outputhost.h"
+#include "qstring_print.h"
 
 #include "engine/quote.h"
 
@@ -10,7 +11,7 @@
 #include <stdexcept>
 
 using namespace tw::script;
-using tw::script::test::CaptureHost;
+using tw::test::OutputHost;
 
 namespace {
 
@@ -73,7 +74,7 @@ protected:
         return host.output;
     }
 
-    CaptureHost host;
+    OutputHost host;
     Engine engine;
 };
 
@@ -379,6 +380,7 @@ TEST_F(EngineApi, UnitsOfOneProjectCallEachOther)
 
 TEST_F(EngineApi, InteractiveRoutinesAskTheHost)
 {
+    host.inputAnswer = QStringLiteral("answer");
     EXPECT_EQ(run(QStringLiteral("var s: string;\nbegin\n  ShowMessage('hi');\n  WriteLn(InputBox('C', 'P', 'def'));\n"
                                  "  s := 'start';\n  if InputQuery('C2', 'P2', s) then WriteLn(s);\nend.")),
               QStringLiteral("answer\nanswer\n"));

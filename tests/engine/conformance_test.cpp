@@ -1,7 +1,8 @@
 // Runs every program of tests/engine/pascal through the engine and compares its
 // output with the expected file next to it, which Free Pascal produced from the
 // same source (regen_expected.sh). The Basic programs have their own test in basic/.
-#include "capturehost.h"
+#include "outputhost.h"
+#include "qstring_print.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +44,7 @@ TEST(EngineConformance, EveryProgramPrintsItsExpectedOutput)
         QFileInfo fi(c.source);
         const QString expectedPath = fi.path() + u'/' + fi.completeBaseName() + QStringLiteral(".out");
         ASSERT_TRUE(QFileInfo::exists(expectedPath)) << "missing expected output";
-        test::CaptureHost host;
+        tw::test::OutputHost host;
         Engine engine;
         engine.setHost(&host);
         ASSERT_TRUE(engine.compile({SourceUnit{fi.completeBaseName(), readText(c.source), c.language}}))

@@ -5,25 +5,21 @@
 #include "outputhost.h"
 #include "engine/engine.h"
 #include "engine/vm.h"
+#include "qstring_print.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 using namespace tw::script;
 
 namespace {
-
-using CaptureHost = tw::test::OutputHost;
 
 // An engine with a captured host and two native routines the scripts call:
 // StopScript halts the run when [haltOnStop] is set (as the NC operations Stop and
 // ScriptReset do), Mark(x) records its argument.
 struct Fixture {
     Engine engine;
-    CaptureHost host;
+    tw::test::OutputHost host;
     bool haltOnStop = true;
     QStringList marks;
 

@@ -3,6 +3,7 @@
 // routine also runs, with the execution hook halting it within milliseconds, so the
 // VM itself is exercised on every verified (however odd) program.
 #include "engine/engine.h"
+#include "outputhost.h"
 
 #include <QByteArray>
 #include <cstddef>
@@ -11,20 +12,9 @@
 
 using namespace tw::script;
 
-namespace {
-class SilentHost : public ScriptHost {
-public:
-    void WriteText(const QString&) override {}
-    void ShowMessage(const QString&) override {}
-    QString InputBox(const QString&, const QString&, const QString& def) override { return def; }
-    bool InputQuery(const QString&, const QString&, QString&) override { return true; }
-    int MsgBox(const QString&, int, const QString&) override { return 1; }
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static SilentHost host;
+    static tw::test::OutputHost host;
     static Engine* engine = [] {
         auto* e = new Engine;
         e->setHost(&host);
@@ -46,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         std::memcpy(bytes.data() + kHeader - 8, &h, 8);
     }
+    host.output.clear();
+    host.messages.clear();
     if (engine->loadCode(bytes, QStringLiteral("fuzz.pcu")) && engine->program()->natives.empty()) engine->run();
     return 0;
 }

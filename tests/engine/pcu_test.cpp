@@ -2,6 +2,8 @@
 // every kind of bad file is refused with the right message before anything runs.
 #include "engine/engine.h"
 #include "engine/pcu.h"
+#include "outputhost.h"
+#include "qstring_print.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,30 +11,16 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 using namespace tw::script;
 
 namespace {
 
-class CaptureHost : public ScriptHost {
-public:
-    QString output;
-    void WriteText(const QString& text) override { output += text; }
-    void ShowMessage(const QString& m) override { output += QStringLiteral("[msg]") + m + u'\n'; }
-    QString InputBox(const QString&, const QString&, const QString& def) override { return def; }
-    bool InputQuery(const QString&, const QString&, QString&) override { return true; }
-    int MsgBox(const QString& p, int, const QString&) override
-    {
-        output += QStringLiteral("[box]") + p + u'\n';
-        return 1;
-    }
-};
-
-// Runs the program an engine holds and returns its output (and error, if any).
+// Runs the program an engine holds and returns its output, messages included (and
+// its error, if any).
 QString runOutput(Engine& engine)
 {
-    CaptureHost host;
+    tw::test::OutputHost host;
+    host.echoMessages = true;
     engine.setHost(&host);
     bool ok = engine.run();
     engine.setHost(nullptr);

@@ -8,6 +8,7 @@
 #include "ide/scripteditor.h"
 #include "ide/watchlist.h"
 #include "scriptlib/tapewrightops.h"
+#include "qstring_print.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +17,6 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tw::ide::test {
 

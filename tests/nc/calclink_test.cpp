@@ -12,6 +12,7 @@
 #include "nc/spreadsheet.h"
 #include "scriptlib/tapewrightops.h"
 #include "words/operror.h"
+#include "qstring_print.h"
 
 #include <QFile>
 #include <QLocale>
@@ -34,7 +35,6 @@ using tw::testing::CalcOffice;
 using tw::testing::ScopedEnv;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
 namespace {

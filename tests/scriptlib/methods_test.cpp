@@ -11,6 +11,7 @@
 #include "nc/folderlist.h"
 #include "nc/linestore.h"
 #include "nc/opshost.h"
+#include "qstring_print.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,7 +29,6 @@ using namespace tw;
 using namespace tw::script;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
 namespace {

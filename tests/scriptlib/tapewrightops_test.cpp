@@ -7,6 +7,7 @@
 #include "nc/bufferops.h"
 #include "nc/linestore.h"
 #include "nc/opshost.h"
+#include "qstring_print.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@ using namespace tw;
 using namespace tw::script;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
 namespace {

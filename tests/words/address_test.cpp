@@ -1,7 +1,7 @@
 // Reading address-word values and testing for an address.
 #include "words/address.h"
 
-#include "print_qstring.h"
+#include "qstring_print.h"
 
 #include "words/mcparser/mcparser.h"
 

@@ -1,15 +1,13 @@
 // The number forms, as tables of value -> text. Run with the C locale, so the
 // decimal separator is ".".
 #include "words/numfmt.h"
+#include "qstring_print.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tw {
 namespace {

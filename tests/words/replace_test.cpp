@@ -1,7 +1,7 @@
 // Value replacement and the conditional change.
 #include "words/replace.h"
 
-#include "print_qstring.h"
+#include "qstring_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Rotation of X-Y and I-J about the origin.
 #include "words/rotate.h"
 
-#include "print_qstring.h"
+#include "qstring_print.h"
 #include "rotate_reference.h"
 
 #include "words/numfmt.h"

@@ -9,7 +9,7 @@
 #include <limits>
 #include <tuple>
 
-#include "print_qstring.h"
+#include "qstring_print.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "words/address.h"
 #include "words/operror.h"
 
-#include "print_qstring.h"
+#include "qstring_print.h"
 
 #include <functional>
 

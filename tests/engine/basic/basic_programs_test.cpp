@@ -12,6 +12,7 @@
 // by spaces, and a line end.
 #include "engine/engine.h"
 #include "engine/rt/vbscript.h"
+#include "outputhost.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,7 @@
 namespace tw::script {
 namespace {
 
-class CapturingHost : public HeadlessHost {
-public:
-    void WriteText(const QString& text) override { output += text; }
-    int MsgBox(const QString& prompt, int, const QString&) override
-    {
-        output += QStringLiteral("[MsgBox] ") + prompt + u'\n';
-        return 1;
-    }
-    QString output;
-};
+using tw::test::OutputHost;
 
 // The text VBScript's & gives a value.
 QString basicText(const Value& v)
@@ -52,7 +44,7 @@ QString basicText(const Value& v)
     return QString();
 }
 
-void definePrint(Engine& engine, CapturingHost& host)
+void definePrint(Engine& engine, OutputHost& host)
 {
     MethodDef& m = engine.DefineGlobalMethod(QStringLiteral("Print"), 0, ResultKind::None, [&host](VirtualMachine& vm) {
         QStringList parts;
@@ -67,7 +59,8 @@ void definePrint(Engine& engine, CapturingHost& host)
 QString runUnits(const std::vector<SourceUnit>& units, bool explicitByDefault = false)
 {
     Engine engine;
-    CapturingHost host;
+    OutputHost host;
+    host.echoMessages = true;
     engine.setHost(&host);
     engine.setDefaultLanguage(Language::Basic);
     engine.setOptionExplicit(explicitByDefault);
@@ -171,7 +164,8 @@ TEST(BasicEngine, RunTimeErrorsKeepTheDialectOfTheRoutineThatRaisedThem)
 TEST(BasicEngine, HostCallsBasicRoutinesAndReadsGlobals)
 {
     Engine engine;
-    CapturingHost host;
+    OutputHost host;
+    host.echoMessages = true;
     engine.setHost(&host);
     definePrint(engine, host);
     ASSERT_TRUE(engine.compile({SourceUnit{QStringLiteral("Main"),
