@@ -1,6 +1,7 @@
 #include "cli/runner.h"
 
 #include "engine/engine.h"
+#include "engine/unitfile.h"
 #include "fileio/safefile.h"
 #include "nc/bufferops.h"
 #include "nc/linestore.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -58,23 +58,6 @@ QString defaultUserFilesFolder()
     if (!own.endsWith(u'/'))
         own += u'/';
     return QDir::toNativeSeparators(own);
-}
-
-// Reads a script unit: a byte-order mark selects its encoding, otherwise UTF-8.
-bool readSource(const QString& path, QString& text, QString& error)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString());
-        return false;
-    }
-    const QByteArray bytes = f.readAll();
-    auto encoding = QStringConverter::encodingForData(bytes);
-    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-    text = decoder(bytes);
-    if (!text.isEmpty() && text.at(0) == QChar(0xFEFF))
-        text.remove(0, 1);
-    return true;
 }
 
 // The error for standard output that could not be written.
@@ -258,23 +241,22 @@ int run(const RunOptions& o)
     }
     const QStringList paths = compiled ? QStringList() : QStringList{o.mainFile} + o.unitFiles;
     for (const QString& path : paths) {
-        const QString ext = QFileInfo(path).suffix().toLower();
         UnitFile f;
         f.path = path;
         f.unit.name = QFileInfo(path).completeBaseName();
-        if (ext == u"psc")
-            f.unit.language = script::Language::Pascal;
-        else if (ext == u"bsc")
-            f.unit.language = script::Language::Basic;
-        else {
+        const auto language = script::languageForUnitFile(path);
+        if (!language) {
             printErr(QStringLiteral("tapewright-run: %1: a unit must be a .psc or .bsc file (or a compiled .pcu main unit)").arg(path));
             return ExitUsage;
         }
+        f.unit.language = *language;
+        script::UnitText text;
         QString error;
-        if (!readSource(path, f.unit.text, error)) {
+        if (!script::readUnitFile(path, text, error)) {
             printErr(QStringLiteral("tapewright-run: %1").arg(error));
             return ExitUsage;
         }
+        f.unit.text = std::move(text.text);
         files.push_back(std::move(f));
     }
     auto pathOfUnit = [&](const QString& unitName) {

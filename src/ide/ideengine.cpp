@@ -302,7 +302,7 @@ bool IdeEngine::openProject(const QString& path)
                 failFile(QStringLiteral("Project \"%1\": two units are named %2").arg(path, f->UnitName));
                 return false;
             }
-        if (!readUnitText(unitPath, f->text, error)) {
+        if (!readUnitText(unitPath, f->text, f->encoding, error)) {
             failFile(QStringLiteral("Project \"%1\": %2").arg(path, error));
             return false;
         }
@@ -374,7 +374,7 @@ ProjectFile* IdeEngine::openUnit(const QString& path)
         return nullptr;
     }
     QString error;
-    if (!readUnitText(path, f->text, error)) {
+    if (!readUnitText(path, f->text, f->encoding, error)) {
         failFile(error);
         return nullptr;
     }
@@ -417,7 +417,7 @@ bool IdeEngine::saveFileAs(ProjectFile* f, const QString& path)
     }
     if (f == mActive) storeEditorText();
     QString error;
-    if (!writeUnitText(target, f->text, error)) {
+    if (!writeUnitText(target, f->text, f->encoding, error)) {
         failFile(error);
         return false;
     }

@@ -24,10 +24,7 @@ QString ProjectFile::extensionFor(Language language)
 
 std::optional<Language> ProjectFile::languageForPath(const QString& path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"psc") return Language::Pascal;
-    if (suffix == u"bsc") return Language::Basic;
-    return std::nullopt;
+    return tw::script::languageForUnitFile(path);
 }
 
 // {===== Project listing
@@ -127,48 +124,37 @@ bool readProjectListing(const QByteArray& bytes, ProjectListing& listing, QStrin
 
 // {===== Unit files
 
-bool readUnitText(const QString& path, QString& text, QString& error)
+bool readUnitText(const QString& path, QString& text, tw::script::UnitEncoding& encoding, QString& error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString());
+    tw::script::UnitText unit;
+    if (!tw::script::readUnitFile(path, unit, error))
         return false;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString());
-        return false;
-    }
-    const auto bom = QStringConverter::encodingForData(bytes);
-    QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
-    text = decoder(bytes);
-    if (decoder.hasError()) {
-        error = QStringLiteral("File \"%1\" is not valid %2 text").arg(path, bom ? QStringLiteral("Unicode") : QStringLiteral("UTF-8"));
-        return false;
-    }
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    text = std::move(unit.text);
+    encoding = unit.encoding;
     // The editor works with one kind of line end; CR LF comes back on saving.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     return true;
 }
 
-QByteArray unitFileBytes(const QString& text)
+QByteArray unitFileBytes(const QString& text, tw::script::UnitEncoding& encoding)
 {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(u'\r', u'\n');
     t.replace(u'\n', QStringLiteral("\r\n"));
-    return t.toUtf8();
+    return tw::script::encodeUnitText(t, encoding);
 }
 
-bool writeUnitText(const QString& path, const QString& text, QString& error)
+bool writeUnitText(const QString& path, const QString& text, tw::script::UnitEncoding& encoding, QString& error)
 {
+    tw::script::UnitEncoding written = encoding;
     QString reason;
-    if (!fileio::WriteFileSafely(path, unitFileBytes(text), &reason)) {
+    if (!fileio::WriteFileSafely(path, unitFileBytes(text, written), &reason)) {
         error = QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason);
         return false;
     }
+    encoding = written;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/ast.h"
+#include "engine/unitfile.h"
 
 #include <QString>
 #include <QList>
@@ -28,6 +29,9 @@ public:
     // engine copies it back here whenever it needs it (save, run, switching files).
     QString text;
     bool modified = false;
+    // The encoding the unit file was read in, and is written back in
+    // (engine/unitfile.h); a new unit is UTF-8.
+    tw::script::UnitEncoding encoding = tw::script::UnitEncoding::Utf8;
     // Breakpoint lines (from 1) as the user placed them; the engine moves them to
     // the lines with statements when a run starts.
     QList<int> breakpoints;
@@ -65,13 +69,14 @@ QByteArray writeProjectListing(const ProjectListing& listing);
 // Parses [bytes]; false with [error] naming what is wrong (the caller adds the file).
 bool readProjectListing(const QByteArray& bytes, ProjectListing& listing, QString& error);
 
-// Unit files: read with the byte-order-mark rule (a mark selects the encoding, else
-// UTF-8); written as UTF-8 without a mark, lines ending in CR LF.
-bool readUnitText(const QString& path, QString& text, QString& error);
-bool writeUnitText(const QString& path, const QString& text, QString& error);
+// Unit files: read by the rule of engine/unitfile.h, which gives [encoding]; the text
+// has LF line ends. Written in [encoding] with CR LF line ends (a Windows-1252 unit
+// that no longer fits that code page becomes UTF-8, and [encoding] says so).
+bool readUnitText(const QString& path, QString& text, tw::script::UnitEncoding& encoding, QString& error);
+bool writeUnitText(const QString& path, const QString& text, tw::script::UnitEncoding& encoding, QString& error);
 // Any line ends (CR LF, CR, LF) become CR LF; a text that ends without a line end
 // keeps it that way.
-QByteArray unitFileBytes(const QString& text);
+QByteArray unitFileBytes(const QString& text, tw::script::UnitEncoding& encoding);
 
 // The skeleton of a new unit named [unitName] in [language]; [mainUnit] gives a short
 // program body instead of a library unit.

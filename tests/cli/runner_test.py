@@ -106,6 +106,19 @@ def main():
         code, out, err = run(["main.psc", "lib.psc"])
         check("units", code == 0 and out.strip() == "42", f"{code} {out!r} {err}")
 
+        # A unit's bytes are read as the workbench reads them: UTF-8 with or without a
+        # mark, or else Windows-1252 (units from 8-bit stations), never replacement
+        # characters. The extension is matched in any case.
+        for name, data, expected in (
+                ("ansi.psc", b"begin WriteLn('caf\xe9 \x80 5'); end.", "caf\u00e9 \u20ac 5"),
+                ("ANSI2.PSC", b"begin WriteLn('Gr\xfc\xdfe'); end.", "Gr\u00fc\u00dfe"),
+                ("utf8.psc", "begin WriteLn('caf\u00e9'); end.".encode(), "caf\u00e9"),
+                ("mark.psc", b"\xef\xbb\xbf" + "begin WriteLn('caf\u00e9'); end.".encode(), "caf\u00e9")):
+            with open(os.path.join(tmp, name), "wb") as f:
+                f.write(data)
+            code, out, err = run([name])
+            check(f"unit bytes {name}", code == 0 and out == expected + "\n", f"{code} {out!r} {err}")
+
         # Compiled code: --compile-only saves it, running it gives the source's results;
         # a damaged or foreign file is refused with a clear message.
         code, _, err = run(["--compile-only", "scale.pcu", "scale.psc"])

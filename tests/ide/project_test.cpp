@@ -206,39 +206,68 @@ TEST(IdeProject, ProjectFileErrorsNameTheFileAndLeaveTheProjectAsItWas)
     EXPECT_TRUE(errors.at(0).at(0).toString().contains(QStringLiteral("none.ssproj")));
 }
 
-TEST(IdeProject, UnitFilesAreReadByTheirByteOrderMarkAndWrittenAsUtf8WithCrLf)
+TEST(IdeProject, UnitFilesAreWrittenBackInTheEncodingTheyWereReadInWithCrLf)
 {
+    using tw::script::UnitEncoding;
     QTemporaryDir tmp;
     const QString text = QStringLiteral("// \u00e9t\u00e9 \u2192\nbegin end.\n");
-    struct Case { const char* name; QByteArray bytes; };
-    QByteArray utf16le("\xff\xfe", 2);
     const QString crlfText = QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    QByteArray utf16le("\xff\xfe", 2);
     for (QChar c : crlfText) {
         utf16le.append(char(c.unicode() & 0xff));
         utf16le.append(char(c.unicode() >> 8));
     }
+    struct Case { const char* name; QByteArray bytes; UnitEncoding encoding; QByteArray written; };
     const Case cases[] = {
-        {"utf8 lf", text.toUtf8()},
-        {"utf8 crlf with mark", QByteArray("\xef\xbb\xbf") + QString(text).replace(u'\n', QStringLiteral("\r\n")).toUtf8()},
-        {"utf16 le with mark", utf16le},
-        {"old mac cr", QString(text).replace(u'\n', u'\r').toUtf8()},
+        {"utf8 lf", text.toUtf8(), UnitEncoding::Utf8, crlfText.toUtf8()},
+        {"utf8 crlf with mark", QByteArray("\xef\xbb\xbf") + crlfText.toUtf8(), UnitEncoding::Utf8Bom,
+         QByteArray("\xef\xbb\xbf") + crlfText.toUtf8()},
+        {"utf16 le with mark", utf16le, UnitEncoding::Utf16LeBom, utf16le},
+        {"old mac cr", QString(text).replace(u'\n', u'\r').toUtf8(), UnitEncoding::Utf8, crlfText.toUtf8()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = tmp.filePath(QStringLiteral("U.psc"));
         writeBytes(path, c.bytes);
         QString read, error;
-        ASSERT_TRUE(readUnitText(path, read, error)) << error.toStdString();
+        UnitEncoding encoding{};
+        ASSERT_TRUE(readUnitText(path, read, encoding, error)) << error.toStdString();
         EXPECT_EQ(read, text);
-        ASSERT_TRUE(writeUnitText(path, read, error));
-        EXPECT_EQ(readBytes(path), QString(text).replace(u'\n', QStringLiteral("\r\n")).toUtf8());
+        EXPECT_EQ(encoding, c.encoding);
+        ASSERT_TRUE(writeUnitText(path, read, encoding, error));
+        EXPECT_EQ(readBytes(path), c.written);
     }
-    // Bytes that are no UTF-8 (and carry no mark) are refused with the file's name.
-    const QString latin1 = tmp.filePath(QStringLiteral("Latin.psc"));
-    writeBytes(latin1, QByteArray("// \xe9t\xe9\n"));
+}
+
+// A unit from an 8-bit station (Windows-1252, no mark) opens with its characters, as
+// the headless runner reads it, and is saved back byte for byte; once it holds a
+// character that code page lacks it is saved as UTF-8 rather than lose it.
+TEST(IdeProject, AWindows1252UnitOpensAndIsSavedInItsOwnBytes)
+{
+    using tw::script::UnitEncoding;
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("Latin.PSC"));
+    const QByteArray bytes("// caf\xe9 \x80\r\nbegin WriteLn('\xfc'); end.\r\n");
+    writeBytes(path, bytes);
     QString read, error;
-    EXPECT_FALSE(readUnitText(latin1, read, error));
-    EXPECT_TRUE(error.contains(latin1)) << error.toStdString();
+    UnitEncoding encoding{};
+    ASSERT_TRUE(readUnitText(path, read, encoding, error)) << error.toStdString();
+    EXPECT_EQ(read, QStringLiteral("// caf\u00e9 \u20ac\nbegin WriteLn('\u00fc'); end.\n"));
+    EXPECT_EQ(encoding, UnitEncoding::Windows1252);
+    ASSERT_TRUE(writeUnitText(path, read, encoding, error));
+    EXPECT_EQ(readBytes(path), bytes);
+
+    ASSERT_TRUE(writeUnitText(path, read + QStringLiteral("// \u2192\n"), encoding, error));
+    EXPECT_EQ(encoding, UnitEncoding::Utf8);
+    EXPECT_EQ(readBytes(path), (QString(read).replace(u'\n', QStringLiteral("\r\n")) + QStringLiteral("// \u2192\r\n")).toUtf8());
+
+    // Through the IDE engine: the unit opens with its language from the extension.
+    IdeFixture fx;
+    writeBytes(path, bytes);
+    ProjectFile* f = fx.ide.openUnit(path);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->language, Language::Pascal);
+    EXPECT_EQ(f->text, QStringLiteral("// caf\u00e9 \u20ac\nbegin WriteLn('\u00fc'); end.\n"));
 }
 
 TEST(IdeProject, OpeningAndSavingUnitsKeepsNamesUnique)
