@@ -74,9 +74,12 @@ bool decodeUnitBytes(QByteArrayView bytes, UnitText& unit, QString& error)
     for (const Mark& m : kMarks) {
         if (!bytes.startsWith(m.bytes))
             continue;
+        const QByteArrayView body = bytes.sliced(m.bytes.size());
         QStringDecoder decoder(m.converter, QStringConverter::Flag::Stateless);
-        QString text = decoder.decode(bytes.sliced(m.bytes.size()));
-        if (decoder.hasError()) {
+        QString text = decoder.decode(body);
+        // The UTF-16 decoder drops a last odd byte without a word: count it here.
+        const bool cut = m.converter != QStringConverter::Utf8 && body.size() % 2 != 0;
+        if (decoder.hasError() || cut) {
             error = QStringLiteral("not valid %1 text").arg(QLatin1String(m.name));
             return false;
         }

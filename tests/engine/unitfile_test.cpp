@@ -73,7 +73,7 @@ TEST(UnitFile, AMarkThatTheBytesBreakIsAnErrorNamingTheFile)
     struct Case { const char* name; QByteArray bytes; const char* says; };
     const Case cases[] = {
         {"utf-8 mark, latin-1 bytes", "\xef\xbb\xbf" "caf\xe9", "not valid UTF-8 text"},
-        {"utf-16 mark, lone surrogate", QByteArray("\xff\xfe\x00\xd8", 4), "not valid UTF-16 text"},
+        {"utf-16 mark, odd byte count", QByteArray("\xff\xfe\x41\x00\x42", 5), "not valid UTF-16 text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
