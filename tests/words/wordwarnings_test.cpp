@@ -10,7 +10,7 @@
 #include "words/scaleoffset.h"
 #include "words/wordwarnings.h"
 
-#include "print_qstring.h"
+#include "qstring_print.h"
 
 #include <gtest/gtest.h>
 
