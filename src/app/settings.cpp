@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include "app/inifile.h"
+#include "engine/rt/memorybudget.h"
 #include "engine/engine.h"
 #include "fileio/safefile.h"
 
@@ -76,6 +77,11 @@ void TSettingsForm::load_settings()
     const int languageType = IniReadInteger(text, section, QString::fromLatin1(kLanguageTypeKey), 1);
     mEngine.setDefaultLanguage(languageType == 1 ? Language::Basic : Language::Pascal);
     mEngine.setOptionExplicit(IniReadInteger(text, section, QString::fromLatin1(kOptionExplicitKey), 0) != 0);
+    size_t budget = 0;
+    const std::optional<QString> maxMemory = IniReadString(text, section, QString::fromLatin1(kMaxMemoryKey));
+    if (!maxMemory || !tw::rt::memory::parseSize(*maxMemory, budget))
+        budget = tw::rt::memory::defaultLimit();
+    tw::rt::memory::setLimit(budget);
     set_settings_display();
 }
 

@@ -22,6 +22,9 @@ namespace tw::app {
 inline constexpr char kSettingsSection[] = "Tapewright";
 inline constexpr char kLanguageTypeKey[] = "LanguageType";
 inline constexpr char kOptionExplicitKey[] = "OptionExplicit";
+// The memory a script run may use ("512M", "2G"); absent or unreadable: half
+// of the machine's. Only read; the dialog does not show it.
+inline constexpr char kMaxMemoryKey[] = "MaxMemory";
 
 // The settings file in [userFilesFolder] (which ends with a separator).
 QString settingsFilePath(const QString& userFilesFolder);
@@ -36,8 +39,8 @@ public:
                   std::function<void()> setTitle, QWidget* parent = nullptr);
 
     // Reads the file: LanguageType (default 1; 1 is Basic, any other value Pascal) and
-    // OptionExplicit (default 0; any non-zero integer is on) into the engine, then
-    // set_settings_display. A missing or unreadable file gives the defaults.
+    // OptionExplicit (default 0; any non-zero integer is on) into the engine and
+    // MaxMemory into the run's memory budget, then set_settings_display. A missing or unreadable file gives the defaults.
     void load_settings();
     // Writes the engine's default language and Option Explicit flag to the file. On
     // failure returns false and emits settingsWriteFailed with a message naming the file.

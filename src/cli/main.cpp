@@ -8,6 +8,8 @@
 #include "cli/runner.h"
 
 #include <QCoreApplication>
+#include <cstdio>
+#include <new>
 
 #include <csignal>
 
@@ -15,8 +17,15 @@ int main(int argc, char** argv)
 {
     // A reader of standard output that goes away gives EPIPE, which the runner reports.
     std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-    return tw::cli::runMain(args);
+    try {
+        QCoreApplication app(argc, argv);
+        QStringList args = QCoreApplication::arguments();
+        args.removeFirst();
+        return tw::cli::runMain(args);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside a script (a run-time error inside one is the
+        // script's to catch). The message is a literal: formatting one could fail.
+        std::fputs("tapewright-run: error: Out of memory\n", stderr);
+        return tw::cli::ExitRuntimeError;
+    }
 }

@@ -3,6 +3,8 @@
 #include "engine/engine.h"
 #include "engine/unitfile.h"
 #include "fileio/safefile.h"
+#include "engine/rt/memorybudget.h"
+#include "engine/rt/rterror.h"
 #include "nc/bufferops.h"
 #include "nc/linestore.h"
 #include "nc/ncfile.h"
@@ -96,6 +98,9 @@ QString usageText()
         "  --compile-only FILE.pcu  compile the project and save the compiled code\n"
         "  --strict                 any warning fails the run (exit 2, --out not written)\n"
         "  --quiet-warnings         do not print the warnings (FILE:LINE: warning: TEXT)\n"
+        "  --max-memory SIZE        the memory the run may use (512M, 2G; default: half\n"
+        "                           of the machine's); past it the script gets the\n"
+        "                           run-time error \"Out of memory\"\n"
         "After a run-time error or a stop, --out is not written; --print is.\n"
         "Exit status: 0 clean run, 1 compile error, 2 run-time error, 3 stopped (Stop\n"
         "answered with abort), 64 bad usage, 74 the output files could not be written.");
@@ -159,6 +164,15 @@ std::optional<RunOptions> parseArguments(const QStringList& args, QString& error
             o.quietWarnings = true;
         } else if (a == u"--compile-only") {
             if (!value(o.compileOnly)) return std::nullopt;
+        } else if (a == u"--max-memory") {
+            QString v;
+            size_t bytes = 0;
+            if (!value(v)) return std::nullopt;
+            if (!rt::memory::parseSize(v, bytes)) {
+                error = QStringLiteral("--max-memory wants a size such as 512M or 2G, not '%1'").arg(v);
+                return std::nullopt;
+            }
+            o.maxMemory = bytes;
         } else if (a == u"--") {
             for (++i; i < args.size(); ++i) {
                 if (!sawMain) { o.mainFile = args.at(i); sawMain = true; }
@@ -276,15 +290,31 @@ int run(const RunOptions& o)
         printErr(QStringLiteral("stop: %1").arg(message));
         stopped = stopped || o.abortOnStop;
     });
+    if (o.maxMemory)
+        rt::memory::setLimit(*o.maxMemory);
     try {
-        if (!o.ncFile.isEmpty())
+        if (!o.ncFile.isEmpty()) {
+            // The program takes at least its own size in memory; one larger than the
+            // budget is refused before reading it.
+            const size_t fileSize = size_t(std::max<qint64>(0, QFileInfo(o.ncFile).size()));
+            rt::memory::charge(fileSize);
             LoadFile(buffer, o.ncFile);
+        }
         if (o.gotoLine)
             GotoLine(buffer, *o.gotoLine);
         if (o.select)
             SelectLines(buffer, o.select->first, o.select->second);
     } catch (const OpError& e) {
         printErr(QStringLiteral("tapewright-run: %1").arg(e.message()));
+        return ExitUsage;
+    } catch (const rt::RtError&) {
+        printErr(QStringLiteral("tapewright-run: %1: Out of memory: the program does not fit the memory budget of %2 "
+                                "(--max-memory)")
+                     .arg(o.ncFile, rt::memory::formatSize(rt::memory::limit())));
+        return ExitUsage;
+    } catch (const std::bad_alloc&) {
+        buffer.replaceAllLines({});
+        printErr(QStringLiteral("tapewright-run: %1: Out of memory: the program does not fit in memory").arg(o.ncFile));
         return ExitUsage;
     }
 

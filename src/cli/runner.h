@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <optional>
 
 namespace tw {
@@ -35,6 +36,7 @@ struct RunOptions {
     QString compileOnly;            // --compile-only FILE.pcu
     bool strict = false;            // --strict: any warning fails the run
     bool quietWarnings = false;     // --quiet-warnings
+    std::optional<size_t> maxMemory;  // --max-memory SIZE (bytes); unset: the machine's default
     QString mainFile;
     QStringList unitFiles;
 };

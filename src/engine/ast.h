@@ -119,6 +119,11 @@ struct Expr {
     QStringList fieldNames;      // Aggregate of a record constant
 
     explicit Expr(ExprKind k, SourcePos p) : kind(k), pos(p) {}
+    // Takes the tree apart with a work list: generated source nests expressions
+    // far deeper than the process stack would allow a recursive teardown.
+    ~Expr();
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
 };
 
 // {===== Statements
@@ -197,6 +202,10 @@ struct Stmt {
     enum class BreakOf : uint8_t { Any, For, Do, While } breakOf = BreakOf::Any;
 
     explicit Stmt(StmtKind k, SourcePos p) : kind(k), pos(p) {}
+    // As ~Expr: long else-if chains nest as deep as they are long.
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
 };
 
 // {===== Declarations

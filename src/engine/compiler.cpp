@@ -273,6 +273,7 @@ private:
         return t;
     }
     int binary(Expr& e, int dest);
+    static StoreType binaryType(BinaryOp op, StoreType lt, StoreType rt);
     int setLiteral(Expr& e, int dest);
     void convertIn(int reg, StoreType t)
     {
@@ -2539,73 +2540,98 @@ int Compiler::binary(Expr& e, int dest)
         }
         return r;
     }
-    if (op == BinaryOp::AndThen || op == BinaryOp::OrElse) {
-        int r = allocReg();
-        exprTo(*e.object, r);
-        StoreType lt = mLastType;
-        // Only a Boolean left side decides alone; integers are combined bitwise.
-        int j = emitJump(op == BinaryOp::AndThen ? Op::JmpFalse : Op::JmpTrue, r, 1);
-        int mark = mFs->freeReg;
-        int b = rk(*e.right);
-        StoreType rt = mLastType;
-        put(Instr{binaryOpcode(op), uint16_t(r), uint16_t(r), uint16_t(b)});
-        mFs->freeReg = mark;
-        patch(j, here());
-        mLastType = lt == StoreType::Boolean && rt == StoreType::Boolean ? StoreType::Boolean : StoreType::Variant;
-        if (dest >= 0) {
-            put(Instr{Op::Move, uint16_t(dest), uint16_t(r), 0});
-            return dest;
-        }
-        return r;
-    }
+    // A chain of operators that associate left (a + b + c ..., generated tables
+    // with thousands of terms) is a left-leaning tree as deep as it is long: walk
+    // its spine with a list instead of recursing, and keep the running result in
+    // one register.
+    std::vector<Expr*> spine{&e};
+    auto chained = [&](Expr& x) {
+        return x.kind == ExprKind::Binary && x.binOp != BinaryOp::In
+               && !(lang() == Language::Pascal && typeOf(x).kind == K::Set);
+    };
+    while (chained(*spine.back()->object))
+        spine.push_back(spine.back()->object.get());
     int mark = mFs->freeReg;
-    int b = rk(*e.object);
+    int acc = rk(*spine.back()->object);
     StoreType lt = mLastType;
-    int c = rk(*e.right);
-    StoreType rt = mLastType;
-    mFs->freeReg = mark;
-    int r = dest >= 0 ? dest : allocReg();
-    Op opcode = binaryOpcode(op);
-    // Integer arithmetic happens in Integer or Int64 as the operands' types say, and
-    // wraps as it does with overflow checks off.
-    StoreType intType = lang() == Language::Pascal && isIntegerType(lt) && isIntegerType(rt) ? integerResult(lt, rt)
-                                                                                             : StoreType::Variant;
-    if (intType != StoreType::Variant && (op == BinaryOp::Add || op == BinaryOp::Sub || op == BinaryOp::Mul)) {
-        if (intType == StoreType::Integer)
-            opcode = op == BinaryOp::Add ? Op::AddInt : op == BinaryOp::Sub ? Op::SubInt : Op::MulInt;
-        else
-            opcode = op == BinaryOp::Add ? Op::AddI64 : op == BinaryOp::Sub ? Op::SubI64 : Op::MulI64;
+    int r = -1;
+    for (size_t k = spine.size(); k-- > 0;) {
+        Expr& node = *spine[k];
+        mPos = node.pos;
+        const BinaryOp nodeOp = node.binOp;
+        const bool last = k == 0;
+        if (nodeOp == BinaryOp::AndThen || nodeOp == BinaryOp::OrElse) {
+            // Only a Boolean left side decides alone; integers are combined bitwise.
+            mFs->freeReg = mark;
+            r = allocReg();
+            if (acc & kConstBit) put(Instr::withSbx(Op::LoadK, uint16_t(r), acc & ~kConstBit));
+            else if (acc != r) put(Instr{Op::Move, uint16_t(r), uint16_t(acc), 0});
+            int j = emitJump(nodeOp == BinaryOp::AndThen ? Op::JmpFalse : Op::JmpTrue, r, 1);
+            int b = rk(*node.right);
+            StoreType rt = mLastType;
+            put(Instr{binaryOpcode(nodeOp), uint16_t(r), uint16_t(r), uint16_t(b)});
+            mFs->freeReg = r + 1;
+            patch(j, here());
+            lt = binaryType(nodeOp, lt, rt);
+            if (last && dest >= 0) {
+                put(Instr{Op::Move, uint16_t(dest), uint16_t(r), 0});
+                r = dest;
+            }
+        } else {
+            int c = rk(*node.right);
+            StoreType rt = mLastType;
+            mFs->freeReg = mark;
+            r = last && dest >= 0 ? dest : allocReg();
+            Op opcode = binaryOpcode(nodeOp);
+            // Integer arithmetic happens in Integer or Int64 as the operands' types
+            // say, and wraps as it does with overflow checks off.
+            StoreType intType = lang() == Language::Pascal && isIntegerType(lt) && isIntegerType(rt)
+                                    ? integerResult(lt, rt) : StoreType::Variant;
+            if (intType != StoreType::Variant
+                && (nodeOp == BinaryOp::Add || nodeOp == BinaryOp::Sub || nodeOp == BinaryOp::Mul)) {
+                if (intType == StoreType::Integer)
+                    opcode = nodeOp == BinaryOp::Add ? Op::AddInt : nodeOp == BinaryOp::Sub ? Op::SubInt : Op::MulInt;
+                else
+                    opcode = nodeOp == BinaryOp::Add ? Op::AddI64 : nodeOp == BinaryOp::Sub ? Op::SubI64 : Op::MulI64;
+            }
+            put(Instr{opcode, uint16_t(r), uint16_t(acc), uint16_t(c)});
+            if (opcode != binaryOpcode(nodeOp)) {
+                if (intType == StoreType::Cardinal) put(Instr{Op::Conv, uint16_t(r), uint16_t(StoreType::Cardinal), 0});
+                lt = intType;
+            } else {
+                lt = binaryType(nodeOp, lt, rt);
+            }
+        }
+        acc = r;
     }
-    put(Instr{opcode, uint16_t(r), uint16_t(b), uint16_t(c)});
-    if (opcode != binaryOpcode(op)) {
-        if (intType == StoreType::Cardinal) put(Instr{Op::Conv, uint16_t(r), uint16_t(StoreType::Cardinal), 0});
-        mLastType = intType;
-        return r;
-    }
+    mLastType = lt;
+    return r;
+}
+
+// The static type of [op]'s result from its operands' types.
+StoreType Compiler::binaryType(BinaryOp op, StoreType lt, StoreType rt)
+{
     auto num = [](StoreType t) { return t == StoreType::Integer || t == StoreType::Double || t == StoreType::Int64; };
     switch (op) {
+    case BinaryOp::AndThen: case BinaryOp::OrElse:
+        return lt == StoreType::Boolean && rt == StoreType::Boolean ? StoreType::Boolean : StoreType::Variant;
     case BinaryOp::Eq: case BinaryOp::Ne: case BinaryOp::Lt: case BinaryOp::Le: case BinaryOp::Gt:
     case BinaryOp::Ge: case BinaryOp::Is:
-        mLastType = StoreType::Boolean;
-        break;
-    case BinaryOp::Divide: mLastType = StoreType::Double; break;
-    case BinaryOp::Concat: mLastType = StoreType::String; break;
+        return StoreType::Boolean;
+    case BinaryOp::Divide: return StoreType::Double;
+    case BinaryOp::Concat: return StoreType::String;
     case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul:
-        if (num(lt) && num(rt) && (lt == StoreType::Double || rt == StoreType::Double)) mLastType = StoreType::Double;
-        else if (op == BinaryOp::Add && lt == StoreType::String && rt == StoreType::String) mLastType = StoreType::String;
-        else mLastType = StoreType::Variant;
-        break;
+        if (num(lt) && num(rt) && (lt == StoreType::Double || rt == StoreType::Double)) return StoreType::Double;
+        if (op == BinaryOp::Add && lt == StoreType::String && rt == StoreType::String) return StoreType::String;
+        return StoreType::Variant;
     case BinaryOp::Mod:
         // The remainder is never larger than its operands.
-        mLastType = isInt32Type(lt) && isInt32Type(rt) ? StoreType::Integer : StoreType::Variant;
-        break;
+        return isInt32Type(lt) && isInt32Type(rt) ? StoreType::Integer : StoreType::Variant;
     case BinaryOp::And: case BinaryOp::Or: case BinaryOp::Xor:
-        mLastType = isInt32Type(lt) && isInt32Type(rt) ? StoreType::Integer
-                    : lt == StoreType::Boolean && rt == StoreType::Boolean ? StoreType::Boolean : StoreType::Variant;
-        break;
-    default: mLastType = StoreType::Variant; break;
+        return isInt32Type(lt) && isInt32Type(rt) ? StoreType::Integer
+               : lt == StoreType::Boolean && rt == StoreType::Boolean ? StoreType::Boolean : StoreType::Variant;
+    default: return StoreType::Variant;
     }
-    return r;
 }
 
 // Compiles [cond] and a jump taken when it is false; returns the jump to patch.
@@ -2964,16 +2990,30 @@ void Compiler::stmt(Stmt& s)
         break;
     }
     case StmtKind::If: {
-        int jElse = condJumpFalse(*s.expr);
-        block(s.thenPart.get());
-        if (s.elsePart) {
-            int jEnd = emitJump();
+        // An else-if chain (a generated lookup table may have thousands of
+        // branches) nests in the else parts; it is compiled in one loop.
+        std::vector<int> ends;
+        for (Stmt* branch = &s;;) {
+            int jElse = condJumpFalse(*branch->expr);
+            block(branch->thenPart.get());
+            if (!branch->elsePart) {
+                patch(jElse, here());
+                break;
+            }
+            ends.push_back(emitJump());
             patch(jElse, here());
-            block(s.elsePart.get());
-            patch(jEnd, here());
-        } else {
-            patch(jElse, here());
+            Stmt* next = branch->elsePart.get();
+            if (next->kind != StmtKind::If) {
+                block(next);
+                break;
+            }
+            // What stmt() does at the start of the nested if.
+            branch = next;
+            mLine = branch->pos.line;
+            mPos = branch->pos;
+            mStmtStart = true;
         }
+        for (int j : ends) patch(j, here());
         break;
     }
     case StmtKind::While: {

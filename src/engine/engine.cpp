@@ -3,6 +3,7 @@
 #include "compiler.h"
 #include "debugger.h"
 #include "frontend.h"
+#include "rt/memorybudget.h"
 #include "stdlib.h"
 #include "vm.h"
 
@@ -312,6 +313,7 @@ void Engine::setFailure(const ScriptError& e, const QString& unit, int line)
 bool Engine::run()
 {
     mLastError.reset();
+    rt::memory::restoreReserve();
     if (!mProgram) {
         mLastError = ScriptFailure{QString(), 0, 0, QStringLiteral("No program compiled"), QString(), false};
         return false;

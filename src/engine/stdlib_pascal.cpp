@@ -1,5 +1,6 @@
 // The Pascal standard routines, the exception classes and TStringList.
 #include "engine.h"
+#include "rt/memorybudget.h"
 #include "rt/pascal.h"
 #include "rt/rterror.h"
 #include "rt/stringlist.h"
@@ -258,6 +259,7 @@ const Routine kPascal[] = {
              QString s = v.toString();
              int64_t n = std::max<int64_t>(0, I(vm, 1));
              if (n > (int64_t(1) << 30)) throw makeError(QStringLiteral("Out of memory"), "EOutOfMemory");
+             if (n > s.size()) rt::memory::chargeItems(size_t(n - s.size()), sizeof(QChar));
              s.resize(qsizetype(n), QChar(u' '));
              vm.SetInputArg(0, Value(s));
              return;
@@ -268,9 +270,12 @@ const Routine kPascal[] = {
              // Resize in place: other references to the same array see the change.
              int64_t n = std::max<int64_t>(0, dims[0].toInt64());
              if (n > (int64_t(1) << 31)) throw makeError(QStringLiteral("Out of memory"), "EOutOfMemory");
+             if (size_t(n) > v.rawArray()->items.size())
+                 rt::memory::chargeItems(size_t(n) - v.rawArray()->items.size(), sizeof(Value));
              v.rawArray()->items.resize(size_t(n));
              return;
          }
+         checkArraySize(dims.data(), int(dims.size()), 0);
          vm.SetInputArg(0, resized(v, dims.data(), int(dims.size()), 0));
      }},
     {"Delete", 3, 0, ResultKind::None, "var S: string; Index: Integer; Count: Integer", [](VMr vm) {

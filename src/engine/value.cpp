@@ -1,6 +1,7 @@
 // Value conversions with the variant rules common to both dialects.
 #include "value.h"
 #include "library.h"
+#include "rt/memorybudget.h"
 #include "rt/pascal.h"
 
 #include <QLocale>
@@ -21,6 +22,7 @@ Value Value::newArray(int64_t count, int32_t low)
     // refusing it early gives a clean run-time error instead of bad_alloc midway.
     if (count > (int64_t(1) << 31))
         throw ScriptError{QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory")};
+    rt::memory::chargeItems(size_t(count), sizeof(Value));
     auto* a = new ArrayPart;
     a->items.resize(size_t(count));
     a->low = low;
@@ -29,9 +31,32 @@ Value Value::newArray(int64_t count, int32_t low)
 
 ArrayPart::~ArrayPart() = default;
 
+namespace {
+
+// Arrays nest (a = Array(a) in a loop builds one as deep as the loop is long), and
+// freeing one frees the arrays it holds. Those wait on a list and the outermost
+// call frees them one after the other, instead of recursing once per level.
+thread_local ArrayPart* tArraysToFree = nullptr;
+thread_local bool tFreeingArrays = false;
+
+void freeArray(ArrayPart* a) noexcept
+{
+    a->nextToFree = tArraysToFree;
+    tArraysToFree = a;
+    if (tFreeingArrays) return;
+    tFreeingArrays = true;
+    while (ArrayPart* next = tArraysToFree) {
+        tArraysToFree = next->nextToFree;
+        delete next;
+    }
+    tFreeingArrays = false;
+}
+
+} // namespace
+
 RefPart::~RefPart()
 {
-    if (array && --array->refs == 0) delete array;
+    if (array && --array->refs == 0) freeArray(array);
 }
 
 Value Value::refTo(Value& target)
@@ -67,7 +92,8 @@ Value& Value::deref()
 
 void Value::destroy() noexcept
 {
-    delete mU.p;
+    if (mKind == ValueKind::Array) freeArray(static_cast<ArrayPart*>(mU.p));
+    else delete mU.p;
     mKind = ValueKind::Empty;
 }
 

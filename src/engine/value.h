@@ -63,6 +63,8 @@ struct ArrayPart final : HeapPart {
     // not arrays held as values: For Each walks their elements.
     bool rows = false;
     bool fixed = false;   // a Basic array declared with its bounds (Dim a(5)): ReDim refuses it
+    // While arrays are freed: the next array waiting to be freed (value.cpp).
+    ArrayPart* nextToFree = nullptr;
 };
 
 // The variable a by-reference parameter stands for: a register of a live frame or

@@ -2,6 +2,8 @@
 // operations behind the arithmetic and comparison instructions.
 #include "vm.h"
 #include "engine.h"
+#include "debugger.h"
+#include "rt/memorybudget.h"
 #include "rt/rterror.h"
 #include "rt/vbscript.h"
 
@@ -23,6 +25,34 @@ ScriptError makeError(const QString& message, const char* className)
 static ScriptError vbScriptError(int number)
 {
     return ScriptError{rt::vb::errorText(number), QStringLiteral("Exception"), number};
+}
+
+// The one place where the C++ exceptions of routines and operations become the
+// run-time error a script sees (try/except, On Error). Called inside a catch
+// block; a halt request is not an error and is not passed here.
+static ScriptError currentScriptError()
+{
+    try {
+        throw;
+    } catch (const ScriptError& e) {
+        return e;
+    } catch (const rt::RtError& e) {
+        return ScriptError{e.message(), e.errorClass().isEmpty() ? QStringLiteral("Exception") : e.errorClass(),
+                           e.number()};
+    } catch (const std::bad_alloc&) {
+        // The heap ran dry: give back the reserve so that the report can allocate.
+        // The texts are static data, no allocation of their own.
+        rt::memory::releaseReserve();
+        return ScriptError{QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"), 0};
+    } catch (const std::length_error&) {
+        return ScriptError{QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"), 0};
+    } catch (const std::out_of_range& e) {
+        return ScriptError{QString::fromUtf8(e.what()), QStringLiteral("ERangeError"), 0};
+    } catch (const std::exception& e) {
+        return ScriptError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), 0};
+    } catch (...) {
+        return ScriptError{QStringLiteral("Unknown error in a native routine"), QStringLiteral("Exception"), 0};
+    }
 }
 
 // {===== Value operations
@@ -85,17 +115,24 @@ static QString concatText(const Value& v)
     }
 }
 
+// Text an operation made, charged to the run's memory budget.
+static Value textValue(QString text)
+{
+    rt::memory::chargeItems(size_t(text.size()), sizeof(QChar));
+    return Value(std::move(text));
+}
+
 Value arith(Op op, const Value& a, const Value& b)
 {
     ValueKind ka = a.kind(), kb = b.kind();
-    if (op == Op::Concat) return Value(concatText(a) + concatText(b));
+    if (op == Op::Concat) return textValue(concatText(a) + concatText(b));
     if (ka == ValueKind::Null || kb == ValueKind::Null) {
         if (op == Op::And || op == Op::Or || op == Op::Xor) {}
         return Value::null();
     }
     if (op == Op::Add && (ka == ValueKind::String || ka == ValueKind::Empty) && (kb == ValueKind::String || kb == ValueKind::Empty)
         && (ka == ValueKind::String || kb == ValueKind::String))
-        return Value(a.toString() + b.toString());
+        return textValue(a.toString() + b.toString());
     if (op == Op::Add && (ka == ValueKind::Date || kb == ValueKind::Date) && ka != ValueKind::String && kb != ValueKind::String)
         return Value::date(numberOf(a, "+") + numberOf(b, "+"));
     int64_t ia = 0, ib = 0;
@@ -499,26 +536,17 @@ struct NativeCall final : VirtualMachine {
     {
         if (i >= 0 && i < argc) args[i] = v;
     }
-    void ReturnOutputArg(const Value& v) override { *result = v; }
+    void ReturnOutputArg(const Value& v) override
+    {
+        // Text routines (StringOfChar, Space, DupeString...) make text as long as asked.
+        if (v.isString()) rt::memory::chargeItems(size_t(v.rawString().size()), sizeof(QChar));
+        *result = v;
+    }
     ScriptObject* CurrentObject() const override { return self; }
     Engine& engine() const override { return *eng; }
 };
 
-// Runs a native handler; any C++ exception becomes a script run-time error.
-void runHandler(const NativeHandler& h, NativeCall& call)
-{
-    try {
-        h(call);
-    } catch (const ScriptError&) {
-        throw;
-    } catch (const rt::RtError& e) {
-        throw ScriptError{e.message(), e.errorClass().isEmpty() ? QStringLiteral("Exception") : e.errorClass(), e.number()};
-    } catch (const std::bad_alloc&) {
-        throw makeError(QStringLiteral("Out of memory"), "EOutOfMemory");
-    } catch (const std::exception& e) {
-        throw makeError(QString::fromUtf8(e.what()), "Exception");
-    }
-}
+void runHandler(const NativeHandler& h, NativeCall& call) { h(call); }
 
 QString lowerName(const Value& k) { return k.rawString(); }
 
@@ -647,6 +675,21 @@ void setIndex(Engine& eng, Value& container, const Value& idx, const Value& v)
                         "EVariantInvalidArgError");
     }
 }
+
+} // namespace
+
+void checkArraySize(const Value* sizes, int n, int64_t extra)
+{
+    size_t total = 1;
+    for (int k = 0; k < n; ++k) {
+        const int64_t count = sizes[k].toInt64() + extra;
+        if (count <= 0) return;   // an empty array; bad bounds are reported where they are used
+        if (__builtin_mul_overflow(total, size_t(count), &total)) rt::memory::throwOutOfMemory();
+    }
+    rt::memory::chargeItems(total, sizeof(Value));
+}
+
+namespace {
 
 // Basic ReDim: new upper bounds per dimension, optionally keeping the elements.
 Value redim(const Value& old, const Value* bounds, int n, bool keep)
@@ -807,14 +850,29 @@ Value setOp(Op op, const Value& a, const Value& b)
     return setOf(std::move(out));
 }
 
+// A copy of [v] down to the innermost array, level by level from a work list:
+// nested arrays may be far deeper than the process stack.
 Value copyArray(const Value& v)
 {
     if (!v.isArray()) return v;
-    Value out = Value::newArray(0, v.rawArray()->low);
-    out.rawArray()->items = v.rawArray()->items;
-    out.rawArray()->rows = v.rawArray()->rows;
-    for (Value& el : out.rawArray()->items)
-        if (el.isArray()) el = copyArray(el);
+    auto shallowCopy = [](const ArrayPart& a) {
+        rt::memory::chargeItems(a.items.size(), sizeof(Value));
+        Value c = Value::newArray(0, a.low);
+        c.rawArray()->items = a.items;
+        c.rawArray()->rows = a.rows;
+        return c;
+    };
+    Value out = shallowCopy(*v.rawArray());
+    std::vector<ArrayPart*> work{out.rawArray()};
+    while (!work.empty()) {
+        ArrayPart* a = work.back();
+        work.pop_back();
+        for (Value& el : a->items) {
+            if (!el.isArray()) continue;
+            el = shallowCopy(*el.rawArray());
+            work.push_back(el.rawArray());
+        }
+    }
     return out;
 }
 
@@ -1107,6 +1165,7 @@ void VM::execute(size_t entryDepth)
                     } else if (x.kind() == ValueKind::String && y.kind() == ValueKind::String && &x == &R[ip->a]
                                && R[ip->a].uniqueString()) {
                         // s := s + t appends in place when the text is not shared.
+                        rt::memory::chargeItems(size_t(y.rawString().size()), sizeof(QChar));
                         *R[ip->a].uniqueString() += y.rawString();
                     } else {
                         R[ip->a] = frame->fn->basic ? basicArith(Op::Add, x, y) : arith(Op::Add, x, y);
@@ -1209,8 +1268,12 @@ void VM::execute(size_t entryDepth)
                 L_Concat: {
                     const Value& x = RK(ip->b);
                     const Value& y = RK(ip->c);
-                    if (x.isString() && y.isString()) R[ip->a] = Value(x.rawString() + y.rawString());
-                    else R[ip->a] = Value(concatText(x) + concatText(y));
+                    if (x.isString() && y.isString()) {
+                        rt::memory::chargeItems(size_t(x.rawString().size() + y.rawString().size()), sizeof(QChar));
+                        R[ip->a] = Value(x.rawString() + y.rawString());
+                    } else {
+                        R[ip->a] = arith(Op::Concat, x, y);
+                    }
                     ++pc;
                     DISPATCH();
                 }
@@ -1588,6 +1651,7 @@ void VM::execute(size_t entryDepth)
                 L_ReDim:
                 L_ReDimKeep: {
                     const int n = ip->c & ~kFixedArray;
+                    checkArraySize(R + ip->b, n, 1);
                     if (ip->c & kFixedArray) {
                         R[ip->a] = redim(R[ip->a], R + ip->b, n, false);
                         markFixed(R[ip->a]);
@@ -1707,27 +1771,12 @@ void VM::execute(size_t entryDepth)
                     throw makeError(QStringLiteral("Invalid instruction"));
                 }
             }
-        } catch (const ScriptError& e) {
+        } catch (const HaltSignal&) {
+            throw;
+        } catch (...) {
             // Nested runs unwind their own frames before rethrowing: the top frame
             // is the one whose instruction failed.
-            if (mFrames.size() > entryDepth) mFrames.back().pc = pc;
-            ScriptError basicError = e;
-            if (toBasicError(basicError, entryDepth)) {
-                if (!handleError(basicError, entryDepth)) throw basicError;
-            } else if (!handleError(e, entryDepth)) {
-                throw;
-            }
-            reload();
-        } catch (const std::bad_alloc&) {
-            // An allocation the machine cannot meet (a huge string or array) is a
-            // run-time error the script may catch, not the end of the process.
-            ScriptError e = makeError(QStringLiteral("Out of memory"), "EOutOfMemory");
-            if (mFrames.size() > entryDepth) mFrames.back().pc = pc;
-            toBasicError(e, entryDepth);
-            if (!handleError(e, entryDepth)) throw e;
-            reload();
-        } catch (const std::length_error&) {
-            ScriptError e = makeError(QStringLiteral("Out of memory"), "EOutOfMemory");
+            ScriptError e = currentScriptError();
             if (mFrames.size() > entryDepth) mFrames.back().pc = pc;
             toBasicError(e, entryDepth);
             if (!handleError(e, entryDepth)) throw e;

@@ -111,5 +111,9 @@ int64_t ordinalOf(const Value& v);
 Value makeSetValue(const Value* pairs, int count);
 Value copyArrayValue(const Value& v);
 ScriptError makeError(const QString& message, const char* className = "Exception");
+// Refuses an array of [n] dimensions of sizes[k] + [extra] elements each (extra 1 for
+// upper bounds) before any part of it is made, when all its elements together go
+// past the memory budget. The product is checked for overflow.
+void checkArraySize(const Value* sizes, int n, int64_t extra);
 
 } // namespace tw::script

@@ -1,6 +1,7 @@
 #include "scriptlib/tapewrightops.h"
 
 #include "engine/engine.h"
+#include "engine/rt/memorybudget.h"
 #include "nc/bufferops.h"
 #include "nc/execfile.h"
 #include "nc/folderlist.h"
@@ -175,6 +176,13 @@ QString NoteRead(int line, QString text)
 }
 
 QString S(VM& vm, int i) { return ArgString(vm.GetInputArg(i)); }
+// Text that stays in memory after the call (the print buffer), charged to the
+// run's memory budget.
+QString budgeted(QString text)
+{
+    tw::rt::memory::chargeItems(size_t(text.size()) + 1, sizeof(QChar));
+    return text;
+}
 int32_t I(VM& vm, int i) { return ArgInteger(vm.GetInputArg(i)); }
 double D(VM& vm, int i) { return ArgDouble(vm.GetInputArg(i)); }
 
@@ -275,7 +283,7 @@ const std::array<OpsMethod, 80>& OpsMethodTable()
            "Machine link: does nothing."),
         OP("SendXoff", "", None, tw::SendXoff(),
            "Machine link: does nothing."),
-        OP("Print", "S: string", None, tw::Print(H(), S(vm, 0)),
+        OP("Print", "S: string", None, tw::Print(H(), budgeted(S(vm, 0))),
            "Appends S to the print buffer."),
         OP("SavePrint", "Filename: string", None, tw::SavePrint(H(), S(vm, 0)),
            "Writes the print buffer to a file."),

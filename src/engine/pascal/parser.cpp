@@ -579,15 +579,26 @@ StmtPtr Parser::parseStatement()
 }
 
 // if := 'if' expr 'then' stmt ['else' stmt]
+// An `else if` chain is read in a loop, so that its length is not bounded by the
+// nesting limit: generated lookup tables have thousands of branches.
 StmtPtr Parser::parseIf()
 {
-    auto s = std::make_unique<Stmt>(StmtKind::If, pos());
-    advance();
-    s->expr = parseExpr();
-    expectKw("then");
-    if (!isKw("else")) s->thenPart = parseStatement();
-    if (acceptKw("else")) s->elsePart = parseStatement();
-    return s;
+    auto first = std::make_unique<Stmt>(StmtKind::If, pos());
+    Stmt* s = first.get();
+    for (;;) {
+        advance();
+        s->expr = parseExpr();
+        expectKw("then");
+        if (!isKw("else")) s->thenPart = parseStatement();
+        if (!acceptKw("else")) break;
+        if (!isKw("if")) {
+            s->elsePart = parseStatement();
+            break;
+        }
+        s->elsePart = std::make_unique<Stmt>(StmtKind::If, pos());
+        s = s->elsePart.get();
+    }
+    return first;
 }
 
 // case := 'case' expr 'of' { labels ':' stmt ';' } ['else' stmts] 'end'

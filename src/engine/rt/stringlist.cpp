@@ -1,5 +1,6 @@
 #include "stringlist.h"
 
+#include "memorybudget.h"
 #include "rterror.h"
 
 #include <algorithm>
@@ -53,6 +54,7 @@ int StringList::compare(const QString& a, const QString& b) const
 
 int StringList::Add(const QString& value)
 {
+    memory::charge(sizeof(QString) + size_t(value.size()) * sizeof(QChar));
     if (!mSorted) {
         mItems.append(value);
         return Count() - 1;
@@ -75,6 +77,7 @@ void StringList::Insert(int index, const QString& value)
     if (mSorted)
         listError(QStringLiteral("Operation not allowed on sorted list"));
     checkIndex(index, Count());
+    memory::charge(sizeof(QString) + size_t(value.size()) * sizeof(QChar));
     mItems.insert(index, value);
 }
 
@@ -320,6 +323,7 @@ QString StringList::Text() const
 
 void StringList::SetText(const QString& text)
 {
+    memory::charge(size_t(text.size()) * sizeof(QChar));
     mItems.clear();
     qsizetype start = 0;
     const qsizetype n = text.size();
