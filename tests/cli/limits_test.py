@@ -16,6 +16,16 @@ def small_stack():
     resource.setrlimit(resource.RLIMIT_STACK, (1 << 20, 1 << 20))
 
 
+def small_address_space():
+    resource.setrlimit(resource.RLIMIT_AS, (200 << 20, 200 << 20))
+
+
+def sanitized(program):
+    """A sanitizer build reserves terabytes of address space: no address-space limit then."""
+    p = subprocess.run(["ldd", program], capture_output=True, text=True)
+    return "libasan" in p.stdout or "libtsan" in p.stdout
+
+
 def main():
     runner = os.path.abspath(sys.argv[1])
     failures = []
@@ -26,9 +36,9 @@ def main():
                 f.write(text)
             return path
 
-        def run(args, stack_limit=False):
+        def run(args, stack_limit=False, limit=None):
             p = subprocess.run([runner] + args, cwd=tmp, capture_output=True, timeout=120,
-                               preexec_fn=small_stack if stack_limit else None)
+                               preexec_fn=small_stack if stack_limit else limit)
             return p.returncode, p.stdout.decode(), p.stderr.decode()
 
         def check(label, cond, detail=""):
@@ -74,11 +84,21 @@ def main():
 
         # An NC program larger than the budget is refused with its name, before reading it.
         with open(os.path.join(tmp, "big.nc"), "wb") as f:
-            f.write(b"G01 X1.000 Y2.000 Z3.000\r\n" * 1_000_000)
+            f.write(b"G01 X1.000 Y2.000 Z3.000\r\n" * 2_000_000)
         code, out, err = run(["--max-memory", "16M", "--nc", "big.nc", "hello.psc"])
         check("nc past budget", code == 64 and "big.nc: Out of memory" in err and out == "", f"{code} {err}")
         code, out, err = run(["--max-memory", "512M", "--nc", "big.nc", "hello.psc"])
         check("nc within budget", code == 0 and out == "hello\n", f"{code} {err}")
+
+        # With the budget above what the system grants, the allocation that fails is
+        # reported the same way, and so is a program the process cannot hold.
+        if not sanitized(runner):
+            write("print_until.bsc", "On Error Resume Next\nDo\n  Print \"G01 X1.000 Y2.000\"\n"
+                                     "Loop Until Err.Number <> 0\nn = Err.Number\nClearPrint\nPrint \"after \" & n\n")
+            code, out, err = run(["--max-memory", "4G", "--print", "-", "print_until.bsc"], limit=small_address_space)
+            check("print loop, system limit", code == 0 and out == "after 7\r\n", f"{code} {out!r} {err}")
+            code, out, err = run(["--max-memory", "4G", "--nc", "big.nc", "hello.psc"], limit=small_address_space)
+            check("nc past system limit", code == 64 and "big.nc: Out of memory" in err, f"{code} {err}")
 
         # A runtime-library error (a date past 9999 turned into text) is a run-time error.
         code, out, err = run(["date.psc"])
