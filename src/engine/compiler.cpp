@@ -1075,37 +1075,52 @@ static bool mayBeVariable(const Expr& a)
 
 void Compiler::noteReferenceArgs(Unit& unit)
 {
-    std::function<void(Expr*)> ex;
-    std::function<void(Stmt*)> st;
-    ex = [&](Expr* e) {
-        if (!e) return;
-        if (e->kind == ExprKind::Call && e->object && e->object->kind == ExprKind::Name) {
-            QString key = foldCase(e->object->name) + u'#';
-            for (size_t i = 0; i < e->args.size(); ++i)
-                if (e->args[i] && mayBeVariable(*e->args[i])) mRefArgs.insert(key + QString::number(i));
-        }
-        ex(e->object.get());
-        ex(e->right.get());
-        for (auto& a : e->args) ex(a.get());
-    };
-    st = [&](Stmt* s) {
-        if (!s) return;
-        for (auto& b : s->body) st(b.get());
-        ex(s->target.get());
-        ex(s->expr.get());
-        ex(s->limit.get());
-        ex(s->step.get());
-        st(s->thenPart.get());
-        st(s->elsePart.get());
-        for (auto& br : s->branches) {
-            for (auto& l : br.labels) {
-                ex(l.value.get());
-                ex(l.high.get());
+    // Work lists, not recursion: generated source nests expressions and else-if
+    // chains far deeper than the stack would allow.
+    std::vector<Expr*> exprs;
+    std::vector<Stmt*> stmts;
+    auto drainExprs = [&] {
+        while (!exprs.empty()) {
+            Expr* e = exprs.back();
+            exprs.pop_back();
+            if (!e) continue;
+            if (e->kind == ExprKind::Call && e->object && e->object->kind == ExprKind::Name) {
+                QString key = foldCase(e->object->name) + u'#';
+                for (size_t i = 0; i < e->args.size(); ++i)
+                    if (e->args[i] && mayBeVariable(*e->args[i])) mRefArgs.insert(key + QString::number(i));
             }
-            st(br.body.get());
+            exprs.push_back(e->object.get());
+            exprs.push_back(e->right.get());
+            for (auto& a : e->args) exprs.push_back(a.get());
         }
-        for (auto& h : s->handlers) st(h.body.get());
-        for (auto& b : s->bounds) ex(b.get());
+    };
+    auto ex = [&](Expr* e) {
+        exprs.push_back(e);
+        drainExprs();
+    };
+    auto st = [&](Stmt* first) {
+        stmts.push_back(first);
+        while (!stmts.empty()) {
+            Stmt* s = stmts.back();
+            stmts.pop_back();
+            if (!s) continue;
+            for (auto& b : s->body) stmts.push_back(b.get());
+            ex(s->target.get());
+            ex(s->expr.get());
+            ex(s->limit.get());
+            ex(s->step.get());
+            stmts.push_back(s->thenPart.get());
+            stmts.push_back(s->elsePart.get());
+            for (auto& br : s->branches) {
+                for (auto& l : br.labels) {
+                    ex(l.value.get());
+                    ex(l.high.get());
+                }
+                stmts.push_back(br.body.get());
+            }
+            for (auto& h : s->handlers) stmts.push_back(h.body.get());
+            for (auto& b : s->bounds) ex(b.get());
+        }
     };
     auto decls = [&](std::vector<ConstDecl>& consts, std::vector<VarDecl>& vars) {
         for (auto& c : consts) ex(c.value.get());
