@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-./scripts/build.sh
+# The tests build with warnings as errors: a new warning fails the run.
+TW_WERROR=${TW_WERROR:-1} ./scripts/build.sh
 cd "${TW_BUILD_DIR:-build}"
 ctest --output-on-failure -j"$(nproc)"

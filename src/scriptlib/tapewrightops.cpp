@@ -128,6 +128,7 @@ int32_t ArgInteger(const Value& v)
         return roundToInt32(d, v);
     }
     case ValueKind::Array:
+    case ValueKind::Ref:
         break;
     }
     throw conversionError(v, "Integer");

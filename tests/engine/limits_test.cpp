@@ -3,7 +3,7 @@
 // nested arrays need no stack in proportion to their size (the cases run on a thread
 // with a small stack), and past the memory budget a script gets "Out of memory"
 // instead of the machine's memory.
-#include "capturehost.h"
+#include "outputhost.h"
 #include "engine/rt/memorybudget.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <functional>
 
 using namespace tw::script;
-using tw::script::test::CaptureHost;
+using tw::test::OutputHost;
 
 namespace {
 
@@ -36,7 +36,7 @@ void onSmallStack(const std::function<void()>& fn, size_t bytes = size_t(1) << 2
 // "RUN ERROR: msg" when it failed.
 QString runScript(const QString& source, Language lang)
 {
-    CaptureHost host;
+    OutputHost host;
     Engine engine;
     engine.setHost(&host);
     MethodDef& print = engine.DefineGlobalMethod(QStringLiteral("Print"), 0, ResultKind::None, [&host](VirtualMachine& vm) {
@@ -227,7 +227,9 @@ TEST(EngineLimits, MemorySizesAreReadAsPeopleWriteThem)
         size_t bytes = 0;
         const bool ok = tw::rt::memory::parseSize(QString::fromLatin1(c.text), bytes);
         EXPECT_EQ(ok, c.bytes != 0);
-        if (ok) EXPECT_EQ(bytes, c.bytes);
+        if (ok) {
+            EXPECT_EQ(bytes, c.bytes);
+        }
     }
 }
 

@@ -62,6 +62,7 @@ QString dumpExpr(const Expr* e)
         return QStringLiteral("(%1 %2 %3)")
             .arg(QLatin1String(opName(e->binOp)), dumpExpr(e->object.get()), dumpExpr(e->right.get()));
     case ExprKind::SetLiteral: return QStringLiteral("[set]");
+    case ExprKind::Aggregate: return QStringLiteral("(aggregate%1)").arg(dumpList(e->args));
     }
     return QStringLiteral("?");
 }
