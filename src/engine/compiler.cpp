@@ -218,6 +218,7 @@ private:
     Value defaultValue(const TypeRef& t);
     Value aggregateValue(const TypeRef& t, Expr& e);
     TypeRef typeOf(Expr& e);
+    TypeRef binaryTypeOf(Expr& e, const TypeRef& a);
     StoreType integerResult(StoreType a, StoreType b);
     int fieldIndex(const TypeRef& rec, const QString& name, SourcePos p);
     bool isRecordPath(Expr& target);
@@ -1338,6 +1339,18 @@ void Compiler::compile(int mainIndex)
 
 // The declared type of an expression where the declarations tell it (variables,
 // their elements and fields, function results, typecasts, literals), else Variant.
+// Operators whose result is a Boolean whatever their operands are.
+static bool isComparison(BinaryOp op)
+{
+    switch (op) {
+    case BinaryOp::Eq: case BinaryOp::Ne: case BinaryOp::Lt: case BinaryOp::Le: case BinaryOp::Gt:
+    case BinaryOp::Ge: case BinaryOp::In: case BinaryOp::Is:
+        return true;
+    default:
+        return false;
+    }
+}
+
 TypeRef Compiler::typeOf(Expr& e)
 {
     using K = TypeRef::Kind;
@@ -1467,15 +1480,33 @@ TypeRef Compiler::typeOf(Expr& e)
         return none;
     }
     case ExprKind::Binary: {
-        TypeRef t;
-        switch (e.binOp) {
-        case BinaryOp::Eq: case BinaryOp::Ne: case BinaryOp::Lt: case BinaryOp::Le: case BinaryOp::Gt:
-        case BinaryOp::Ge: case BinaryOp::In: case BinaryOp::Is:
-            t.kind = K::Boolean;
-            return t;
-        default: break;
+        // A left-leaning chain (a + b + c ..., generated tables of thousands of
+        // terms) is walked with a list, not by recursion: it can be far deeper than
+        // the stack.
+        std::vector<Expr*> spine;
+        Expr* x = &e;
+        while (x->kind == ExprKind::Binary && !isComparison(x->binOp)) {
+            spine.push_back(x);
+            x = x->object.get();
         }
-        TypeRef a = typeOf(*e.object), b = typeOf(*e.right);
+        TypeRef t;
+        if (x->kind == ExprKind::Binary) t.kind = K::Boolean;
+        else t = typeOf(*x);
+        for (size_t k = spine.size(); k-- > 0;)
+            t = binaryTypeOf(*spine[k], t);
+        return t;
+    }
+    default: return none;
+    }
+}
+
+// The type of the result of [e], a binary operation that is no comparison, whose
+// left operand has the type [a].
+TypeRef Compiler::binaryTypeOf(Expr& e, const TypeRef& a)
+{
+    using K = TypeRef::Kind;
+    TypeRef t;
+    TypeRef b = typeOf(*e.right);
         if (a.kind == K::Set || b.kind == K::Set) return a.kind == K::Set ? a : b;
         StoreType x = storeOf(a), y = storeOf(b);
         if (e.binOp == BinaryOp::Divide) {
@@ -1500,9 +1531,6 @@ TypeRef Compiler::typeOf(Expr& e)
                                                         : integerResult(x, y) == StoreType::Cardinal ? K::Cardinal
                                                                                                     : K::Integer;
         return t;
-    }
-    default: return none;
-    }
 }
 
 // The type Delphi computes an integer operation in: Integer for the types that fit,
@@ -2560,12 +2588,29 @@ int Compiler::binary(Expr& e, int dest)
     // its spine with a list instead of recursing, and keep the running result in
     // one register.
     std::vector<Expr*> spine{&e};
-    auto chained = [&](Expr& x) {
-        return x.kind == ExprKind::Binary && x.binOp != BinaryOp::In
-               && !(lang() == Language::Pascal && typeOf(x).kind == K::Set);
-    };
-    while (chained(*spine.back()->object))
+    while (spine.back()->object->kind == ExprKind::Binary && spine.back()->object->binOp != BinaryOp::In)
         spine.push_back(spine.back()->object.get());
+    if (lang() == Language::Pascal && spine.size() > 1) {
+        // Set operations and comparisons of sets take their own path: the chain ends
+        // above the first of them. The operands' types are found bottom up, once.
+        std::vector<TypeRef> leftType(spine.size());
+        leftType.back() = typeOf(*spine.back()->object);
+        for (size_t k = spine.size() - 1; k-- > 0;) {
+            Expr& below = *spine[k + 1];
+            if (isComparison(below.binOp)) leftType[k].kind = K::Boolean;
+            else leftType[k] = binaryTypeOf(below, leftType[k + 1]);
+        }
+        size_t keep = spine.size();
+        for (size_t k = spine.size(); k-- > 1;) {
+            Expr& n = *spine[k];
+            const bool setOp = leftType[k - 1].kind == K::Set
+                               || ((n.binOp == BinaryOp::Eq || n.binOp == BinaryOp::Ne || n.binOp == BinaryOp::Le
+                                    || n.binOp == BinaryOp::Ge)
+                                   && (leftType[k].kind == K::Set || typeOf(*n.right).kind == K::Set));
+            if (setOp) keep = k;
+        }
+        spine.resize(keep);
+    }
     int mark = mFs->freeReg;
     int acc = rk(*spine.back()->object);
     StoreType lt = mLastType;

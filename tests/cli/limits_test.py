@@ -109,7 +109,7 @@ def main():
         table = ["function Lookup(n: Integer): Integer;", "begin", "  if n = 0 then Result := 0"]
         table += [f"  else if n = {k} then Result := {k * 2}" for k in range(1, 20000)]
         table += ["  else Result := -1;", "end;", "", "begin", "  WriteLn(Lookup(12345), ' ', Lookup(20000));",
-                  "  WriteLn(" + " + ".join(str(k) for k in range(1, 100001)) + ");", "end."]
+                  "  WriteLn(Int64(0) + " + " + ".join(str(k) for k in range(1, 100001)) + ");", "end."]
         write("table.psc", "\n".join(table) + "\n")
         code, out, err = run(["table.psc"], stack_limit=True)
         check("lookup table", code == 0 and out == "24690 -1\n5000050000\n", f"{code} {out!r} {err[:300]}")

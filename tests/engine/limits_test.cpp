@@ -132,7 +132,8 @@ TEST(EngineLimits, GeneratedSourceCompilesWithoutDeepRecursion)
         {"20,000 Pascal else-if branches", P, pascalTable(20000, 19999), "59997 -1\n"},
         {"70,000 Basic ElseIf branches", B, basicTable(70000, 69999), "209997 -1\n"},
         {"262,000 terms in one Pascal expression", P,
-         QStringLiteral("var x: Int64;\nbegin\n  x := %1;\n  WriteLn(x);\nend.").arg(longSum(kTerms, " + ")), sum + u'\n'},
+         QStringLiteral("var x: Int64;\nbegin\n  x := Int64(0) + %1;\n  WriteLn(x);\nend.").arg(longSum(kTerms, " + ")),
+         sum + u'\n'},
         {"262,000 terms in one Basic expression", B, QStringLiteral("Print %1\n").arg(longSum(kTerms, " + ")), sum + u'\n'},
         {"a long chain of short-circuit tests", P,
          QStringLiteral("var n: Integer;\nbegin\n  n := 5;\n  if (n = -1)%1 or (n = 5) then WriteLn('found');\nend.")
