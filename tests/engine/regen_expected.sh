@@ -19,22 +19,24 @@ for src in "$here"/pascal/*.psc; do
         exit 1
     fi
     (cd "$work" && LC_ALL=C "./$name") > "$work/$name.fpc"
-    # Records of delphi_corrections.txt: "file:", "fpc:" and "delphi:" lines
-    # (the text after the first blank); "#" lines give the reason.
+    # Records of delphi_corrections.txt: "file:", "fpc:" (or "fpc-start:", which
+    # matches the start of a line) and "delphi:" lines (the text after the first
+    # blank); "#" lines give the reason.
     if ! awk -v out="$name.out" -v list="$corrections" '
         BEGIN {
             n = 0
             while ((getline line < list) > 0) {
                 if (line ~ /^file: /) { f = substr(line, 7) }
-                else if (line ~ /^fpc: /) { from = substr(line, 6) }
+                else if (line ~ /^fpc: /) { from = substr(line, 6); start = 0 }
+                else if (line ~ /^fpc-start: /) { from = substr(line, 12); start = 1 }
                 else if (line ~ /^delphi: / && f == out) {
-                    n++; src[n] = from; dst[n] = substr(line, 9); used[n] = 0
+                    n++; src[n] = from; dst[n] = substr(line, 9); used[n] = 0; prefix[n] = start
                 }
             }
         }
         {
             for (k = 1; k <= n; k++)
-                if ($0 == src[k]) { $0 = dst[k]; used[k] = 1; break }
+                if (prefix[k] ? index($0, src[k]) == 1 : $0 == src[k]) { $0 = dst[k]; used[k] = 1; break }
             print
         }
         END {

@@ -1,6 +1,8 @@
 program ElementStrings;
 { One character of a string held in an array element, a nested array, or a var
   parameter is assigned in place. }
+
+uses SysUtils;
 type
   TNames = array[1..3] of string;
 var
