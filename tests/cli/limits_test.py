@@ -11,6 +11,8 @@ import subprocess
 import sys
 import tempfile
 
+from clitest import Scratch
+
 
 def small_stack():
     resource.setrlimit(resource.RLIMIT_STACK, (1 << 20, 1 << 20))
@@ -28,22 +30,13 @@ def sanitized(program):
 
 def main():
     runner = os.path.abspath(sys.argv[1])
-    failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        def write(name, text):
-            path = os.path.join(tmp, name)
-            with open(path, "w", newline="") as f:
-                f.write(text)
-            return path
+        scratch = Scratch(tmp, runner)
+        write, check = scratch.write, scratch.check
 
         def run(args, stack_limit=False, limit=None):
-            p = subprocess.run([runner] + args, cwd=tmp, capture_output=True, timeout=120,
-                               preexec_fn=small_stack if stack_limit else limit)
-            return p.returncode, p.stdout.decode(), p.stderr.decode()
+            return scratch.run(args, timeout=120, preexec_fn=small_stack if stack_limit else limit)
 
-        def check(label, cond, detail=""):
-            if not cond:
-                failures.append(f"{label}: {detail}")
 
         write("print_caught.psc",
               "begin\n"
@@ -118,11 +111,7 @@ def main():
         code, out, err = run(["--print", "-", "nested.bsc"], stack_limit=True)
         check("nested arrays", code == 0 and out == "True 2\r\n", f"{code} {out!r} {err[:300]}")
 
-    if failures:
-        print("\n".join(failures))
-        return 1
-    print("ok")
-    return 0
+    return scratch.report()
 
 
 if __name__ == "__main__":

@@ -12,18 +12,16 @@ import sys
 import tempfile
 import threading
 
+from clitest import Scratch
+
 NC = "G01 X1 Y2\r\nG01 X2 Y3 \r\nG01 X3 Y4\r\nG01 X4 Y5\r\n"
 
 
 def main():
     runner = os.path.abspath(sys.argv[1])
-    failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        def write(name, text):
-            path = os.path.join(tmp, name)
-            with open(path, "w", newline="") as f:
-                f.write(text)
-            return path
+        scratch = Scratch(tmp, runner)
+        write, check = scratch.write, scratch.check
 
         nc = write("part.nc", NC)
         scripts = {
@@ -39,13 +37,7 @@ def main():
         for name, text in scripts.items():
             write(name, text)
 
-        def run(args, cwd=tmp):
-            p = subprocess.run([runner] + args, cwd=cwd, capture_output=True, timeout=60)
-            return p.returncode, p.stdout.decode(), p.stderr.decode()
-
-        def check(label, cond, detail=""):
-            if not cond:
-                failures.append(f"{label}: {detail}")
+        run = scratch.run
 
         # A clean run: selection, --out to a file with trimmed lines and CR LF, status text.
         code, out, err = run(["--nc", "part.nc", "--select", "2:3", "--out", "out.nc", "scale.psc"])
@@ -206,10 +198,7 @@ def main():
         check("out symlink", code == 0 and os.path.islink(link) and open(real, "rb").read() == NC.replace(" \r\n", "\r\n").encode(),
               f"{code} {err}")
 
-    for f in failures:
-        print("FAIL", f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    return scratch.report()
 
 
 if __name__ == "__main__":

@@ -6,9 +6,10 @@ where the address-word operations probably did not do what a control would, at m
 usage: warnings_test.py TAPEWRIGHT_RUN
 """
 import os
-import subprocess
 import sys
 import tempfile
+
+from clitest import Scratch
 
 # A lower-case line, a parameter, a clean line, a move without Y in absolute mode.
 NC = "g1 x1 y2\nG1 X#41 Y#42\nG1 X1 Y0\nG1 X10\n"
@@ -16,13 +17,9 @@ NC = "g1 x1 y2\nG1 X#41 Y#42\nG1 X1 Y0\nG1 X10\n"
 
 def main():
     runner = os.path.abspath(sys.argv[1])
-    failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        def write(name, text):
-            path = os.path.join(tmp, name)
-            with open(path, "w", newline="") as f:
-                f.write(text)
-            return path
+        scratch = Scratch(tmp, runner)
+        write, run, check = scratch.write, scratch.run, scratch.check
 
         write("part.nc", NC)
         write("many.nc", "".join(f"g1 x{i} y{i}\n" for i in range(1, 31)) + "".join(f"X#{i}\n" for i in range(1, 4)))
@@ -32,13 +29,6 @@ def main():
         write("scale.psc", "begin SelectAll; Scale('X', 2); end.")
         write("scale_s.psc", "var i: Integer; begin for i := 1 to LineCount do SetLine(i, Scale_S('X', 2, GetLine(i))); end.")
 
-        def run(args):
-            p = subprocess.run([runner] + args, cwd=tmp, capture_output=True, timeout=60)
-            return p.returncode, p.stdout.decode(), p.stderr.decode()
-
-        def check(label, cond, detail=""):
-            if not cond:
-                failures.append(f"{label}: {detail}")
 
         expected_rotate = [
             "part.nc:1: warning: lower-case address: x1 (Rotate); y2 (Rotate)",
@@ -91,10 +81,7 @@ def main():
         check("scale exit", code == 2, err)
         check("scale error line", "(NC line 2: G1 X#41 Y#42)" in err, err)
 
-    for f in failures:
-        print(f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    return scratch.report()
 
 
 if __name__ == "__main__":
