@@ -1,6 +1,6 @@
 #include "app/gcodelexer.h"
 
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,6 +1,6 @@
 #include "nc/bufferops.h"
 
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 
 #include "words/operror.h"
 

@@ -2,7 +2,7 @@
 
 #include "nc/bufferops.h"
 #include "nc/linestore.h"
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 #include "nc/warninglog.h"
 #include "words/operror.h"
 #include "words/wordwarnings.h"

@@ -5,7 +5,7 @@
 #include "nc/bufferops.h"
 #include "nc/execfile.h"
 #include "nc/folderlist.h"
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 #include "nc/opshost.h"
 #include "nc/outputops.h"
 #include "nc/wordops.h"

@@ -1,6 +1,6 @@
 #include "words/address.h"
 
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 #include "words/mcparser/mcparser.h"
 #include "words/plainnumber.h"
 

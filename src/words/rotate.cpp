@@ -1,6 +1,6 @@
 #include "words/rotate.h"
 
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 #include "words/address.h"
 #include "words/numfmt.h"
 #include "words/plainnumber.h"

@@ -1,6 +1,6 @@
 #include "words/scaleoffset.h"
 
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 #include "words/address.h"
 #include "words/numfmt.h"
 #include "words/operror.h"

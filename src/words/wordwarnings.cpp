@@ -1,6 +1,6 @@
 #include "words/wordwarnings.h"
 
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 #include "words/address.h"
 
 #include <QStringList>

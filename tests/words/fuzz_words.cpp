@@ -3,7 +3,7 @@
 // reports it checks that the allocation-free reader of GetValue_S, and the one-pass
 // rotation, agree with the plain compositions of the line text functions they stand
 // for.
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 #include "words/address.h"
 #include "words/operror.h"
 #include "words/replace.h"

@@ -3,7 +3,7 @@
 // one pass over the line.
 #pragma once
 
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 #include "words/address.h"
 #include "words/numfmt.h"
 #include "words/rotate.h"

@@ -6,7 +6,7 @@
 // allocation, and returns the line itself (shared, not copied) when nothing changes.
 // The space removal and word separation give exactly the results of the backward
 // character-by-character edits that describe them; the reasoning is beside each one.
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 
 #include <QVarLengthArray>
 

@@ -1,5 +1,5 @@
 // The line text functions, as tables of line -> result.
-#include "nc/linetext.h"
+#include "linetext/linetext.h"
 
 #include "qstring_print.h"
 
