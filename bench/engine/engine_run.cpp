@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     }
     if (timing) std::fprintf(stderr, "compile: %.3f ms CPU\n", compileMs);
     if (qEnvironmentVariableIsSet("TW_DUMP"))
-        for (const auto& fn : engine.program()->functions) std::fprintf(stderr, "%s", disassemble(fn).toUtf8().constData());
+        for (const auto& fn : engine.program()->functions) std::fprintf(stderr, "%s", disassemble(fn, engine.program()).toUtf8().constData());
     if (compileOnly) return 0;
     t.restart();
     ok = engine.run();

@@ -29,14 +29,18 @@ uint64_t fnv1a(const char* data, qsizetype n)
     return h;
 }
 
-// The opcode list's signature: any change in names or order changes it, so a file
-// from a VM with other opcode numbers is refused instead of misread.
+// The opcode list's signature: any change in names, order or operand kinds changes
+// it, so a file from a VM with other opcode numbers or operand uses is refused
+// instead of misread.
 uint32_t opcodeSignature()
 {
     QByteArray names;
     for (int i = 0; i < int(Op::Count_); ++i) {
+        const OpShape shape = opShape(Op(i));
         names += opName(Op(i));
-        names += ',';
+        names += '(';
+        for (Operand k : {shape.a, shape.b, shape.c}) names += char('A' + int(k));
+        names += ')';
     }
     return uint32_t(fnv1a(names.constData(), names.size()));
 }
@@ -278,99 +282,31 @@ private:
         target(f, pc, int64_t(pc) + 2 + f.code[pc + 1].sbx());
     }
 
+    // Every operand by the kind the opcode list gives it.
     void instruction(const Function& f, size_t pc)
     {
         const Instr& i = f.code[pc];
-        switch (i.op) {
-        case Op::Nop:
-        case Op::Return:
-        case Op::Halt: return;
-        case Op::Move:
-        case Op::RefReg:
-        case Op::GetRef:
-        case Op::SetRef: reg(f, pc, i.a); reg(f, pc, i.b); return;
-        case Op::CopyArray:
-            reg(f, pc, i.a); reg(f, pc, i.b);
-            if (i.c > 3) bad(f, pc, QStringLiteral("copy mode %1").arg(i.c));
-            return;
-        case Op::RefIndex: reg(f, pc, i.a); reg(f, pc, i.b); rk(f, pc, i.c); return;
-        case Op::LoadK: reg(f, pc, i.a); konst(f, pc, i.sbx()); return;
-        case Op::LoadInt:
-        case Op::LoadBool:
-        case Op::LoadEmpty:
-        case Op::LoadNull:
-        case Op::LoadNil:
-        case Op::Raise:
-        case Op::Reraise: reg(f, pc, i.a); return;
-        case Op::GetGlobal:
-        case Op::SetGlobal:
-        case Op::RefGlobal:
-            reg(f, pc, i.a);
-            if (i.sbx() < 0 || size_t(i.sbx()) >= mProg.globals.size()) bad(f, pc, QStringLiteral("global %1").arg(i.sbx()));
-            return;
-        case Op::GetOuter:
-        case Op::SetOuter:
-        case Op::RefOuter:
-            // The enclosing frame's register is checked when the VM reaches it: which
-            // routine encloses this one is a matter of the call, not of the code.
-            reg(f, pc, i.a);
-            if (i.b > f.depth) bad(f, pc, QStringLiteral("outer level %1").arg(i.b));
-            if (i.c >= kMaxRegisters) bad(f, pc, QStringLiteral("outer register %1").arg(i.c));
-            return;
-        case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::IntDiv: case Op::Mod: case Op::Pow:
-        case Op::AddInt: case Op::SubInt: case Op::MulInt: case Op::AddI64: case Op::SubI64: case Op::MulI64:
-        case Op::In: case Op::SetUnion: case Op::SetDiff: case Op::SetInter: case Op::SetEq: case Op::SetLe:
-        case Op::Concat: case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
-        case Op::And: case Op::Or: case Op::Xor: case Op::Shl: case Op::Shr: case Op::Is:
-            reg(f, pc, i.a); rk(f, pc, i.b); rk(f, pc, i.c);
-            return;
-        case Op::Not:
-        case Op::Neg: reg(f, pc, i.a); rk(f, pc, i.b); return;
-        case Op::Jmp: target(f, pc, int64_t(pc) + 1 + i.sbx()); return;
-        case Op::JmpTrue:
-        case Op::JmpFalse:
-            reg(f, pc, i.a);
-            if (i.c > 1) bad(f, pc, QStringLiteral("test flag %1").arg(i.c));
-            target(f, pc, int64_t(pc) + 1 + int16_t(i.b));
-            return;
-        case Op::JmpNotLt: case Op::JmpNotLe: case Op::JmpNotGt: case Op::JmpNotGe: case Op::JmpNotEq: case Op::JmpNotNe:
-            rk(f, pc, i.a); rk(f, pc, i.b); jumpNext(f, pc);
-            return;
-        case Op::ForPrep:
-        case Op::ForLoop: reg(f, pc, i.a); regs(f, pc, i.b, 2); jumpNext(f, pc); return;
-        case Op::EachPrep: regs(f, pc, i.a, 2); jumpNext(f, pc); return;
-        case Op::EachLoop: regs(f, pc, i.a, 2); reg(f, pc, i.b); jumpNext(f, pc); return;
-        case Op::Call: {
-            if (i.b >= mProg.functions.size()) bad(f, pc, QStringLiteral("routine %1").arg(i.b));
-            const Function& callee = mProg.functions[i.b];
-            regs(f, pc, i.a, 1 + i.c);
-            // A routine calls only routines it can see: at its own level or one deeper.
-            if (callee.depth > f.depth + 1) bad(f, pc, QStringLiteral("call into a deeper routine"));
-            return;
-        }
-        case Op::CallNative:
-            if (i.b >= mProg.natives.size()) bad(f, pc, QStringLiteral("native site %1").arg(i.b));
-            regs(f, pc, i.a, 1 + i.c);
-            return;
-        case Op::CallMethod:
-        case Op::GetPropIdx: regs(f, pc, i.a, 1 + i.c); text(f, pc, i.b); return;
-        case Op::SetPropIdx: regs(f, pc, i.a, 2 + i.c); text(f, pc, i.b); return;
-        case Op::GetProp: reg(f, pc, i.a); reg(f, pc, i.b); text(f, pc, i.c); return;
-        case Op::SetProp: reg(f, pc, i.a); text(f, pc, i.b); rk(f, pc, i.c); return;
-        case Op::GetIndex: reg(f, pc, i.a); reg(f, pc, i.b); rk(f, pc, i.c); return;
-        case Op::SetIndex: reg(f, pc, i.a); rk(f, pc, i.b); rk(f, pc, i.c); return;
-        case Op::Conv:
-        case Op::FillEmpty:
-            reg(f, pc, i.a);
-            if (i.b > uint16_t(kLastStoreType)) bad(f, pc, QStringLiteral("type %1").arg(i.b));
-            if (i.op == Op::FillEmpty && (i.c >> 4) && !konst(f, pc, (i.c >> 4) - 1).isArray())
-                bad(f, pc, QStringLiteral("element prototype"));
-            return;
-        case Op::NewArray: reg(f, pc, i.a); rk(f, pc, i.b); rk(f, pc, i.c); return;
-        case Op::MakeSet: reg(f, pc, i.a); regs(f, pc, i.b, 2 * i.c); return;
-        case Op::FillArray: {
-            reg(f, pc, i.a);
-            const Value& shape = konst(f, pc, i.c);
+        const OpShape shape = opShape(i.op);
+        operand(f, pc, i, shape.a, i.a);
+        // Where c is the high half of bx, b's kind applies to the whole bx.
+        operand(f, pc, i, shape.b, shape.c == Operand::Wide ? int64_t(i.sbx()) : int64_t(i.b));
+        operand(f, pc, i, shape.c, i.c);
+    }
+
+    void operand(const Function& f, size_t pc, const Instr& i, Operand kind, int64_t x)
+    {
+        switch (kind) {
+        case Operand::None:
+        case Operand::Imm:
+        case Operand::Count:
+        case Operand::Wide: return;
+        case Operand::Reg: reg(f, pc, int(x)); return;
+        case Operand::Reg2: regs(f, pc, int(x), 2); return;
+        case Operand::RK: rk(f, pc, uint16_t(x)); return;
+        case Operand::Const: konst(f, pc, int(x)); return;
+        case Operand::Name: text(f, pc, int(x)); return;
+        case Operand::Shape: {
+            const Value& shape = konst(f, pc, int(x));
             if (!shape.isArray() || shape.rawArray()->items.empty()) bad(f, pc, QStringLiteral("array shape"));
             const auto& items = shape.rawArray()->items;
             if (!items[0].isArray() && !items[0].isNumber()) bad(f, pc, QStringLiteral("array shape"));
@@ -378,35 +314,46 @@ private:
                 if (!items[k].isNumber()) bad(f, pc, QStringLiteral("array shape"));
             return;
         }
-        case Op::ReDim:
-        case Op::ReDimKeep: reg(f, pc, i.a); regs(f, pc, i.b, i.c & ~kFixedArray); return;
-        case Op::ExcIs: reg(f, pc, i.a); reg(f, pc, i.b); text(f, pc, i.c); return;
-        case Op::OnError:
-            if (i.a > 1) bad(f, pc, QStringLiteral("flag %1").arg(i.a));
+        case Operand::Proto:
+            if ((x >> 4) && !konst(f, pc, int(x >> 4) - 1).isArray()) bad(f, pc, QStringLiteral("element prototype"));
             return;
-        default: break;
-        }
-        if (threeOperand(i.op)) {
-            reg(f, pc, i.a); rk(f, pc, i.b); rk(f, pc, i.c);
+        case Operand::Global:
+            if (x < 0 || size_t(x) >= mProg.globals.size()) bad(f, pc, QStringLiteral("global %1").arg(x));
+            return;
+        case Operand::Args: regs(f, pc, int(x), 1 + i.c); return;
+        case Operand::ArgsValue: regs(f, pc, int(x), 2 + i.c); return;
+        case Operand::Pairs: regs(f, pc, int(x), 2 * i.c); return;
+        case Operand::Bounds: regs(f, pc, int(x), i.c & ~kFixedArray); return;
+        case Operand::Jump: target(f, pc, int64_t(pc) + 1 + x); return;
+        case Operand::Jump16: target(f, pc, int64_t(pc) + 1 + int16_t(uint16_t(x))); return;
+        case Operand::JumpNext: jumpNext(f, pc); return;
+        case Operand::Flag:
+            if (x > 1) bad(f, pc, QStringLiteral("flag %1").arg(x));
+            return;
+        case Operand::Level:
+            if (x > f.depth) bad(f, pc, QStringLiteral("outer level %1").arg(x));
+            return;
+        case Operand::OuterReg:
+            // Which routine encloses this one is a matter of the call, not of the
+            // code: the VM checks the register when it reaches it.
+            if (x >= kMaxRegisters) bad(f, pc, QStringLiteral("outer register %1").arg(x));
+            return;
+        case Operand::Type:
+            if (x > int64_t(kLastStoreType)) bad(f, pc, QStringLiteral("type %1").arg(x));
+            return;
+        case Operand::Routine:
+            if (x < 0 || size_t(x) >= mProg.functions.size()) bad(f, pc, QStringLiteral("routine %1").arg(x));
+            // A routine calls only routines it can see: at its own level or one deeper.
+            if (mProg.functions[size_t(x)].depth > f.depth + 1) bad(f, pc, QStringLiteral("call into a deeper routine"));
+            return;
+        case Operand::Native:
+            if (x < 0 || size_t(x) >= mProg.natives.size()) bad(f, pc, QStringLiteral("native site %1").arg(x));
+            return;
+        case Operand::CopyMode:
+            if (x > 3) bad(f, pc, QStringLiteral("copy mode %1").arg(x));
             return;
         }
-        bad(f, pc, QStringLiteral("unknown instruction"));
-    }
-
-    // Typed arithmetic added beside the variant forms has their shape (R[a] = RK[b]
-    // op RK[c]); found by name, so this list needs no change when such an opcode
-    // joins the enum.
-    static bool threeOperand(Op op)
-    {
-        static const std::vector<bool> table = [] {
-            std::vector<bool> t(size_t(Op::Count_), false);
-            for (size_t k = 0; k < t.size(); ++k) {
-                QLatin1String name(opName(Op(k)));
-                t[k] = name == QLatin1String("AddInt") || name == QLatin1String("SubInt") || name == QLatin1String("MulInt");
-            }
-            return t;
-        }();
-        return size_t(op) < table.size() && table[size_t(op)];
+        bad(f, pc, QStringLiteral("unknown operand kind"));
     }
 
     const Program& mProg;

@@ -5,8 +5,9 @@
 //   magic      8 bytes  "TWPCU\r\n\x1a" (a text-mode copy or a foreign file fails here)
 //   version    u16      kFormatVersion
 //   opcodes    u16      the number of opcodes of the VM that wrote the file
-//   opcodeSig  u32      a hash of the opcode names in order: a VM whose opcode list
-//                       differs in any way reads the file as incompatible
+//   opcodeSig  u32      a hash of the opcode names and operand kinds in order: a VM
+//                       whose opcode list differs in any way reads the file as
+//                       incompatible
 //   length     u32      payload bytes
 //   checksum   u64      64-bit FNV-1a of the payload
 //   payload             units, globals, native sites, functions (see pcu.cpp)
@@ -14,7 +15,7 @@
 // The loader checks the header, the length and the checksum, decodes the payload
 // with every count and index bounded by what is left to read, and then verifies the
 // program as the VM will run it: every operand of every instruction against the
-// opcode's use of it (registers below the routine's register count, constants and
+// operand kind the opcode list gives it (registers below the routine's register count, constants and
 // globals in range and of the kind the instruction reads, jump targets inside the
 // routine, routine and native-site indices valid), handler ranges, line tables, and
 // that no routine can run off its end. Native sites are found again by owner and
@@ -35,7 +36,8 @@ class Engine;
 
 namespace pcu {
 
-constexpr uint16_t kFormatVersion = 4;
+// 5: the opcode signature covers operand kinds.
+constexpr uint16_t kFormatVersion = 5;
 
 // Why a file was refused. The message starts with one of the three kinds a user
 // sees: "not a compiled script", "made by an incompatible version", "damaged".

@@ -1108,7 +1108,7 @@ void VM::execute(size_t entryDepth)
                 // The trap test is the one branch a running script pays for the
                 // debugger and the execution hook.
                 static void* const kLabels[] = {
-#define TW_OP_LABEL(name, doc) &&L_##name,
+#define TW_OP_LABEL(name, a, b, c, doc) &&L_##name,
                     TW_OPCODES(TW_OP_LABEL)
 #undef TW_OP_LABEL
                     &&L_default,

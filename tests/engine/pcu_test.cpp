@@ -455,3 +455,23 @@ TEST(CompiledScripts, SavingNeedsAProgramAndAWritablePlace)
 }
 
 } // namespace
+
+// The listing shows each operand by the kind the opcode list gives it: registers,
+// constants with their values, globals and routines by name, jumps by target.
+TEST(CompiledScripts, ListingsShowOperandsByKind)
+{
+    Engine e;
+    ASSERT_TRUE(e.compile({SourceUnit{QStringLiteral("Main"),
+                                      QStringLiteral("var total: Integer;\n"
+                                                     "function Twice(x: Integer): Integer;\n"
+                                                     "begin Result := x * 2; end;\n"
+                                                     "begin\n"
+                                                     "  total := Twice(20);\n"
+                                                     "  if total > 5 then WriteLn('big');\n"
+                                                     "end."),
+                                      Language::Pascal}}));
+    const Program& p = *e.program();
+    const QString listing = disassemble(p.functions[size_t(p.unitMain[0])], &p);
+    for (const char* part : {"(Twice)", "G0(total)", "K", "'big'", "->"})
+        EXPECT_TRUE(listing.contains(QLatin1String(part))) << part << "\n" << listing.toStdString();
+}
