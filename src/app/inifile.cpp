@@ -189,4 +189,23 @@ QByteArray IniWriteString(const QByteArray& text, const QString& section, const 
     return joinLines(lines);
 }
 
+QByteArray IniDeleteKey(const QByteArray& text, const QString& section, const QString& key)
+{
+    QList<Line> lines = splitLines(text);
+    const qsizetype start = findSection(lines, section);
+    if (start < 0)
+        return text;
+    bool removed = false;
+    for (qsizetype i = start + 1; i < lines.size() && !isSectionLine(lines, i);) {
+        const auto name = keyName(trimmedBody(lines, i));
+        if (name && sameName(*name, key)) {
+            lines.removeAt(i);
+            removed = true;
+        } else {
+            ++i;
+        }
+    }
+    return removed ? joinLines(lines) : text;
+}
+
 } // namespace tw::app

@@ -30,4 +30,9 @@ int IniReadInteger(const QByteArray& text, const QString& section, const QString
 QByteArray IniWriteString(const QByteArray& text, const QString& section, const QString& key,
                           const QString& value);
 
+// [text] without the lines of [key] in [section] (every line of that key in the
+// section, so that none of them reads back); every other line is kept byte for byte.
+// A missing section or key leaves the text as it is.
+QByteArray IniDeleteKey(const QByteArray& text, const QString& section, const QString& key);
+
 } // namespace tw::app

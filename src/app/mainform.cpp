@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "app/errorreport.h"
 #include "app/filelist.h"
+#include "app/messagebox.h"
 #include "app/namedmutex.h"
 #include "app/ncfilecommands.h"
 #include "app/nceditor.h"
@@ -153,16 +154,6 @@ QIcon breakpointIcon()
     return QIcon(pix);
 }
 
-// The look of the window: light blue bars and tabs.
-const char kWindowStyle[] = R"(
-QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f8fd, stop:1 #d5e3f4); border: none; }
-QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e3ecf8, stop:1 #c8daf0); }
-QMenuBar { background: #eef3fa; }
-QTabBar::tab { background: #dbe7f6; border: 1px solid #a7bedc; padding: 3px 10px; }
-QTabBar::tab:selected { background: #ffffff; }
-QSplitter::handle { background: #cfdcee; }
-)";
-
 } // namespace
 
 // {===== Creation
@@ -277,7 +268,6 @@ void TMainForm::buildLayout()
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
-    setStyleSheet(QString::fromLatin1(kWindowStyle));
 
     // Left: component selector, inspector tabs, inspector and watch list.
     auto* leftPanel = new QWidget;
@@ -434,9 +424,7 @@ void TMainForm::buildMenus()
     edit->addSeparator();
     addCommand(edit, QStringLiteral("Remove Unit"), {}, &TMainForm::RemoveUnitClick);
     edit->addSeparator();
-    // The utilities list comes with its own window later; the item is in its place.
-    QAction* utilities = addCommand(edit, QStringLiteral("DNC Utilities"), {}, nullptr);
-    utilities->setEnabled(false);
+    addCommand(edit, QStringLiteral("DNC Utilities"), {}, &TMainForm::DNCUtilitiesClick);
 
     QMenu* test = menuBar()->addMenu(QStringLiteral("Test"));
     test->setObjectName(QStringLiteral("Test1"));
@@ -952,6 +940,11 @@ void TMainForm::RunCompiledScriptClick()
     QString fileName;
     if (!mFileDialogs->openFile(QStringLiteral("Compiled Script"), QStringLiteral("pcu"), fileName) || fileName.isEmpty())
         return;
+    runCompiledFile(fileName);
+}
+
+void TMainForm::runCompiledFile(const QString& fileName)
+{
     if (mScripter->Running()) {
         ErrorReport::report(QStringLiteral("Run Compiled Script"),
                             QStringLiteral("A script is running; stop it before running %1.").arg(fileName));
@@ -1069,6 +1062,23 @@ bool TMainForm::loadNcTestFile(const QString& fileName)
     return true;
 }
 
+void TMainForm::openFile(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == u"ssproj" || suffix == u"psc" || suffix == u"bsc") {
+        openScript(fileName);
+    } else if (suffix == u"pcu") {
+        // A compiled script runs only when the user says so: opening a file must not
+        // start code on its own.
+        TMy box(this);
+        if (box.Mess(QStringLiteral("Run Compiled Script"),
+                     QStringLiteral("Run the compiled script %1 over the NC test program?").arg(fileName), 1) == mrYes)
+            runCompiledFile(fileName);
+    } else {
+        loadNcTestFile(fileName);
+    }
+}
+
 bool TMainForm::openScript(const QString& fileName)
 {
     const bool project = QFileInfo(fileName).suffix().compare(QStringLiteral("ssproj"), Qt::CaseInsensitive) == 0;
@@ -1125,6 +1135,12 @@ void TMainForm::OperationsReferenceClick()
 {
     OperationsReference reference(this);
     reference.exec();
+}
+
+void TMainForm::DNCUtilitiesClick()
+{
+    if (mUtilitiesForm)
+        mUtilitiesForm->exec();
 }
 
 void TMainForm::AboutClick()

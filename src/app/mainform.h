@@ -119,6 +119,7 @@ public:
     void setSettingsForm(TSettingsForm* form);
     TSettingsForm* settingsForm() const { return mSettingsForm; }
     void setAboutBox(QDialog* box) { mAboutBox = box; }
+    void setUtilitiesForm(QDialog* form) { mUtilitiesForm = form; }
     // The questions of the IDE engine and of closing; null restores the real dialogs.
     void setIdeDialogs(tw::ide::IdeDialogs* dialogs);
     tw::ide::IdeDialogs& ideDialogs() const { return *mIdeDialogs; }
@@ -160,6 +161,7 @@ public:
     void PasteClick();
     void SelectAllClick();
     void RemoveUnitClick();
+    void DNCUtilitiesClick();
     // Help menu.
     void IndexClick();
     void OperationsReferenceClick();
@@ -176,6 +178,13 @@ public:
     // Opens a project (.ssproj) or a unit (.psc, .bsc) as Open Project and Open Unit
     // do after their dialogs. Failures go to the error report.
     bool openScript(const QString& fileName);
+    // Opens [fileName] by its type: a project or unit as openScript does, a compiled
+    // script (.pcu) is run after the user confirms, any other file is loaded into
+    // Memo1 as the NC test file.
+    void openFile(const QString& fileName);
+    // Loads and runs the compiled script [fileName] as Run Compiled Script does after
+    // its dialog.
+    void runCompiledFile(const QString& fileName);
 
     // The NC test file name: the file last loaded or saved by the NC commands or by
     // a script's LoadFile; empty at start.
@@ -242,6 +251,7 @@ private:
 
     QPointer<TSettingsForm> mSettingsForm;
     QPointer<QDialog> mAboutBox;
+    QPointer<QDialog> mUtilitiesForm;
     QString mHelpFile;
     bool mUpdatingFileTabs = false;
     bool mClosing = false;

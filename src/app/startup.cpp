@@ -3,10 +3,13 @@
 #include "app/aboutbox.h"
 #include "app/appdata.h"
 #include "app/mainform.h"
+#include "app/look.h"
 #include "app/settings.h"
+#include "app/utilities.h"
 #include "scriptlib/tapewrightops.h"
 
 #include <QApplication>
+#include <QFile>
 
 namespace tw::app {
 
@@ -20,16 +23,22 @@ Workbench::Workbench()
     QApplication::setOrganizationName(QStringLiteral("Norvane Software"));
     // 3. Application data and the user files folder, once, before any window.
     setUpApplicationData();
+    // The look of every window, from the settings file.
+    const QString settingsFile = settingsFilePath(applicationData().UserFilesFolder);
+    QFile settings(settingsFile);
+    applyLook(*qApp, lookFromSettings(settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray()));
     // 4. The windows: the main window (FormCreate runs in its constructor), the About
-    //    box, then the settings dialog, whose creation reads the settings file into
-    //    the script engine and sets the caption. The utilities list comes later.
+    //    box, the settings dialog, whose creation reads the settings file into the
+    //    script engine and sets the caption, and the utilities list, whose creation
+    //    reads the list file from the installation's user files path.
     mMainForm = std::make_unique<TMainForm>();
     mAboutBox = new TAboutBox(mMainForm.get());
     mMainForm->setAboutBox(mAboutBox);
     TMainForm* form = mMainForm.get();
-    mSettingsForm = new TSettingsForm(form->IDEScripter1(), settingsFilePath(applicationData().UserFilesFolder),
-                                      [form] { form->set_title(); }, form);
+    mSettingsForm = new TSettingsForm(form->IDEScripter1(), settingsFile, [form] { form->set_title(); }, form);
     mMainForm->setSettingsForm(mSettingsForm);
+    mUtilitiesForm = new TUtilitiesForm(utilitiesFolder(installationUserFilesPath()), form->fileDialogs(), form);
+    mMainForm->setUtilitiesForm(mUtilitiesForm);
 }
 
 Workbench::~Workbench() = default;

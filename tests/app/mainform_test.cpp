@@ -4,6 +4,7 @@
 #include "mainformfixture.h"
 
 #include "app/aboutbox.h"
+#include "app/utilities.h"
 #include "app/appdata.h"
 #include "app/dialogs.h"
 #include "app/busywheel.h"
@@ -191,7 +192,7 @@ TEST_F(MainFormTest, MenusHaveTheirCaptionsShortcutsAndSeparators)
     }
     // The commands of later versions are in place but cannot be chosen yet.
     EXPECT_FALSE(menuAction(QStringLiteral("File"), QStringLiteral("New Form"))->isEnabled());
-    EXPECT_FALSE(menuAction(QStringLiteral("Edit"), QStringLiteral("DNC Utilities"))->isEnabled());
+    EXPECT_TRUE(menuAction(QStringLiteral("Edit"), QStringLiteral("DNC Utilities"))->isEnabled());
 }
 
 TEST_F(MainFormTest, ToolbarHasItsHintsInOrder)
@@ -413,16 +414,37 @@ TEST_F(MainFormTest, HelpOffersTheOperationsReferenceAndTheAboutBox)
     }, [&] { trigger(QStringLiteral("Help"), QStringLiteral("Operations Reference")); });
     EXPECT_EQ(operations, int(OpsMethodTable().size()));
 
+    // The box's own timers play the first label in, then the second.
     QString product, version;
     withModal([&](QDialog& d) {
         auto& about = dynamic_cast<TAboutBox&>(d);
+        QTRY_VERIFY_WITH_TIMEOUT(!about.JvBehaviorLabel1->text().isEmpty(), 2000);
         product = about.JvBehaviorLabel1->text();
+        QTRY_VERIFY_WITH_TIMEOUT(about.JvBehaviorLabel2->isVisible(), 10000);
         version = about.JvBehaviorLabel2->text();
         d.accept();
     }, [&] { trigger(QStringLiteral("Help"), QStringLiteral("About...")); });
     const AppData& data = applicationData();
     EXPECT_EQ(product, data.ProductName + QStringLiteral("\nBy ") + data.CompanyName + u'\n' + data.TrademarkLine);
-    EXPECT_EQ(version, QStringLiteral("Ver. ") + data.FileVersion);
+    EXPECT_EQ(version, QStringLiteral("Ver. ") + data.FileVersion + u'\n' + makerWebAddress());
+}
+
+TEST_F(MainFormTest, DncUtilitiesIsMadeOnceAndKeepsItsEditsBetweenOpenings)
+{
+    TUtilitiesForm& made = mWorkbench->utilitiesForm();
+    EXPECT_EQ(made.folder(), utilitiesFolder(installationUserFilesPath()));
+    withModal([&](QDialog& d) {
+        auto& utilities = dynamic_cast<TUtilitiesForm&>(d);
+        EXPECT_EQ(&utilities, &made);
+        utilities.StringGrid1->setCell(1, 2, QStringLiteral("Drill"));
+        utilities.BitBtn2->click();
+    }, [&] { trigger(QStringLiteral("Edit"), QStringLiteral("DNC Utilities")); });
+    QString kept;
+    withModal([&](QDialog& d) {
+        kept = dynamic_cast<TUtilitiesForm&>(d).StringGrid1->cell(1, 2);
+        d.reject();
+    }, [&] { trigger(QStringLiteral("Edit"), QStringLiteral("DNC Utilities")); });
+    EXPECT_EQ(kept, QStringLiteral("Drill"));
 }
 
 TEST_F(MainFormTest, ShortcutsAndToolbarButtonsReachTheirCommands)
