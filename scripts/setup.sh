@@ -18,6 +18,8 @@ PACKAGES=(
   libclang-rt-14-dev
   # reference programs of the benchmarks and the conformance suite
   fpc lua5.4 gawk
+  # packaging: the icon's PNG sizes, the desktop entry's check, the Debian package
+  librsvg2-bin desktop-file-utils dpkg-dev
   # a locale with a decimal comma, for the tests that read numbers whatever the locale
   locales
 )

@@ -101,6 +101,8 @@ QString usageText()
         "  --max-memory SIZE        the memory the run may use (512M, 2G; default: half\n"
         "                           of the machine's); past it the script gets the\n"
         "                           run-time error \"Out of memory\"\n"
+        "  --help                   print this text and exit\n"
+        "  --version                print the version and exit\n"
         "After a run-time error or a stop, --out is not written; --print is.\n"
         "Exit status: 0 clean run, 1 compile error, 2 run-time error, 3 stopped (Stop\n"
         "answered with abort), 64 bad usage, 74 the output files could not be written.");
@@ -432,6 +434,10 @@ int runMain(const QStringList& args)
 {
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         std::printf("%s\n", usageText().toLocal8Bit().constData());
+        return ExitOk;
+    }
+    if (args.contains(QStringLiteral("--version"))) {
+        std::printf("tapewright-run %s\n", TW_VERSION);
         return ExitOk;
     }
     QString error;

@@ -3,6 +3,8 @@
 // with unsaved changes, and compiled scripts.
 #include "mainformfixture.h"
 
+#include "app/messagebox.h"
+
 #include "app/dialogs.h"
 #include "app/nceditor.h"
 #include "app/ncfilecommands.h"
@@ -261,6 +263,45 @@ TEST_F(MainFormTest, SaveCompiledFileAndRunCompiledScript)
     EXPECT_EQ(reports.size(), 2);
     EXPECT_TRUE(reports.last().contains(QStringLiteral("bogus.pcu"))) << reports.last().toStdString();
     EXPECT_EQ(ncLines(), sampleNcProgramLines());
+}
+
+// {===== Files given to the program
+
+TEST_F(MainFormTest, FilesOpenByTheirType)
+{
+    // NC programs under any of their names go to the NC pane.
+    for (const char* name : {"a.nc", "b.TAP", "c.ngc", "d.cnc", "e.mpf"}) {
+        const QString file = tempDir.filePath(QString::fromLatin1(name));
+        writeFile(file, QByteArray("N10 G0 X1\r\nN20 (") + name + ")\r\n");
+        form().openFile(file);
+        EXPECT_EQ(ncLines(), (QStringList{"N10 G0 X1", QStringLiteral("N20 (%1)").arg(QString::fromLatin1(name))})) << name;
+        EXPECT_EQ(form().ncTestFileName(), file) << name;
+    }
+    // Units go to the script editor.
+    const QString unit = tempDir.filePath(QStringLiteral("Opened.psc"));
+    writeFile(unit, "begin\nend.\n");
+    form().openFile(unit);
+    ASSERT_NE(form().IDEEngine1().ActiveFile(), nullptr);
+    EXPECT_TRUE(form().windowTitle().endsWith(QStringLiteral("Opened(Pascal)"))) << form().windowTitle().toStdString();
+
+    // A compiled script runs only after a yes.
+    newMainUnit(QStringLiteral("begin\n  SetLine(1, 'ran');\nend.\n"));
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+    const QString pcu = tempDir.filePath(QStringLiteral("opened.pcu"));
+    fileAnswers = {pcu};
+    trigger(QStringLiteral("File"), QStringLiteral("Save Compiled File"));
+    ASSERT_TRUE(QFileInfo::exists(pcu));
+    for (const bool yes : {false, true}) {
+        showSampleNcProgram(*form().Memo1());
+        QString question;
+        withModal([&](QDialog& d) {
+            auto& box = dynamic_cast<TMy&>(d);
+            question = box.BodyLabel->text();
+            (yes ? box.Button2 : box.Button3)->click();
+        }, [&] { form().openFile(pcu); });
+        EXPECT_TRUE(question.contains(QStringLiteral("opened.pcu"))) << question.toStdString();
+        EXPECT_EQ(ncLines().value(0) == QStringLiteral("ran"), yes);
+    }
 }
 
 } // namespace
