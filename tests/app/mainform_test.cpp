@@ -4,6 +4,7 @@
 #include "mainformfixture.h"
 
 #include "app/aboutbox.h"
+#include "app/behaviorlabel.h"
 #include "app/utilities.h"
 #include "app/appdata.h"
 #include "app/dialogs.h"

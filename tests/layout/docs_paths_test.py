@@ -10,7 +10,7 @@ import os
 import re
 import sys
 
-TOP = ("src/", "tests/", "bench/", "cmake/", "docs/", "examples/", "scripts/")
+TOP = ("src/", "tests/", "bench/", "cmake/", "docs/", "examples/", "scripts/", "packaging/")
 NAMED = re.compile(r"`([^`\s]+)`(\s*\(planned\))?")
 
 

@@ -26,7 +26,7 @@ CASES = [
     ("bench/words", "bench/words/"),
 ]
 
-PARTS = ["CMakeLists.txt", "cmake", "src", "tests", "bench", "examples"]
+PARTS = ["CMakeLists.txt", "cmake", "src", "tests", "bench", "examples", "packaging", "README.md", "docs"]
 
 
 def configure(cmake, src, build):
