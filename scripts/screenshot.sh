@@ -9,6 +9,10 @@
 # TW_SHOT_SCRIPT (a Pascal unit) name another program and script under examples/. Needs a built
 # build/bin/tapewright (or $TW_BUILD_DIR) and the packages xvfb, xauth, xdotool and
 # imagemagick (scripts/setup.sh installs them).
+#
+# TW_SHOT_WINDOWS=1 takes, instead, pictures of the main window, the DNC Utilities
+# dialog with three rows and the About box (sliding and at rest) into the folder of
+# OUT, with the probe program build/tests/app/app_screens_probe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,6 +23,13 @@ mkdir -p "$(dirname "$out")"
 
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$out"
+fi
+
+if [ "${TW_SHOT_WINDOWS:-0}" = 1 ]; then
+  probe="$root/$build/tests/app/app_screens_probe"
+  [ -x "$probe" ] || { echo "screenshot.sh: $probe is not built" >&2; exit 1; }
+  QT_QPA_PLATFORM=xcb "$probe" "$(dirname "$out")"
+  exit
 fi
 
 program="$root/$build/bin/tapewright"

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 #ifndef TW_HOMEPAGE
 #define TW_HOMEPAGE "https://norvane.example/tapewright"
 #endif
@@ -57,11 +59,22 @@ BehaviorLabel* slidingLabel(QWidget* panel, const char* name, const QRect& place
     return label;
 }
 
-// The label's width once it fits its text (it sizes itself, as a label does).
-void fitToText(BehaviorLabel* label)
+// The label sized to its text, as a label sizes itself; a text wider than [maxWidth]
+// wraps at that width instead of running off both sides of the box.
+void fitToText(BehaviorLabel* label, int maxWidth)
 {
-    label->resize(label->sizeHint());
+    label->setWordWrap(false);
+    QSize size = label->sizeHint();
+    if (size.width() > maxWidth) {
+        label->setWordWrap(true);
+        size = QSize(maxWidth, label->heightForWidth(maxWidth));
+    }
+    label->resize(size);
 }
+
+// The widest a label may be: the box's client width less a margin on each side.
+constexpr int kLabelMargin = 5;
+constexpr int kPanel1Height = 61;
 
 } // namespace
 
@@ -87,7 +100,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     JvStarfield1 = new Starfield(this);
     JvStarfield1->setGeometry(rect());
 
-    Panel1 = blackPanel(this, "Panel1", QRect(36, 28, 205, 61));
+    Panel1 = blackPanel(this, "Panel1", QRect(36, 28, 205, kPanel1Height));
     JvBehaviorLabel1 = slidingLabel(Panel1, "JvBehaviorLabel1", QRect(4, 0, 142, 20), 16, true, "red");
     Panel2 = blackPanel(this, "Panel2", QRect(83, 104, 97, 52));
     JvBehaviorLabel2 = slidingLabel(Panel2, "JvBehaviorLabel2", QRect(8, 0, 85, 13), 11, false, "aqua");
@@ -115,10 +128,12 @@ void TAboutBox::FormActivate()
     JvBehaviorLabel2->clear();
     JvBehaviorLabel1->setText(QStringLiteral("%1\nBy %2\n%3").arg(data.ProductName, data.CompanyName, data.TrademarkLine));
     if (!JvBehaviorLabel1->isRunning())
-        fitToText(JvBehaviorLabel1);
+        fitToText(JvBehaviorLabel1, width() - 2 * kLabelMargin);
     JvBehaviorLabel1->start();
     const int w = JvBehaviorLabel1->width();
-    Panel1->setGeometry(width() / 2 - w / 2, Panel1->y(), w + 5, Panel1->height());
+    // A wrapped text may need more than the panel's own height.
+    Panel1->setGeometry(width() / 2 - w / 2, Panel1->y(), w + 5,
+                        std::max(kPanel1Height, JvBehaviorLabel1->height()));
 }
 
 void TAboutBox::JvBehaviorLabel1Stop()
@@ -126,7 +141,7 @@ void TAboutBox::JvBehaviorLabel1Stop()
     JvBehaviorLabel2->setText(QStringLiteral("Ver. %1\n%2").arg(shownData().FileVersion, makerWebAddress()));
     JvBehaviorLabel2->hide();
     if (!JvBehaviorLabel2->isRunning())
-        fitToText(JvBehaviorLabel2);
+        fitToText(JvBehaviorLabel2, width() - 2 * kLabelMargin - 20);
     JvBehaviorLabel2->start();
     const int w = JvBehaviorLabel2->width();
     Panel2->setGeometry(width() / 2 - w / 2 - 10, Panel2->y(), w + 10, Panel2->height());

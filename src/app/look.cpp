@@ -18,13 +18,13 @@ namespace {
 constexpr char kSheet[] = R"(
 QMainWindow, QDialog { background: #dfe9f5; }
 QMainWindow::separator { background: #c5d7ee; }
-QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f6f9fd, stop:0.5 #e4edf8, stop:1 #cfdff2);
+QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f6f9fd, stop:0.5 #dfe9f6, stop:1 #c3d7ef);
            border: none; border-bottom: 1px solid #a9c2e2; spacing: 2px; padding: 1px; }
 QToolBar::separator { background: #a9c2e2; width: 1px; margin: 4px 3px; }
 QToolButton { border: 1px solid transparent; border-radius: 2px; padding: 2px; }
 QToolButton:hover { border-color: #f2c867; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fffbe8, stop:1 #ffe59a); }
 QToolButton:pressed, QToolButton:checked { border-color: #c2953b; background: #ffd46e; }
-QMenuBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f3f7fc, stop:1 #dde8f6); border-bottom: 1px solid #b6cbe6; }
+QMenuBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e9f0fa, stop:1 #cddff4); border-bottom: 1px solid #b6cbe6; }
 QMenuBar::item { background: transparent; padding: 3px 8px; }
 QMenuBar::item:selected { background: #fde7a8; border: 1px solid #e6c265; }
 QMenu { background: #fbfcfe; border: 1px solid #8faed6; }

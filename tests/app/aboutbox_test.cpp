@@ -19,7 +19,7 @@ AppData dataNamed(const QString& product)
     AppData data;
     data.ProductName = product;
     data.CompanyName = QStringLiteral("Norvane Software");
-    data.TrademarkLine = QStringLiteral("Tapewright is a trademark");
+    data.TrademarkLine = QStringLiteral("TM");
     data.FileVersion = QStringLiteral("1.2.3.4");
     return data;
 }
@@ -70,7 +70,7 @@ TEST(AboutBox, FirstLabelSlidesInThenTheSecond)
     BehaviorLabel* second = fx.box.JvBehaviorLabel2;
     fx.activate();
     EXPECT_TRUE(fx.box.JvStarfield1->isRunning());
-    EXPECT_EQ(first->text(), QStringLiteral("Tapewright\nBy Norvane Software\nTapewright is a trademark"));
+    EXPECT_EQ(first->text(), QStringLiteral("Tapewright\nBy Norvane Software\nTM"));
     EXPECT_EQ(first->restingPlace().topLeft(), QPoint(4, 0));
 
     first->advance(99);
@@ -110,7 +110,8 @@ TEST(AboutBox, FirstLabelSlidesInThenTheSecond)
 TEST(AboutBox, PanelsFitTheLabelsAndStayCentred)
 {
     int previousWidth = 0;
-    for (const QString& product : {QStringLiteral("TW"), QStringLiteral("Tapewright Workbench for DNC Stations")}) {
+    for (const QString& product : {QStringLiteral("TW"), QStringLiteral("Tapewright Workbench"),
+                                   QStringLiteral("Tapewright Workbench for Distributed Numerical Control")}) {
         AboutFixture fx(product);
         fx.activate();
         const int w1 = fx.box.JvBehaviorLabel1->width();
@@ -119,6 +120,9 @@ TEST(AboutBox, PanelsFitTheLabelsAndStayCentred)
         EXPECT_EQ(fx.box.Panel1->width(), w1 + 5);
         EXPECT_EQ(fx.box.Panel1->x(), 269 / 2 - w1 / 2);
         EXPECT_EQ(fx.box.Panel1->y(), 28);
+        // A text too wide for the box wraps inside it rather than running off both sides.
+        EXPECT_LE(w1, 269 - 10);
+        EXPECT_GE(fx.box.Panel1->height(), fx.box.JvBehaviorLabel1->height());
 
         fx.finishFirst();
         const int w2 = fx.box.JvBehaviorLabel2->width();
