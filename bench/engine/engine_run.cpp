@@ -1,6 +1,10 @@
-// Runs a script file: engine_run [--compile-only] [--repeat N] FILE.psc|FILE.bsc
+// Runs a script file: engine_run [--compile-only] [--repeat N] [--break LINE
+// [--step-over]] FILE.psc|FILE.bsc
 // Writes the script's output to standard output; with --time, the compile and
-// run times to standard error.
+// run times to standard error. --break sets a breakpoint on LINE of the file and
+// continues at once from every stop; with --step-over the first stop steps over
+// its statement instead (the debugger's cost on a call it steps over).
+#include "engine/debugger.h"
 #include "engine/engine.h"
 
 #include <QCoreApplication>
@@ -14,14 +18,16 @@ using namespace tw::script;
 
 int main(int argc, char** argv)
 {
-    bool compileOnly = false, timing = false;
-    int repeat = 1;
+    bool compileOnly = false, timing = false, stepOver = false;
+    int repeat = 1, breakLine = 0;
     QString path;
     for (int i = 1; i < argc; ++i) {
         QString a = QString::fromLocal8Bit(argv[i]);
         if (a == u"--compile-only") compileOnly = true;
         else if (a == u"--time") timing = true;
         else if (a == u"--repeat" && i + 1 < argc) repeat = atoi(argv[++i]);
+        else if (a == u"--break" && i + 1 < argc) breakLine = atoi(argv[++i]);
+        else if (a == u"--step-over") stepOver = true;
         else path = a;
     }
     QFile f(path);
@@ -61,10 +67,19 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("TW_DUMP"))
         for (const auto& fn : engine.program()->functions) std::fprintf(stderr, "%s", disassemble(fn, engine.program()).toUtf8().constData());
     if (compileOnly) return 0;
+    int stops = 0;
+    if (breakLine > 0) {
+        engine.debugger().ToggleBreakpoint(unit.name, breakLine);
+        engine.debugger().OnPaused = [&] {
+            if (++stops == 1 && stepOver) engine.debugger().StepOver();
+            else engine.debugger().Run();
+        };
+    }
     t.restart();
     ok = engine.run();
     std::fflush(stdout);
     if (timing) std::fprintf(stderr, "run: %.3f s\n", t.nsecsElapsed() / 1e9);
+    if (breakLine > 0) std::fprintf(stderr, "stops: %d\n", stops);
     if (!ok) {
         const auto& e = *engine.lastError();
         std::fprintf(stderr, "%s(%d): %s\n", e.unitName.toUtf8().constData(), e.line, e.message.toUtf8().constData());

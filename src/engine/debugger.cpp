@@ -111,12 +111,21 @@ void Debugger::setState(DebugState s)
     if (OnStateChanged) OnStateChanged(s);
 }
 
+// The trap for every frame serves what can happen anywhere: a halt, a due hook, a
+// pause, a step into. Stepping over or out of a routine and breakpoints need it
+// only in some frames (see VM::setFrameTrap): the routines a step runs over and
+// the routines without a breakpoint run at full speed.
 void Debugger::updateTrap()
 {
     bool running = mRunDepth > 0 || mState != DebugState::Idle;
-    bool on = mHaltRequested || mHookDue.load(std::memory_order_relaxed)
-              || (running && (mPauseRequested || mStep != Step::None || mAnyBreak));
-    mEngine.vm().setTrap(on);
+    bool all = mHaltRequested || mHookDue.load(std::memory_order_relaxed)
+               || (running && (mPauseRequested || mStep == Step::Into || mStep == Step::MainStart));
+    size_t depth = 0;
+    if (running && mStep == Step::Over) depth = mStepDepth;
+    else if (running && mStep == Step::Out && mStepDepth > 0) depth = mStepDepth - 1;
+    VM& vm = mEngine.vm();
+    vm.setTrap(all);
+    vm.setFrameTrap(depth, running && mAnyBreak ? &mBreakFunctions : nullptr);
 }
 
 uint32_t Debugger::allowedActions() const
@@ -369,6 +378,17 @@ void Debugger::rebuildBreakpoints()
         }
         std::sort(moved.begin(), moved.end());
         ub.lines = moved;
+    }
+    // The functions with a statement on a breakpoint line: only their frames trap.
+    mBreakFunctions.assign(prog && mAnyBreak ? prog->functions.size() : 0, 0);
+    for (size_t k = 0; k < mBreakFunctions.size(); ++k) {
+        const Function& fn = prog->functions[k];
+        if (fn.unit >= mBreakBits.size()) continue;
+        const auto& bits = mBreakBits[fn.unit];
+        for (size_t i = 0; i < fn.stmtStart.size() && i < fn.lines.size() && !mBreakFunctions[k]; ++i) {
+            size_t l = size_t(std::max(fn.lines[i], 0));
+            if (fn.stmtStart[i] && l / 64 < bits.size() && (bits[l / 64] >> (l % 64) & 1)) mBreakFunctions[k] = 1;
+        }
     }
     updateTrap();
 }

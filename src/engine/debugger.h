@@ -4,8 +4,10 @@
 // a workbench runs a nested event loop) and goes on when the host asks for it.
 //
 // The VM calls back into this class only while its trap flag is set (see
-// VM::setTrap): with no hook due, no pause or step requested and no breakpoint set,
-// a running script pays one predictable branch per instruction and nothing else.
+// VM::setTrap and VM::setFrameTrap): with no hook due, no pause or step requested
+// and no breakpoint set, a running script pays one predictable branch per
+// instruction and nothing else; a routine a step runs over, or one without a
+// breakpoint, pays the same.
 //
 // The state machine (DebugState) and the actions each state allows:
 //   Idle      Run, StepInto, StepOver (both start the main unit paused at its first
@@ -220,6 +222,7 @@ private:
     std::vector<std::vector<uint8_t>> mStmtLines;    // per program unit: 1 where a statement starts
     const void* mIndexedProgram = nullptr;
     bool mAnyBreak = false;
+    std::vector<uint8_t> mBreakFunctions;           // per program function: 1 when a breakpoint is in it
 
     std::vector<Watch> mWatches;
 };

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tw::script {
 
@@ -916,14 +918,25 @@ Value copyArrayValue(const Value& v) { return copyArray(v); }
 
 // {===== The machine
 
+void VM::StackFree::operator()(Value* p) const { std::free(p); }
+
 VM::VM(Engine& engine) : mEngine(engine)
 {
-    mStack.reset(new Value[kStackValues]);
-    mStackEnd = mStack.get() + kStackValues;
+    // calloc hands a block this large out as fresh zero pages from the system: no
+    // page is touched before a frame uses it.
+    static_assert(std::is_standard_layout_v<Value>);
+    auto* stack = static_cast<Value*>(std::calloc(kStackValues, sizeof(Value)));
+    if (!stack) throw std::bad_alloc();
+    mStack.reset(stack);
+    mStackEnd = stack + kStackValues;
+    mStackTop = stack;
     mFrames.reserve(256);
 }
 
-VM::~VM() = default;
+VM::~VM()
+{
+    for (Value* v = mStack.get(); v < mStackTop; ++v) v->~Value();
+}
 
 void VM::setProgram(const Program* program, std::vector<Value>* globals)
 {
@@ -931,8 +944,8 @@ void VM::setProgram(const Program* program, std::vector<Value>* globals)
     mGlobals = globals;
     // Registers keep what the last run left in them; a reference among those may
     // name a global of the program being replaced. None may outlive it.
-    for (size_t i = 0; i < kStackValues; ++i)
-        if (mStack[i].isRef()) mStack[i] = Value();
+    for (Value* v = mStack.get(); v < mStackTop; ++v)
+        if (v->isRef()) *v = Value();
 }
 
 int VM::currentLine(const Frame& f) const
@@ -944,24 +957,64 @@ int VM::currentLine(const Frame& f) const
     return f.fn->lines[size_t(i)];
 }
 
-void VM::pushFrame(const Function* fn, Value* base, int argc)
+[[noreturn]] static void stackOverflow() { throw makeError(QStringLiteral("Stack overflow"), "EStackOverflow"); }
+
+inline Frame& VM::enterFrame(const Function* fn, Value* base)
 {
-    (void)argc;
-    if (base + fn->numRegs + 1 >= mStackEnd || mFrames.size() >= kMaxFrames)
-        throw makeError(QStringLiteral("Stack overflow"), "EStackOverflow");
-    Frame f;
-    f.fn = fn;
-    f.pc = fn->code.data();
-    f.base = base;
+    Value* top = base + fn->numRegs + 1;
+    if (top >= mStackEnd || mFrames.size() >= kMaxFrames) [[unlikely]] stackOverflow();
+    if (top > mStackTop) mStackTop = top;
+    int link = -1;
     if (fn->depth > 0 && !mFrames.empty()) {
         // The static link: the caller itself when it encloses the callee, else the
         // caller's own link followed up to the callee's level.
-        int link = int(mFrames.size()) - 1;
+        link = int(mFrames.size()) - 1;
         int callerDepth = mFrames.back().fn->depth;
         for (int d = callerDepth; d >= fn->depth && link >= 0; --d) link = mFrames[size_t(link)].staticLink;
-        f.staticLink = link;
     }
-    mFrames.push_back(f);
+    Frame& f = mFrames.emplace_back();
+    f.fn = fn;
+    f.pc = fn->code.data();
+    f.base = base;
+    f.staticLink = link;
+    if (mFrameTraps) [[unlikely]] refreshFrameTrap();
+    return f;
+}
+
+inline void VM::leaveFrames(size_t depth)
+{
+    while (mFrames.size() > depth) mFrames.pop_back();
+    if (mFrameTraps) [[unlikely]] refreshFrameTrap();
+}
+
+void VM::refreshFrameTrap()
+{
+    bool on = false;
+    if (!mFrames.empty()) {
+        if (mFrames.size() <= mTrapDepth) {
+            on = true;
+        } else if (mTrapFunctions && mProg) {
+            const Function* fn = mFrames.back().fn;
+            const Function* first = mProg->functions.data();
+            if (fn >= first && fn < first + mProg->functions.size()) {
+                size_t i = size_t(fn - first);
+                on = i < mTrapFunctions->size() && (*mTrapFunctions)[i];
+            }
+        }
+    }
+    if (on != ((mTrap.load(std::memory_order_relaxed) & kTrapFrame) != 0)) {
+        if (on) mTrap.fetch_or(kTrapFrame, std::memory_order_relaxed);
+        else mTrap.fetch_and(uint8_t(~kTrapFrame), std::memory_order_relaxed);
+    }
+}
+
+void VM::setFrameTrap(size_t depth, const std::vector<uint8_t>* functions)
+{
+    mTrapDepth = depth;
+    mTrapFunctions = functions && std::find(functions->begin(), functions->end(), 1) != functions->end() ? functions : nullptr;
+    mFrameTraps = mTrapDepth > 0 || mTrapFunctions;
+    refreshFrameTrap();
+    if (!mFrameTraps) mTrap.fetch_and(uint8_t(~kTrapFrame), std::memory_order_relaxed);
 }
 
 Value VM::call(int func, const std::vector<Value>& args)
@@ -982,12 +1035,12 @@ Value VM::call(int func, const std::vector<Value>& args)
     if (mNesting >= kMaxNesting) throw makeError(QStringLiteral("Stack overflow"), "EStackOverflow");
     ++mNesting;
     try {
-        pushFrame(fn, base + 1, int(args.size()));
+        enterFrame(fn, base + 1);
         execute(entry);
     } catch (...) {
         // A run-time error or a halt leaves this run: its frames and registers go.
         --mNesting;
-        while (mFrames.size() > entry) mFrames.pop_back();
+        leaveFrames(entry);
         for (size_t i = 0; i <= size_t(fn->numRegs); ++i) base[i] = Value();
         throw;
     }
@@ -1065,7 +1118,7 @@ bool VM::handleError(const ScriptError& e, size_t entryDepth)
             mErrRecorded = false;
             return true;
         }
-        mFrames.pop_back();
+        leaveFrames(mFrames.size() - 1);
     }
     return false;
 }
@@ -1502,21 +1555,10 @@ void VM::execute(size_t entryDepth)
                 L_Call: {
                     const Function* fn = &mProg->functions[ip->b];
                     frame->pc = pc;
-                    Value* base = R + ip->a + 1;
-                    if (fn->depth == 0 && base + fn->numRegs + 1 < mStackEnd && mFrames.size() < kMaxFrames) {
-                        // The common call of a unit-level routine, without the static link.
-                        Frame& f = mFrames.emplace_back();
-                        f.fn = fn;
-                        f.pc = fn->code.data();
-                        f.base = base;
-                        frame = &f;
-                        pc = fn->code.data();
-                        R = base;
-                        K = fn->constants.data();
-                        DISPATCH();
-                    }
-                    pushFrame(fn, base, ip->c);
-                    reload();
+                    frame = &enterFrame(fn, R + ip->a + 1);
+                    pc = frame->pc;
+                    R = frame->base;
+                    K = fn->constants.data();
                     DISPATCH();
                 }
                 L_Return: {
@@ -1528,7 +1570,7 @@ void VM::execute(size_t entryDepth)
                         if (R[k].isHeap()) R[k] = Value();
                     for (int k = 0; k < fn->numParams; ++k)
                         if (R[k].isRef()) R[k] = Value();   // the caller's variables, no longer needed
-                    mFrames.pop_back();
+                    leaveFrames(mFrames.size() - 1);
                     if (mFrames.size() <= entryDepth) return;
                     reload();
                     ++pc;
@@ -1765,7 +1807,7 @@ void VM::execute(size_t entryDepth)
                     ++pc;
                     DISPATCH();
                 L_Halt:
-                    while (mFrames.size() > entryDepth) mFrames.pop_back();
+                    leaveFrames(entryDepth);
                     return;
                 L_default:
                     throw makeError(QStringLiteral("Invalid instruction"));

@@ -61,9 +61,20 @@ public:
     static constexpr int kMaxNesting = 200;
 
     // The trap: while set, the dispatch loop calls onTrap() before every instruction
-    // (halt requests, the execution hook, pause, stepping and breakpoints). While
-    // clear it costs one predictable branch per instruction.
-    void setTrap(bool on) { mTrap.store(on, std::memory_order_relaxed); }
+    // (halt requests, the execution hook, pause, step into). While clear it costs one
+    // predictable branch per instruction. The ticker thread may set it at any time.
+    void setTrap(bool on)
+    {
+        if (on) mTrap.fetch_or(kTrapAll, std::memory_order_relaxed);
+        else mTrap.fetch_and(uint8_t(~kTrapAll), std::memory_order_relaxed);
+    }
+    // The frame trap: the trap set only while the innermost frame is one that needs
+    // it: a frame at most [depth] frames deep (stepping over or out of a routine:
+    // the routines it calls run free), or a frame of a function whose entry in
+    // [functions] is non-zero (a breakpoint in it). depth 0 and an empty list: no
+    // frame traps. Frames entered and left keep the flag up to date.
+    // [functions] is the caller's and must outlive its use (null: none).
+    void setFrameTrap(size_t depth, const std::vector<uint8_t>* functions);
     std::vector<Value>* globalValues() const { return mGlobals; }
 
 private:
@@ -71,7 +82,14 @@ private:
     friend class Debugger;
     void onTrap();   // debugger.cpp
     void execute(size_t entryDepth);
-    void pushFrame(const Function* fn, Value* base, int argc);
+    // Every way into and out of a routine goes through these two: the call
+    // instruction, a native routine calling back into a script, the host's call.
+    // enterFrame checks the stack, links a nested routine to its enclosing frame
+    // and keeps the frame trap; leaveFrames drops frames down to [depth] (a
+    // routine's return releases its registers first, see the Return instruction).
+    Frame& enterFrame(const Function* fn, Value* base);
+    void leaveFrames(size_t depth);
+    void refreshFrameTrap();
     // Register [reg] of the frame [levels] static links up (nested routines).
     Value& outerSlot(int levels, int reg);
     bool handleError(const ScriptError& e, size_t entryDepth);
@@ -80,13 +98,23 @@ private:
     Engine& mEngine;
     const Program* mProg = nullptr;
     std::vector<Value>* mGlobals = nullptr;
-    std::unique_ptr<Value[]> mStack;
+    // The register stack comes from the system as untouched zero pages (a zero
+    // Value is Empty), so a run pays only for the registers it uses; [mStackTop] is
+    // one past the highest register any frame has had.
+    struct StackFree { void operator()(Value* p) const; };
+    std::unique_ptr<Value, StackFree> mStack;
     Value* mStackEnd = nullptr;
+    Value* mStackTop = nullptr;
     std::vector<Frame> mFrames;
     int mErrUnit = -1;
     int mErrLine = 0;
     bool mErrRecorded = false;
-    std::atomic<bool> mTrap{false};   // also set by the hook's ticker thread
+    static constexpr uint8_t kTrapAll = 1;     // setTrap
+    static constexpr uint8_t kTrapFrame = 2;   // the frame trap, for the innermost frame
+    std::atomic<uint8_t> mTrap{0};   // also set by the hook's ticker thread
+    size_t mTrapDepth = 0;
+    const std::vector<uint8_t>* mTrapFunctions = nullptr;
+    bool mFrameTraps = false;        // either of the two above is set
     int mNesting = 0;
 };
 
