@@ -145,7 +145,8 @@ enum class Operand : uint8_t {
     X(ExcIs,      Reg,      Reg,      Name,     "R[a] = exception R[b] is of class K[c] or a descendant") \
     X(OnError,    Flag,     None,     None,     "a = 1: resume next on errors in this frame; 0: stop") \
     X(Return,     None,     None,     None,     "leave the routine") \
-    X(Halt,       None,     None,     None,     "end the run")
+    X(Halt,       None,     None,     None,     "end the run") \
+    X(Break,      None,     None,     None,     "the debugger's mark over the first instruction of a statement it watches, only while a run is debugged (never in a compiled file)")
 
 enum class Op : uint16_t {
 #define TW_OP_ENUM(name, a, b, c, doc) name,

@@ -75,6 +75,7 @@ void Debugger::enterRun()
     if (mStep != Step::MainStart) mStep = Step::None;
     mPausedAt = SourceLocation();
     rebuildBreakpoints();
+    placeMarks();
     {
         std::lock_guard lock(mTickerMutex);
         mTickerRunActive = true;
@@ -99,6 +100,7 @@ void Debugger::leaveRun()
     }
     mHookDue = false;
     mState = DebugState::Idle;
+    removeMarks();
     updateTrap();
     if (mOnRunningChanged) mOnRunningChanged(false);
     if (OnStateChanged) OnStateChanged(mState);
@@ -112,9 +114,9 @@ void Debugger::setState(DebugState s)
 }
 
 // The trap for every frame serves what can happen anywhere: a halt, a due hook, a
-// pause, a step into. Stepping over or out of a routine and breakpoints need it
-// only in some frames (see VM::setFrameTrap): the routines a step runs over and
-// the routines without a breakpoint run at full speed.
+// pause, a step into. Stepping over or out of a routine needs it only in the
+// frames at or above the step's (see VM::setFrameTrap): the routines a step runs
+// over run at full speed. Breakpoints need no trap (see placeMarks).
 void Debugger::updateTrap()
 {
     bool running = mRunDepth > 0 || mState != DebugState::Idle;
@@ -125,7 +127,7 @@ void Debugger::updateTrap()
     else if (running && mStep == Step::Out && mStepDepth > 0) depth = mStepDepth - 1;
     VM& vm = mEngine.vm();
     vm.setTrap(all);
-    vm.setFrameTrap(depth, running && mAnyBreak ? &mBreakFunctions : nullptr);
+    vm.setFrameTrap(depth);
 }
 
 uint32_t Debugger::allowedActions() const
@@ -238,6 +240,127 @@ void Debugger::trap(VM& vm)
         stop = l / 64 < bits.size() && (bits[l / 64] >> (l % 64) & 1);
     }
     if (stop) pauseHere(fn->unit, line);
+}
+
+// {===== Breakpoint marks
+
+void Debugger::removeMarks()
+{
+    for (const Mark& m : mMarks) *m.at = m.covered;
+    mMarks.clear();
+}
+
+// The statements that can run next after the statement starting at [start] in
+// [fn]: the code is walked from there along every jump, exception handler and
+// resume-next path to the next statement starts. More is harmless (a watch on a
+// statement that never follows costs a little time), fewer would miss a stop.
+static void nextStatements(const Function& fn, size_t start, std::vector<size_t>& out)
+{
+    const size_t n = fn.code.size();
+    std::vector<uint8_t> seen(n, 0);
+    std::vector<size_t> work{start};
+    seen[start] = 1;
+    auto reach = [&](int64_t to) {
+        if (to < 0 || size_t(to) >= n) return;
+        if (fn.stmtStart[size_t(to)]) {
+            out.push_back(size_t(to));
+            return;
+        }
+        if (!seen[size_t(to)]) {
+            seen[size_t(to)] = 1;
+            work.push_back(size_t(to));
+        }
+    };
+    while (!work.empty()) {
+        size_t pc = work.back();
+        work.pop_back();
+        const Instr& i = fn.code[pc];
+        const OpShape shape = opShape(i.op);
+        // An error anywhere may go to a handler, or (Basic) to the next statement.
+        for (const HandlerEntry& h : fn.handlers)
+            if (int64_t(pc) >= h.start && int64_t(pc) < h.end) reach(h.target);
+        for (size_t k = pc + 1; k < n; ++k)
+            if (fn.stmtStart[k]) {
+                reach(int64_t(k));
+                break;
+            }
+        if (shape.b == Operand::Jump) reach(int64_t(pc) + 1 + i.sbx());
+        if (shape.b == Operand::Jump16) reach(int64_t(pc) + 1 + int16_t(i.b));
+        if (shape.c == Operand::JumpNext && pc + 1 < n) {
+            reach(int64_t(pc) + 2 + fn.code[pc + 1].sbx());
+            reach(int64_t(pc) + 2);
+            continue;
+        }
+        if (i.op == Op::Jmp || i.op == Op::Return || i.op == Op::Halt || i.op == Op::Raise || i.op == Op::Reraise) continue;
+        reach(int64_t(pc) + 1);
+    }
+}
+
+// Covers the statements on breakpoint lines, and those that can follow them, with
+// Break instructions. The program is the engine's own; the marks come off when
+// the run ends, so a compiled file never holds one.
+void Debugger::placeMarks()
+{
+    removeMarks();
+    auto* prog = const_cast<Program*>(mEngine.program());
+    if (!prog || !mAnyBreak) return;
+    auto isBreakLine = [&](const Function& fn, size_t pc) {
+        if (fn.unit >= mBreakBits.size()) return false;
+        const auto& bits = mBreakBits[fn.unit];
+        size_t l = size_t(std::max(fn.lines[pc], 0));
+        return l / 64 < bits.size() && (bits[l / 64] >> (l % 64) & 1);
+    };
+    for (Function& fn : prog->functions) {
+        const size_t n = std::min({fn.code.size(), fn.stmtStart.size(), fn.lines.size()});
+        if (n != fn.code.size()) continue;
+        std::vector<uint8_t> mark(n, 0);   // 1 breakpoint statement, 2 watch
+        std::vector<size_t> next;
+        for (size_t pc = 0; pc < n; ++pc) {
+            if (!fn.stmtStart[pc] || !isBreakLine(fn, pc)) continue;
+            mark[pc] = 1;
+            nextStatements(fn, pc, next);
+        }
+        for (size_t pc : next)
+            if (!mark[pc]) mark[pc] = 2;
+        for (size_t pc = 0; pc < n; ++pc)
+            if (mark[pc]) mMarks.push_back(Mark{&fn.code[pc], fn.code[pc], mark[pc] == 2});
+    }
+    std::sort(mMarks.begin(), mMarks.end(), [](const Mark& x, const Mark& y) { return x.at < y.at; });
+    for (const Mark& m : mMarks) m.at->op = Op::Break;
+}
+
+const Debugger::Mark* Debugger::markAt(const Instr* at) const
+{
+    auto it = std::lower_bound(mMarks.begin(), mMarks.end(), at, [](const Mark& m, const Instr* p) { return m.at < p; });
+    return it != mMarks.end() && it->at == at ? &*it : nullptr;
+}
+
+Instr VM::onBreakCovered(const Instr* at) const
+{
+    const auto* m = mEngine.mDebugger->markAt(at);
+    if (!m) throw makeError(QStringLiteral("Invalid instruction"));
+    return m->covered;
+}
+
+Instr VM::onBreak(const Instr* at) { return mEngine.mDebugger->breakEvent(*this, at); }
+
+// A marked statement reached while the trap is off: the same line event as the
+// trap's (see trap()), then the covered instruction.
+Instr Debugger::breakEvent(VM& vm, const Instr* at)
+{
+    const Mark* m = markAt(at);
+    if (!m) throw makeError(QStringLiteral("Invalid instruction"));
+    const Instr covered = m->covered;   // a pause may move the marks
+    Frame& f = vm.mFrames.back();
+    const Function* fn = f.fn;
+    size_t idx = size_t(at - fn->code.data());
+    int line = idx < fn->lines.size() ? fn->lines[idx] : 0;
+    bool event = int(idx) <= f.tracePc || line != f.traceLine;
+    f.tracePc = int(idx);
+    f.traceLine = line;
+    if (m->watch || mEvaluating || !event) return covered;
+    pauseHere(fn->unit, line);
+    return covered;
 }
 
 void Debugger::pauseHere(int unit, int line)
@@ -379,17 +502,7 @@ void Debugger::rebuildBreakpoints()
         std::sort(moved.begin(), moved.end());
         ub.lines = moved;
     }
-    // The functions with a statement on a breakpoint line: only their frames trap.
-    mBreakFunctions.assign(prog && mAnyBreak ? prog->functions.size() : 0, 0);
-    for (size_t k = 0; k < mBreakFunctions.size(); ++k) {
-        const Function& fn = prog->functions[k];
-        if (fn.unit >= mBreakBits.size()) continue;
-        const auto& bits = mBreakBits[fn.unit];
-        for (size_t i = 0; i < fn.stmtStart.size() && i < fn.lines.size() && !mBreakFunctions[k]; ++i) {
-            size_t l = size_t(std::max(fn.lines[i], 0));
-            if (fn.stmtStart[i] && l / 64 < bits.size() && (bits[l / 64] >> (l % 64) & 1)) mBreakFunctions[k] = 1;
-        }
-    }
+    if (mRunDepth > 0) placeMarks();
     updateTrap();
 }
 

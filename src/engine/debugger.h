@@ -19,6 +19,7 @@
 #pragma once
 
 #include "ast.h"
+#include "bytecode.h"
 #include "value.h"
 
 #include <QString>
@@ -222,7 +223,22 @@ private:
     std::vector<std::vector<uint8_t>> mStmtLines;    // per program unit: 1 where a statement starts
     const void* mIndexedProgram = nullptr;
     bool mAnyBreak = false;
-    std::vector<uint8_t> mBreakFunctions;           // per program function: 1 when a breakpoint is in it
+
+    // While a run is debugged with breakpoints, the first instruction of every
+    // statement on a breakpoint line is covered by a Break instruction, and so is
+    // every statement that can run next after one of those (a watch: it notes that
+    // the frame left the line). So a frame reports its line events without the
+    // trap, and code outside those statements runs at full speed.
+    struct Mark {
+        Instr* at;
+        Instr covered;
+        bool watch;   // a statement after a breakpoint line's, on another line
+    };
+    void placeMarks();
+    void removeMarks();
+    const Mark* markAt(const Instr* at) const;
+    Instr breakEvent(VM& vm, const Instr* at);
+    std::vector<Mark> mMarks;   // sorted by address
 
     std::vector<Watch> mWatches;
 };

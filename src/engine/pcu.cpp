@@ -286,6 +286,7 @@ private:
     void instruction(const Function& f, size_t pc)
     {
         const Instr& i = f.code[pc];
+        if (i.op == Op::Break) bad(f, pc, QStringLiteral("a debugger's mark, never written to a file"));
         const OpShape shape = opShape(i.op);
         operand(f, pc, i, shape.a, i.a);
         // Where c is the high half of bx, b's kind applies to the whole bx.

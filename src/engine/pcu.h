@@ -37,7 +37,7 @@ class Engine;
 namespace pcu {
 
 // 5: the opcode signature covers operand kinds.
-constexpr uint16_t kFormatVersion = 5;
+constexpr uint16_t kFormatVersion = 6;
 
 // Why a file was refused. The message starts with one of the three kinds a user
 // sees: "not a compiled script", "made by an incompatible version", "damaged".

@@ -977,44 +977,29 @@ inline Frame& VM::enterFrame(const Function* fn, Value* base)
     f.pc = fn->code.data();
     f.base = base;
     f.staticLink = link;
-    if (mFrameTraps) [[unlikely]] refreshFrameTrap();
+    if (mTrapDepth) [[unlikely]] refreshFrameTrap();
     return f;
 }
 
 inline void VM::leaveFrames(size_t depth)
 {
     while (mFrames.size() > depth) mFrames.pop_back();
-    if (mFrameTraps) [[unlikely]] refreshFrameTrap();
+    if (mTrapDepth) [[unlikely]] refreshFrameTrap();
 }
 
 void VM::refreshFrameTrap()
 {
-    bool on = false;
-    if (!mFrames.empty()) {
-        if (mFrames.size() <= mTrapDepth) {
-            on = true;
-        } else if (mTrapFunctions && mProg) {
-            const Function* fn = mFrames.back().fn;
-            const Function* first = mProg->functions.data();
-            if (fn >= first && fn < first + mProg->functions.size()) {
-                size_t i = size_t(fn - first);
-                on = i < mTrapFunctions->size() && (*mTrapFunctions)[i];
-            }
-        }
-    }
+    bool on = mTrapDepth > 0 && mFrames.size() <= mTrapDepth;
     if (on != ((mTrap.load(std::memory_order_relaxed) & kTrapFrame) != 0)) {
         if (on) mTrap.fetch_or(kTrapFrame, std::memory_order_relaxed);
         else mTrap.fetch_and(uint8_t(~kTrapFrame), std::memory_order_relaxed);
     }
 }
 
-void VM::setFrameTrap(size_t depth, const std::vector<uint8_t>* functions)
+void VM::setFrameTrap(size_t depth)
 {
     mTrapDepth = depth;
-    mTrapFunctions = functions && std::find(functions->begin(), functions->end(), 1) != functions->end() ? functions : nullptr;
-    mFrameTraps = mTrapDepth > 0 || mTrapFunctions;
     refreshFrameTrap();
-    if (!mFrameTraps) mTrap.fetch_and(uint8_t(~kTrapFrame), std::memory_order_relaxed);
 }
 
 Value VM::call(int func, const std::vector<Value>& args)
@@ -1142,6 +1127,7 @@ void VM::execute(size_t entryDepth)
     const Value* K = frame->fn->constants.data();
     std::vector<Value>& G = *mGlobals;
     Engine& eng = mEngine;
+    Instr covered{};   // what a Break instruction covers, run in its place
 
     // A macro, not a lambda: a lambda capturing pc by reference would keep pc in
     // memory instead of a register throughout the dispatch loop.
@@ -1179,6 +1165,12 @@ void VM::execute(size_t entryDepth)
                 onTrap();
                 reload();
                 ip = pc;
+                if (ip->op == Op::Break) {
+                    // The trap has seen this statement already: only the covered
+                    // instruction is left to run.
+                    covered = onBreakCovered(pc);
+                    ip = &covered;
+                }
                 goto* kLabels[size_t(ip->op)];
                 // Handlers with locals that have destructors come here with a plain
                 // goto, which runs the destructors; a computed goto would skip them.
@@ -1809,6 +1801,12 @@ void VM::execute(size_t entryDepth)
                 L_Halt:
                     leaveFrames(entryDepth);
                     return;
+                L_Break:
+                    frame->pc = pc;
+                    covered = onBreak(pc);
+                    reload();
+                    ip = &covered;
+                    goto* kLabels[size_t(ip->op)];
                 L_default:
                     throw makeError(QStringLiteral("Invalid instruction"));
                 }

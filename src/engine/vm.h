@@ -68,19 +68,20 @@ public:
         if (on) mTrap.fetch_or(kTrapAll, std::memory_order_relaxed);
         else mTrap.fetch_and(uint8_t(~kTrapAll), std::memory_order_relaxed);
     }
-    // The frame trap: the trap set only while the innermost frame is one that needs
-    // it: a frame at most [depth] frames deep (stepping over or out of a routine:
-    // the routines it calls run free), or a frame of a function whose entry in
-    // [functions] is non-zero (a breakpoint in it). depth 0 and an empty list: no
-    // frame traps. Frames entered and left keep the flag up to date.
-    // [functions] is the caller's and must outlive its use (null: none).
-    void setFrameTrap(size_t depth, const std::vector<uint8_t>* functions);
+    // The frame trap: the trap set only while the innermost frame is at most
+    // [depth] frames deep (stepping over or out of a routine: the routines it calls
+    // run free); 0: none. Frames entered and left keep the flag up to date.
+    void setFrameTrap(size_t depth);
     std::vector<Value>* globalValues() const { return mGlobals; }
 
 private:
     friend class Engine;
     friend class Debugger;
     void onTrap();   // debugger.cpp
+    // A Break instruction reached (debugger.cpp): the debugger's line event, then
+    // the instruction the mark covers, which this returns.
+    Instr onBreak(const Instr* at);
+    Instr onBreakCovered(const Instr* at) const;   // the same without the line event
     void execute(size_t entryDepth);
     // Every way into and out of a routine goes through these two: the call
     // instruction, a native routine calling back into a script, the host's call.
@@ -112,9 +113,7 @@ private:
     static constexpr uint8_t kTrapAll = 1;     // setTrap
     static constexpr uint8_t kTrapFrame = 2;   // the frame trap, for the innermost frame
     std::atomic<uint8_t> mTrap{0};   // also set by the hook's ticker thread
-    size_t mTrapDepth = 0;
-    const std::vector<uint8_t>* mTrapFunctions = nullptr;
-    bool mFrameTraps = false;        // either of the two above is set
+    size_t mTrapDepth = 0;           // setFrameTrap
     int mNesting = 0;
 };
 
