@@ -2,7 +2,8 @@
 // `s := s + i mod 7` loop: the same compiled program run with the hook off, with
 // the hook on (called every 5 ms and every 1 ms, as a workbench processing its
 // window messages would), and with a breakpoint set on a line the loop never
-// reaches (the debugger's slow path on every instruction). Compare the rows.
+// reaches (breakpoints mark their statements, so the loop itself runs untrapped).
+// Compare the rows.
 #include "engine/debugger.h"
 #include "engine/engine.h"
 

@@ -325,6 +325,9 @@ TEST(CompiledScripts, ForgedProgramsFailVerification)
              ASSERT_GE(at, 0);
              f.code[size_t(at)].a = uint16_t(f.numRegs);
          }, "register"},
+        {"a breakpoint's mark left in the code", [&](Program& p) {
+             p.functions[size_t(fIndex)].code[0].op = Op::Break;
+         }, "debugger's mark"},
         {"constant out of range", [&](Program& p) {
              Function& f = p.functions[size_t(fIndex)];
              f.code.insert(f.code.begin(), Instr::withSbx(Op::LoadK, 0, 999));
