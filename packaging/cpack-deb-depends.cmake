@@ -6,7 +6,7 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND NOT CPACK_DEBIAN_PACKAGE_DEPENDS)
   set(_work ${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/shlibdeps)
   file(MAKE_DIRECTORY ${_work}/debian)
   # dpkg-shlibdeps wants a control file to stand in; nothing of it is read here.
-  file(WRITE ${_work}/debian/control "Source: tapewright\n\nPackage: tapewright\n")
+  file(WRITE ${_work}/debian/control "Source: tapewright\n\nPackage: tapewright\nArchitecture: any\n")
   set(_args "")
   foreach(program ${TW_DEB_PROGRAMS})
     list(APPEND _args -e${program})

@@ -22,7 +22,7 @@ say() { printf '\n== %s\n' "$*"; }
 say "building"
 targets=(tapewright tapewright-run tw_desktop_files)
 if cmake --build "$build" --target help 2>/dev/null | grep -q '\btw_calclink\b'; then targets+=(tw_calclink); fi
-./scripts/build.sh "${targets[@]}" >/dev/null
+./scripts/build.sh --target "${targets[@]}" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
