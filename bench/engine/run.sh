@@ -30,17 +30,26 @@ for p in fib loop text; do
     fpc -Mdelphi -O2 -FE"$work" -o"$work/${p}_fpc" "$work/$p.pas" > "$work/$p.fpc.log" 2>&1 || echo "fpc failed on $p" >&2
 done
 
-# Best CPU time of [runs] runs of a command; prints seconds or "-" on failure.
+# Best CPU time of [runs] runs of a command (user+system seconds of the child, to
+# the microsecond); prints seconds or "-" when the command printed nothing.
 best() {
-    local bestt=""
-    for ((r = 0; r < runs; r++)); do
-        local t
-        /usr/bin/time -o "$work/time.txt" -f "%U %S" "$@" > "$work/out.txt" 2> /dev/null
-        t=$(tail -1 "$work/time.txt" | awk '{printf "%.3f", $1 + $2}')
-        if [ -z "$t" ] || ! head -c1 "$work/out.txt" | grep -q .; then echo "-"; return; fi
-        if [ -z "$bestt" ] || awk "BEGIN{exit !($t < $bestt)}"; then bestt=$t; fi
-    done
-    echo "$bestt"
+    python3 - "$runs" "$work/out.txt" "$@" <<'PY'
+import resource, subprocess, sys
+runs, out, cmd = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+best = None
+for _ in range(runs):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    with open(out, "w") as f:
+        subprocess.run(cmd, stdout=f, stderr=subprocess.DEVNULL)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    t = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    with open(out, "rb") as f:
+        if not f.read(1):
+            print("-")
+            sys.exit()
+    best = t if best is None else min(best, t)
+print("%.3f" % best)
+PY
 }
 
 ratio() { if [ "$1" = - ] || [ "$2" = - ]; then echo -; else awk "BEGIN{ if ($2 == 0) print \"-\"; else printf \"%.2f\", $1 / $2 }"; fi; }
