@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <QHash>
 #include <QSet>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace tw::script {
 namespace {
@@ -120,8 +122,9 @@ struct OrdinalRange {
 
 class Compiler {
 public:
-    Compiler(Engine& engine, std::vector<std::unique_ptr<Unit>>& units, bool explicitDefault, Program& out)
-        : mEngine(engine), mUnits(units), mExplicitDefault(explicitDefault), mProg(out)
+    Compiler(Engine& engine, std::vector<std::unique_ptr<Unit>>& units, bool explicitDefault, Program& out,
+             WatchRequest* watch)
+        : mEngine(engine), mUnits(units), mExplicitDefault(explicitDefault), mProg(out), mWatch(watch)
     {
     }
 
@@ -166,6 +169,22 @@ private:
         } else {
             i = Instr::withSbx(i.op, i.a, off);
         }
+    }
+    void patchAll(const std::vector<int>& jumps, int target)
+    {
+        for (int j : jumps) patch(j, target);
+    }
+    // A loop's body: Break and Continue inside it jump out of it. The continues go
+    // to the code after the body; the breaks are returned for the caller to patch
+    // where the loop ends.
+    std::vector<int> loopBody(Stmt* body, Stmt::BreakOf kind)
+    {
+        mFs->loops.push_back(LoopCtx{{}, {}, mFs->finallies.size(), kind});
+        block(body);
+        LoopCtx loop = std::move(mFs->loops.back());
+        mFs->loops.pop_back();
+        patchAll(loop.continues, here());
+        return std::move(loop.breaks);
     }
     int allocReg()
     {
@@ -241,7 +260,7 @@ private:
     // names closest to it.
     [[noreturn]] void failUnknownCall(const QString& name, SourcePos p);
     Symbol resolve(const QString& name, SourcePos p, bool forWrite);
-    bool explicitOn() const { return mUnits[mUnit]->optionExplicit || mExplicitDefault; }
+    bool explicitOn() const { return mInWatch || mUnits[mUnit]->optionExplicit || mExplicitDefault; }
     Language lang() const { return mUnits[mUnit]->language; }
 
     // {===== Expressions
@@ -331,6 +350,10 @@ private:
     int mLine = 0;
     SourcePos mPos;
     bool mStmtStart = false;
+    WatchRequest* mWatch = nullptr;
+    bool mInWatch = false;
+    std::optional<Function> mWatchFn;
+    void compileWatch(FuncState& owner);
     StoreType mLastType = StoreType::Variant;
     int mNesting = 0;
     int mLastLabel = 0;   // the highest jump target so far (peepholes never cross one)
@@ -1243,8 +1266,42 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
         RoutineInfo copy = mRoutines[size_t(s.index)];
         compileRoutine(copy, &fs);
     }
+    if (mWatch && info.func == mWatch->inFunction) compileWatch(fs);
     mFs = saved;
     mLastLabel = savedLabel;
+}
+
+// The watch expression as a function nested in [owner]: its value in register 0.
+void Compiler::compileWatch(FuncState& owner)
+{
+    Function fn;
+    fn.name = QStringLiteral("(watch)");
+    fn.unit = owner.fn->unit;
+    fn.depth = owner.depth + 1;
+    fn.isFunction = true;
+    fn.basic = owner.fn->basic;
+    FuncState ws;
+    ws.fn = &fn;
+    ws.parent = &owner;
+    ws.depth = fn.depth;
+    FuncState* saved = mFs;
+    const int savedLabel = mLastLabel;
+    const int savedLine = mLine;
+    mFs = &ws;
+    mLastLabel = 0;
+    mInWatch = true;
+    mLine = mWatch->expr->pos.line;
+    fn.resultReg = allocReg();
+    ws.firstTemp = ws.freeReg;
+    mStmtStart = true;
+    exprTo(*mWatch->expr, fn.resultReg);
+    put(Instr{Op::Return, 0, 0, 0});
+    fn.endLine = mLine;
+    mInWatch = false;
+    mFs = saved;
+    mLastLabel = savedLabel;
+    mLine = savedLine;
+    mWatchFn = std::move(fn);
 }
 
 void Compiler::compileUnitMain(uint16_t u)
@@ -1295,6 +1352,7 @@ void Compiler::compileUnitMain(uint16_t u)
     fs.firstTemp = 0;
     block(unit.main.get());
     put(Instr{Op::Return, 0, 0, 0});
+    if (mWatch && fi == mWatch->inFunction) compileWatch(fs);
     mFs = nullptr;
 }
 
@@ -1333,6 +1391,11 @@ void Compiler::compile(int mainIndex)
         compileRoutine(copy, nullptr);
     }
     for (uint16_t u = 0; u < mUnits.size(); ++u) compileUnitMain(u);
+    if (mWatch) {
+        if (!mWatchFn) throw CompileFailure{Diagnostic{QString(), 0, 0, QStringLiteral("No such routine to evaluate in")}};
+        mWatch->func = int(mProg.functions.size());
+        mProg.functions.push_back(std::move(*mWatchFn));
+    }
 }
 
 // {===== Names
@@ -3073,21 +3136,17 @@ void Compiler::stmt(Stmt& s)
             mPos = branch->pos;
             mStmtStart = true;
         }
-        for (int j : ends) patch(j, here());
+        patchAll(ends, here());
         break;
     }
     case StmtKind::While: {
         int top = here();
         int jExit = condJumpFalse(*s.expr);
-        mFs->loops.push_back(LoopCtx{{}, {}, mFs->finallies.size(), Stmt::BreakOf::While});
-        block(s.thenPart.get());
-        LoopCtx loop = std::move(mFs->loops.back());
-        mFs->loops.pop_back();
-        for (int j : loop.continues) patch(j, here());
+        std::vector<int> breaks = loopBody(s.thenPart.get(), Stmt::BreakOf::While);
         int jb = emitJump();
         patch(jb, top);
         patch(jExit, here());
-        for (int j : loop.breaks) patch(j, here());
+        patchAll(breaks, here());
         break;
     }
     case StmtKind::Loop: loopStmt(s); break;
@@ -3257,11 +3316,7 @@ void Compiler::loopStmt(Stmt& s)
         jExit = emitJump(Op::JmpTrue, r);
         mFs->freeReg = mFs->firstTemp > mFs->freeReg ? mFs->freeReg : mFs->freeReg;
     }
-    mFs->loops.push_back(LoopCtx{{}, {}, mFs->finallies.size(), Stmt::BreakOf::Do});
-    block(s.thenPart.get());
-    LoopCtx loop = std::move(mFs->loops.back());
-    mFs->loops.pop_back();
-    for (int j : loop.continues) patch(j, here());
+    std::vector<int> breaks = loopBody(s.thenPart.get(), Stmt::BreakOf::Do);
     mLine = s.expr ? s.expr->pos.line : mLine;
     if (s.loopTest == LoopTest::PostUntil) {
         int j = condJumpFalse(*s.expr);
@@ -3277,7 +3332,7 @@ void Compiler::loopStmt(Stmt& s)
         patch(j, top);
     }
     if (jExit >= 0) patch(jExit, here());
-    for (int j : loop.breaks) patch(j, here());
+    patchAll(breaks, here());
 }
 
 void Compiler::forStmt(Stmt& s)
@@ -3312,11 +3367,7 @@ void Compiler::forStmt(Stmt& s)
     } else if (!direct) {
         storeReg(var, counter);
     }
-    mFs->loops.push_back(LoopCtx{{}, {}, mFs->finallies.size(), Stmt::BreakOf::For});
-    block(s.thenPart.get());
-    LoopCtx loop = std::move(mFs->loops.back());
-    mFs->loops.pop_back();
-    for (int j : loop.continues) patch(j, here());
+    std::vector<int> breaks = loopBody(s.thenPart.get(), Stmt::BreakOf::For);
     mLine = s.pos.line;
     // A Basic counter is an ordinary variable: what the body assigned to it is
     // where the next turn starts from (the limit and step stay as first read).
@@ -3329,7 +3380,7 @@ void Compiler::forStmt(Stmt& s)
     // value the loop ended with: one step past the limit, or the start value
     // when the body never ran. Exit For leaves it as the body had it.
     if (!direct && lang() == Language::Basic) storeReg(var, counter);
-    for (int j : loop.breaks) patch(j, here());
+    patchAll(breaks, here());
 }
 
 void Compiler::forEachStmt(Stmt& s)
@@ -3344,15 +3395,11 @@ void Compiler::forEachStmt(Stmt& s)
     put(Instr{Op::EachLoop, uint16_t(base), uint16_t(item), 0});
     int jExit = emitJump();
     storeReg(var, item);
-    mFs->loops.push_back(LoopCtx{{}, {}, mFs->finallies.size(), Stmt::BreakOf::For});
-    block(s.thenPart.get());
-    LoopCtx loop = std::move(mFs->loops.back());
-    mFs->loops.pop_back();
-    for (int j : loop.continues) patch(j, here());
+    std::vector<int> breaks = loopBody(s.thenPart.get(), Stmt::BreakOf::For);
     int jb = emitJump();
     patch(jb, top);
     patch(jExit, here());
-    for (int j : loop.breaks) patch(j, here());
+    patchAll(breaks, here());
 }
 
 void Compiler::caseStmt(Stmt& s)
@@ -3388,7 +3435,7 @@ void Compiler::caseStmt(Stmt& s)
         patch(jNext, here());
     }
     block(s.elsePart.get());
-    for (int j : ends) patch(j, here());
+    patchAll(ends, here());
 }
 
 void Compiler::tryExcept(Stmt& s)
@@ -3432,7 +3479,7 @@ void Compiler::tryExcept(Stmt& s)
         block(s.elsePart.get());
     }
     mFs->excRegs.pop_back();
-    for (int j : ends) patch(j, here());
+    patchAll(ends, here());
     patch(jOk, here());
 }
 
@@ -3458,10 +3505,10 @@ void Compiler::tryFinally(Stmt& s)
 } // namespace
 
 bool compileProgram(Engine& engine, std::vector<std::unique_ptr<Unit>>& units, int mainIndex, bool explicitDefault,
-                    Program& out, std::vector<Diagnostic>& errors)
+                    Program& out, std::vector<Diagnostic>& errors, WatchRequest* watch)
 {
     try {
-        Compiler c(engine, units, explicitDefault, out);
+        Compiler c(engine, units, explicitDefault, out, watch);
         c.compile(mainIndex);
         return true;
     } catch (const CompileFailure& f) {

@@ -3,6 +3,7 @@
 #include "debugger.h"
 #include "engine.h"
 #include "frontend.h"
+#include "compiler.h"
 #include "vm.h"
 #include "rt/rterror.h"
 
@@ -680,334 +681,127 @@ QString Debugger::displayText(const Value& v, Language language)
 
 // {===== Watch evaluation
 //
-// A watch expression is parsed by its dialect's front end (as the value of an
-// assignment, so the grammar is exactly the dialect's) and evaluated on the tree
-// against the paused frame: names read the frame's variables, operators use the
-// VM's own value operations, calls go to script routines and native members. Only
-// routines the expression calls can change the script's state.
+// A watch is compiled by the compiler of the paused routine's dialect, over the
+// source the program was compiled from, as a function nested in that routine
+// (compileProgram with a WatchRequest), and run on the VM with the paused frame as
+// its static link. So it names and computes exactly what an expression written at
+// that point of the routine would: locals, parameters (a by-reference one shows the
+// caller's variable), enclosing routines' variables, globals, named constants,
+// record fields, sets, the dialect's arithmetic and conversions.
+//
+// A watch only reads. Before it runs, its code and the code of every script
+// routine it calls are checked: a watch that could write a variable, an array
+// element or a property, call a method of an object, switch error handling, or
+// call a native routine not marked watch-safe (MethodDef::watchSafe: a standard
+// function that only computes its result) is refused with the reason, and nothing
+// runs. Property reads are allowed.
 
 namespace {
 
-struct WatchFailure {
-    QString message;
-    bool compileError = false;
-};
-
-// A native call from a watch: the arguments live in a local vector, so a `var`
-// parameter written by the handler changes nothing in the script.
-struct WatchCall final : VirtualMachine {
-    std::vector<Value>* args = nullptr;
-    Value result;
-    ScriptObject* self = nullptr;
-    Engine* eng = nullptr;
-    static inline const Value kEmpty{};
-    int InputArgCount() const override { return int(args->size()); }
-    const Value& GetInputArg(int i) const override { return i >= 0 && size_t(i) < args->size() ? (*args)[size_t(i)] : kEmpty; }
-    void SetInputArg(int i, const Value& v) override
-    {
-        if (i >= 0 && size_t(i) < args->size()) (*args)[size_t(i)] = v;
-    }
-    void ReturnOutputArg(const Value& v) override { result = v; }
-    ScriptObject* CurrentObject() const override { return self; }
-    Engine& engine() const override { return *eng; }
-};
-
-class WatchEvaluator {
-public:
-    WatchEvaluator(Engine& engine, const Debugger& debugger, int frame, Language language)
-        : mEngine(engine), mDebugger(debugger), mFrame(frame), mLang(language)
-    {
-    }
-
-    Value eval(const Expr& e)
-    {
-        if (++mNesting > 200) throw WatchFailure{QStringLiteral("Expression too complex")};
-        Value v = evalImpl(e);
-        --mNesting;
-        return v;
-    }
-
-private:
-    [[noreturn]] static void undeclared(const QString& name)
-    {
-        throw WatchFailure{QStringLiteral("Undeclared identifier: '%1'").arg(name), true};
-    }
-
-    Value runNative(const NativeHandler& h, ScriptObject* self, std::vector<Value>& args)
-    {
-        WatchCall call;
-        call.args = &args;
-        call.self = self;
-        call.eng = &mEngine;
-        h(call);
-        return call.result;
-    }
-
-    // obj.name(args): a property (indexed when args are given) or a method.
-    Value member(const Value& objv, const QString& name, std::vector<Value>& args)
-    {
-        if (!objv.isObject() || !objv.rawObject())
-            throw WatchFailure{QStringLiteral("Could not access member '%1': not an object").arg(name)};
-        Value keep = objv;
-        ScriptObject* obj = objv.rawObject();
-        const ClassRecord* cls = obj->classRecord();
-        if (const PropDef* p = cls->findProp(name)) {
-            if (!p->getter) throw WatchFailure{QStringLiteral("Property '%1' is write-only").arg(name)};
-            return runNative(p->getter, obj, args);
+// Why running function [func] of [prog] could change the script's state; empty when
+// it cannot. [watch] is the watch's own function; [seen] marks the functions
+// already checked.
+QString watchWrites(const Program& prog, int func, int watch, std::vector<uint8_t>& seen)
+{
+    if (seen[size_t(func)]) return {};
+    seen[size_t(func)] = 1;
+    const Function& f = prog.functions[size_t(func)];
+    const bool own = func == watch;
+    auto calledWrites = [&] {
+        return QStringLiteral("A watch only reads: '%1' could change the script's state").arg(f.name);
+    };
+    for (const Instr& i : f.code) {
+        switch (i.op) {
+        case Op::SetGlobal: case Op::SetOuter: case Op::RefGlobal: case Op::RefOuter: case Op::RefReg:
+        case Op::RefIndex: case Op::SetRef: case Op::SetIndex: case Op::SetProp: case Op::SetPropIdx:
+        case Op::FillArray: case Op::FillEmpty: case Op::ReDim: case Op::ReDimKeep: case Op::CopyArray:
+        case Op::OnError:
+            return own ? QStringLiteral("A watch only reads: it cannot change a variable") : calledWrites();
+        case Op::CallMethod: {
+            const Value& name = f.constants[i.b];
+            return QStringLiteral("A watch only reads: it does not call the method '%1'").arg(name.toString());
         }
-        if (const MethodDef* m = cls->findMethod(name)) {
-            if (!m->varArgs && (int(args.size()) < m->argCount - m->defArgCount || int(args.size()) > m->argCount))
-                throw WatchFailure{QStringLiteral("Wrong number of arguments for '%1'").arg(name)};
-            return runNative(m->handler, obj, args);
-        }
-        throw WatchFailure{QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls->name()), true};
-    }
-
-    Value index(const Value& container, std::vector<Value>& idx)
-    {
-        Value cur = container;
-        if (cur.isObject()) {
-            ScriptObject* obj = cur.rawObject();
-            const PropDef* p = obj ? obj->classRecord()->defaultProp() : nullptr;
-            if (!p) throw WatchFailure{QStringLiteral("Value cannot be indexed")};
-            return member(cur, p->name, idx);
-        }
-        for (const Value& i : idx) {
-            if (cur.isArray()) {
-                const ArrayPart* a = cur.rawArray();
-                int64_t pos = i.toInt64() - a->low;
-                if (pos < 0 || pos >= int64_t(a->items.size()))
-                    throw WatchFailure{QStringLiteral("Index %1 out of bounds (%2..%3)")
-                                           .arg(i.toInt64())
-                                           .arg(a->low)
-                                           .arg(int64_t(a->low) + int64_t(a->items.size()) - 1)};
-                Value next = a->items[size_t(pos)];
-                cur = next;
-            } else if (cur.isString()) {
-                int64_t k = i.toInt64();
-                const QString& s = cur.rawString();
-                if (k < 1 || k > s.size()) throw WatchFailure{QStringLiteral("Index %1 out of bounds (1..%2)").arg(k).arg(s.size())};
-                cur = Value(QString(s[qsizetype(k - 1)]));
-            } else {
-                throw WatchFailure{QStringLiteral("Value of type %1 cannot be indexed").arg(Value::kindName(cur.kind()))};
-            }
-        }
-        return cur;
-    }
-
-    // A unit-level script routine by name, the frame's unit first.
-    int routineIndex(const QString& name) const
-    {
-        const Program* prog = mEngine.program();
-        if (!prog) return -1;
-        int unit = -1;
-        if (auto st = mDebugger.callStack(); size_t(mFrame) < st.size()) unit = st[size_t(mFrame)].unitIndex;
-        int found = -1;
-        for (size_t i = 0; i < prog->functions.size(); ++i) {
-            const Function& f = prog->functions[i];
-            if (f.depth != 0 || f.name.compare(name, Qt::CaseInsensitive) != 0) continue;
-            if (std::find(prog->unitMain.begin(), prog->unitMain.end(), int(i)) != prog->unitMain.end()) continue;
-            if (f.unit == unit) return int(i);
-            if (found < 0) found = int(i);
-        }
-        return found;
-    }
-
-    std::vector<Value> evalArgs(const std::vector<ExprPtr>& args)
-    {
-        std::vector<Value> out;
-        for (const auto& a : args) out.push_back(eval(*a));
-        return out;
-    }
-
-    // A name applied to [args] (or to nothing when [args] is null): a variable
-    // (indexed), a script routine, a native global routine or property.
-    Value named(const QString& name, const std::vector<ExprPtr>* args)
-    {
-        if (std::optional<Value> v = mDebugger.variable(name, mFrame)) {
-            if (!args || args->empty()) return *v;
-            std::vector<Value> idx = evalArgs(*args);
-            return index(*v, idx);
-        }
-        QString key = name.toLower();
-        if (!args) {
-            if (key == u"true") return Value(true);
-            if (key == u"false") return Value(false);
-            if (mLang == Language::Basic && key == u"empty") return Value();
-            if (mLang == Language::Basic && key == u"null") return Value::null();
-            if (mLang == Language::Basic && key == u"nothing") return Value::nil();
-        }
-        std::vector<Value> argv = args ? evalArgs(*args) : std::vector<Value>{};
-        if (int r = routineIndex(name); r >= 0) {
-            const Function& f = mEngine.program()->functions[size_t(r)];
-            if (int(argv.size()) > f.numParams) throw WatchFailure{QStringLiteral("Too many actual parameters"), true};
-            return mEngine.vm().call(r, argv);
-        }
-        if (auto m = mEngine.findGlobalMember(name, mLang)) {
-            if (m->method) {
-                const MethodDef* md = m->method;
-                if (!md->varArgs && (int(argv.size()) < md->argCount - md->defArgCount || int(argv.size()) > md->argCount))
-                    throw WatchFailure{QStringLiteral("Wrong number of arguments for '%1'").arg(name), true};
-                return runNative(md->handler, m->self, argv);
-            }
-            if (m->prop && m->prop->getter) return runNative(m->prop->getter, m->self, argv);
-        }
-        if (ClassRecord* cls = mEngine.findClass(name)) return Value(mEngine.classReference(cls));
-        undeclared(name);
-    }
-
-    Value evalImpl(const Expr& e)
-    {
-        switch (e.kind) {
-        case ExprKind::Literal: return e.value;
-        case ExprKind::Nil: return Value::nil();
-        case ExprKind::Name: return named(e.name, nullptr);
-        case ExprKind::Member: {
-            Value obj = eval(*e.object);
-            std::vector<Value> none;
-            return member(obj, e.name, none);
-        }
-        case ExprKind::Index:
-        case ExprKind::Call: {
-            const Expr& callee = *e.object;
-            if (callee.kind == ExprKind::Name) return named(callee.name, &e.args);
-            if (callee.kind == ExprKind::Member) {
-                Value obj = eval(*callee.object);
-                std::vector<Value> argv = evalArgs(e.args);
-                return member(obj, callee.name, argv);
-            }
-            Value c = eval(callee);
-            std::vector<Value> idx = evalArgs(e.args);
-            return index(c, idx);
-        }
-        case ExprKind::Unary: {
-            Value x = eval(*e.object);
-            switch (e.unOp) {
-            case UnaryOp::Plus: return x;
-            case UnaryOp::Neg: return x.isNull() ? Value::null() : arith(Op::Sub, Value(int32_t(0)), x);
-            case UnaryOp::Not:
-                if (x.kind() == ValueKind::Boolean) return Value(!x.rawBool());
-                if (x.isNull()) return Value::null();
-                if (x.isString()) return Value(!x.toBool());
-                return Value(int64_t(~x.toInt64()));
-            }
+        case Op::CallNative: {
+            const NativeSite& site = prog.natives[i.b];
+            const bool reads = site.prop ? !site.propWrite : site.method && site.method->watchSafe && site.byRefArgs.empty();
+            if (!reads) return QStringLiteral("A watch only reads: it does not call '%1'").arg(site.name);
             break;
         }
-        case ExprKind::Binary: return binary(e);
-        case ExprKind::SetLiteral: throw WatchFailure{QStringLiteral("A set is only allowed after 'in'"), true};
-        case ExprKind::Aggregate: throw WatchFailure{QStringLiteral("Expression expected"), true};
-        }
-        throw WatchFailure{QStringLiteral("Expression expected"), true};
-    }
-
-    Value binary(const Expr& e)
-    {
-        if (e.binOp == BinaryOp::AndThen || e.binOp == BinaryOp::OrElse) {
-            Value l = eval(*e.object);
-            bool lb = l.toBool();
-            if (e.binOp == BinaryOp::AndThen && !lb) return Value(false);
-            if (e.binOp == BinaryOp::OrElse && lb) return Value(true);
-            Value r = eval(*e.right);
-            if (l.kind() == ValueKind::Boolean || r.kind() == ValueKind::Boolean) return Value(r.toBool());
-            return arith(e.binOp == BinaryOp::AndThen ? Op::And : Op::Or, l, r);
-        }
-        if (e.binOp == BinaryOp::In) {
-            Value x = eval(*e.object);
-            if (!e.right || e.right->kind != ExprKind::SetLiteral) throw WatchFailure{QStringLiteral("Set expected"), true};
-            for (const auto& el : e.right->args) {
-                if (el->kind == ExprKind::SetLiteral && el->object && el->right) {
-                    Value lo = eval(*el->object), hi = eval(*el->right);
-                    int a = compareValues(lo, x), b = compareValues(x, hi);
-                    if ((a == -1 || a == 0) && (b == -1 || b == 0)) return Value(true);
-                } else if (valuesEqual(eval(*el), x)) {
-                    return Value(true);
-                }
-            }
-            return Value(false);
-        }
-        Value l = eval(*e.object);
-        Value r = eval(*e.right);
-        auto cmp = [&](auto pred) { int c = compareValues(l, r); return c == 2 ? Value::null() : Value(bool(pred(c))); };
-        switch (e.binOp) {
-        case BinaryOp::Add: return arith(Op::Add, l, r);
-        case BinaryOp::Sub: return arith(Op::Sub, l, r);
-        case BinaryOp::Mul: return arith(Op::Mul, l, r);
-        case BinaryOp::Divide: return arith(Op::Div, l, r);
-        case BinaryOp::IntDiv: return arith(Op::IntDiv, l, r);
-        case BinaryOp::Mod: return arith(Op::Mod, l, r);
-        case BinaryOp::Power: return arith(Op::Pow, l, r);
-        case BinaryOp::Concat: return arith(Op::Concat, l, r);
-        case BinaryOp::Eq: return cmp([](int c) { return c == 0; });
-        case BinaryOp::Ne: return cmp([](int c) { return c != 0; });
-        case BinaryOp::Lt: return cmp([](int c) { return c < 0; });
-        case BinaryOp::Le: return cmp([](int c) { return c <= 0; });
-        case BinaryOp::Gt: return cmp([](int c) { return c == 1; });
-        case BinaryOp::Ge: return cmp([](int c) { return c >= 0; });
-        case BinaryOp::And: return arith(Op::And, l, r);
-        case BinaryOp::Or: return arith(Op::Or, l, r);
-        case BinaryOp::Xor: return arith(Op::Xor, l, r);
-        case BinaryOp::Shl: return arith(Op::Shl, l, r);
-        case BinaryOp::Shr: return arith(Op::Shr, l, r);
-        case BinaryOp::Is: return Value(l.heapIdentity() == r.heapIdentity());
+        case Op::Call:
+            if (QString why = watchWrites(prog, i.b, watch, seen); !why.isEmpty()) return why;
+            break;
         default: break;
         }
-        throw WatchFailure{QStringLiteral("Invalid operator"), true};
     }
-
-    Engine& mEngine;
-    const Debugger& mDebugger;
-    int mFrame;
-    Language mLang;
-    int mNesting = 0;
-};
+    return {};
+}
 
 } // namespace
 
 WatchResult Debugger::Evaluate(const QString& expression, int frame, std::optional<Language> language)
 {
     WatchResult out;
-    Language lang = language.value_or(mEngine.DefaultLanguage());
     QString expr = expression;
     expr.replace(u'\n', u' ').replace(u'\r', u' ');
-    if (expr.trimmed().isEmpty()) {
-        out.error = QStringLiteral("Expression expected");
-        out.compileError = true;
+    auto refuse = [&](const QString& message, bool compileError) {
+        out.error = message;
+        out.compileError = compileError;
         return out;
-    }
-    if (mRunDepth > 0 && !frameAt(frame)) {
-        out.error = QStringLiteral("No such frame");
-        return out;
-    }
+    };
+    if (expr.trimmed().isEmpty()) return refuse(QStringLiteral("Expression expected"), true);
+    const Program* prog = mEngine.program();
+    const Frame* f = mRunDepth > 0 ? frameAt(frame) : nullptr;
+    if (mRunDepth > 0 && !f) return refuse(QStringLiteral("No such frame"), false);
+    if (!prog) return refuse(QStringLiteral("No compiled program"), false);
+    if (mEngine.mSources.empty())
+        return refuse(QStringLiteral("Watches need the script's source; this program was loaded compiled"), false);
+    // The routine the watch is compiled in: the frame's, or the main unit's main code.
+    int func = f ? int(f->fn - prog->functions.data()) : prog->unitMain[size_t(prog->mainUnit)];
+    if (func < 0 || size_t(func) >= prog->functions.size()) return refuse(QStringLiteral("No such frame"), false);
+    const uint16_t unit = prog->functions[size_t(func)].unit;
+    // The unit's own dialect compiles the watch; [language] only where the unit has none.
+    const Language lang = unit < mEngine.mSources.size()
+                              ? mEngine.mSources[unit].language.value_or(mEngine.DefaultLanguage())
+                              : language.value_or(mEngine.DefaultLanguage());
+
     // The expression as the value of an assignment, parsed by the dialect's front end.
     static const QString kTarget = QStringLiteral("TwWatchValue");
     QString prefix = lang == Language::Basic ? kTarget + QStringLiteral(" = (") : QStringLiteral("begin ") + kTarget + QStringLiteral(" := (");
     QString source = prefix + expr + (lang == Language::Basic ? QStringLiteral(")\n") : QStringLiteral(") end."));
     std::vector<Diagnostic> errors;
-    std::unique_ptr<Unit> unit = lang == Language::Basic ? parseBasic(source, QStringLiteral("watch"), 0, errors)
-                                                         : parsePascal(source, QStringLiteral("watch"), 0, errors);
-    const Expr* value = nullptr;
-    if (unit && errors.empty() && unit->main) {
-        const Stmt* s = unit->main.get();
+    std::unique_ptr<Unit> parsed = lang == Language::Basic ? parseBasic(source, QStringLiteral("watch"), unit, errors)
+                                                           : parsePascal(source, QStringLiteral("watch"), unit, errors);
+    Expr* value = nullptr;
+    if (parsed && errors.empty() && parsed->main) {
+        Stmt* s = parsed->main.get();
         while (s && s->kind == StmtKind::Block && s->body.size() == 1) s = s->body[0].get();
         if (s && s->kind == StmtKind::Assign && s->target && s->target->kind == ExprKind::Name
             && s->target->name.compare(kTarget, Qt::CaseInsensitive) == 0 && s->expr)
             value = s->expr.get();
     }
-    if (!value) {
-        out.compileError = true;
-        out.error = errors.empty() ? QStringLiteral("Invalid expression") : errors.front().message;
-        return out;
-    }
+    if (!value) return refuse(errors.empty() ? QStringLiteral("Invalid expression") : errors.front().message, true);
+
+    // The program again, with the watch nested in the routine.
+    std::vector<std::unique_ptr<Unit>> trees = mEngine.parseUnits(mEngine.mSources, errors);
+    WatchRequest request;
+    request.inFunction = func;
+    request.expr = value;
+    Program shadow;
+    if (!errors.empty()
+        || !compileProgram(mEngine, trees, mEngine.mSourceMain, mEngine.mOptionExplicit, shadow, errors, &request))
+        return refuse(errors.empty() ? QStringLiteral("Invalid expression") : errors.front().message, true);
+    if (shadow.globals.size() != prog->globals.size() || shadow.functions.size() != prog->functions.size() + 1)
+        return refuse(QStringLiteral("The source no longer matches the running program"), false);
+    std::vector<uint8_t> seen(shadow.functions.size(), 0);
+    if (QString why = watchWrites(shadow, request.func, request.func, seen); !why.isEmpty()) return refuse(why, true);
+
+    const int link = f ? int(f - mEngine.vm().frames().data()) : -1;
     bool wasEvaluating = mEvaluating;
     mEvaluating = true;   // no stops inside routines the watch calls
     try {
-        WatchEvaluator ev(mEngine, *this, frame, lang);
-        out.value = ev.eval(*value);
+        out.value = mEngine.vm().callWatch(shadow, request.func, link);
         out.ok = true;
         out.text = displayText(out.value, lang);
-    } catch (const WatchFailure& f) {
-        out.error = f.message;
-        out.compileError = f.compileError;
     } catch (const ScriptError& e) {
         out.error = e.message;
     } catch (const HaltSignal&) {

@@ -150,9 +150,14 @@ public:
     std::vector<Variable> globals() const;
     // A variable as frame [frame] sees it: its own, an enclosing routine's, a global.
     std::optional<Value> variable(const QString& name, int frame = 0) const;
-    // Evaluates [expression] in frame [frame], in [language] (unset: the engine's
-    // DefaultLanguage). Reads variables without changing them; only routines the
-    // expression calls can change anything. Stops and breakpoints are off meanwhile.
+    // Evaluates [expression] in frame [frame] (idle: in the main unit's main code,
+    // over the globals). The compiler of the frame's unit's dialect compiles it as
+    // if written in that routine ([language] is used only when the unit has none);
+    // the VM runs it. A watch only reads: one that could change a variable, an
+    // element, a property or anything outside the script (an object's method, a
+    // routine that writes, a dialog, a file, the random sequence) is refused with
+    // the reason and nothing runs. Needs the program's source: a program loaded
+    // from a compiled file has no watches. Stops and breakpoints are off meanwhile.
     WatchResult Evaluate(const QString& expression, int frame = 0, std::optional<Language> language = std::nullopt);
 
     std::vector<Watch>& watches() { return mWatches; }

@@ -101,7 +101,8 @@ void Engine::loadLibraries()
         Value instance(static_cast<ScriptObject*>(obj));
         // The library's name is a global method returning its instance.
         mGlobalMethods->DefineMethod(name, 0, ResultKind::Variant, QString(),
-                                     [instance](VirtualMachine& vm) { vm.ReturnOutputArg(instance); });
+                                     [instance](VirtualMachine& vm) { vm.ReturnOutputArg(instance); })
+            .watchSafe = true;   // only names the instance
         if (!entry.explicitLoad) mDefaultInstances.push_back(instance);
         else mExplicitInstances.push_back(instance);
         mLibraries.push_back(std::move(lib));
@@ -263,6 +264,7 @@ bool Engine::compile(const std::vector<SourceUnit>& units, int mainIndex)
     mCompileErrors.clear();
     mLastError.reset();
     mProgram.reset();
+    mSources.clear();
     mGlobals.clear();
     mVm->setProgram(nullptr, nullptr);
     if (units.empty() || mainIndex < 0 || size_t(mainIndex) >= units.size() || units.size() > 0xffff) {
@@ -270,17 +272,7 @@ bool Engine::compile(const std::vector<SourceUnit>& units, int mainIndex)
         mLastError = ScriptFailure{QString(), 0, 0, mCompileErrors.back().message, QString(), true};
         return false;
     }
-    std::vector<std::unique_ptr<Unit>> trees;
-    for (size_t i = 0; i < units.size(); ++i) {
-        const SourceUnit& su = units[i];
-        Language lang = su.language.value_or(mDefaultLanguage);
-        std::unique_ptr<Unit> tree = lang == Language::Basic ? parseBasic(su.text, su.name, uint16_t(i), mCompileErrors)
-                                                             : parsePascal(su.text, su.name, uint16_t(i), mCompileErrors);
-        if (!tree) continue;
-        tree->name = su.name;
-        tree->language = lang;
-        trees.push_back(std::move(tree));
-    }
+    std::vector<std::unique_ptr<Unit>> trees = parseUnits(units, mCompileErrors);
     if (!mCompileErrors.empty()) {
         const Diagnostic& d = mCompileErrors.front();
         mLastError = ScriptFailure{d.unitName, d.line, d.column, d.message, QString(), true};
@@ -300,9 +292,28 @@ bool Engine::compile(const std::vector<SourceUnit>& units, int mainIndex)
         return false;
     }
     mProgram = std::move(prog);
+    mSources = units;
+    mSourceMain = mainIndex;
     mGlobals.assign(mProgram->globals.size(), Value());
     mVm->setProgram(mProgram.get(), &mGlobals);
     return true;
+}
+
+std::vector<std::unique_ptr<Unit>> Engine::parseUnits(const std::vector<SourceUnit>& units,
+                                                      std::vector<Diagnostic>& errors) const
+{
+    std::vector<std::unique_ptr<Unit>> trees;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const SourceUnit& su = units[i];
+        Language lang = su.language.value_or(mDefaultLanguage);
+        std::unique_ptr<Unit> tree = lang == Language::Basic ? parseBasic(su.text, su.name, uint16_t(i), errors)
+                                                             : parsePascal(su.text, su.name, uint16_t(i), errors);
+        if (!tree) continue;
+        tree->name = su.name;
+        tree->language = lang;
+        trees.push_back(std::move(tree));
+    }
+    return trees;
 }
 
 void Engine::setFailure(const ScriptError& e, const QString& unit, int line)

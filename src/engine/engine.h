@@ -193,6 +193,9 @@ private:
     friend class Debugger;
     void loadLibraries();
     void setFailure(const ScriptError& e, const QString& unit, int line);
+    // Parses [units] (index = unit number) with their dialects' front ends.
+    std::vector<std::unique_ptr<Unit>> parseUnits(const std::vector<SourceUnit>& units,
+                                                  std::vector<Diagnostic>& errors) const;
 
     Language mDefaultLanguage = Language::Pascal;
     bool mOptionExplicit = false;
@@ -200,6 +203,10 @@ private:
     ScriptHost* mHost = &mHeadless;
     std::function<QString(const QString&)> mFileNameResolver;
     std::unique_ptr<Program> mProgram;
+    // The source the program was compiled from (empty for a loaded compiled file):
+    // the debugger compiles watches against it.
+    std::vector<SourceUnit> mSources;
+    int mSourceMain = 0;
     std::vector<Value> mGlobals;
     std::vector<Diagnostic> mCompileErrors;
     std::optional<ScriptFailure> mLastError;

@@ -82,6 +82,10 @@ struct MethodDef {
     QString parameterHints;         // kept verbatim for the editor
     std::vector<ParamHint> hints;   // parsed from parameterHints
     bool varArgs = false;           // any number of arguments (WriteLn, Format's array)
+    // The call computes its result and changes nothing a script or its user can
+    // see (no variable, file, dialog or random sequence): a debugger watch may make
+    // it. Off unless the routine's table says so.
+    bool watchSafe = false;
 };
 
 struct PropDef {

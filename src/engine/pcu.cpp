@@ -611,6 +611,7 @@ bool Engine::loadCode(const QByteArray& data, const QString& name, QString* erro
     mCompileErrors.clear();
     mLastError.reset();
     mProgram.reset();
+    mSources.clear();
     mGlobals.clear();
     mVm->setProgram(nullptr, nullptr);
     // Explicit-load libraries a site names become active, as a `uses` clause makes them.

@@ -6,7 +6,10 @@
 #include "vm.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace tw::script {
 
@@ -417,9 +420,16 @@ public:
 
 void registerBasicStd(Engine& engine, ClassRecord& routines)
 {
-    for (const BasicRoutine& r : kBasic)
-        routines.DefineMethod(QLatin1String(r.name), r.argc, ResultKind::Variant, QString(), r.fn, false, r.defArgs,
-                              QLatin1String(r.hints));
+    // Functions that do more than compute their result: a debugger watch must not
+    // call them. A new function that asks the user or touches the random sequence
+    // belongs here.
+    static const char* const kNotForWatches[] = {"Rnd", "Randomize", "MsgBox", "InputBox", "Erase"};
+    for (const BasicRoutine& r : kBasic) {
+        MethodDef& m = routines.DefineMethod(QLatin1String(r.name), r.argc, ResultKind::Variant, QString(), r.fn, false,
+                                             r.defArgs, QLatin1String(r.hints));
+        m.watchSafe = std::none_of(std::begin(kNotForWatches), std::end(kNotForWatches),
+                                   [&](const char* name) { return std::strcmp(name, r.name) == 0; });
+    }
     // The Err object: one per engine, reading and writing the engine's error state.
     ClassRecord& errCls = engine.DefineClass(QStringLiteral("ErrObject"));
     errCls.DefineProp(QStringLiteral("Number"), ResultKind::Integer,

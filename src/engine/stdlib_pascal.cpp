@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <iterator>
 #include <cmath>
 #include <random>
 
@@ -47,12 +50,21 @@ struct Routine {
     void (*fn)(VirtualMachine&);
 };
 
+// Routines with a result that do more than compute it: a debugger watch must not
+// call them. (Routines without a result and those with var parameters are never
+// called by a watch.) A new routine that reads input, touches a file or the random
+// sequence belongs here.
+const char* const kNotForWatches[] = {"Random", "DeleteFile", "InputBox", "InputQuery"};
+
 void define(ClassRecord& cls, const Routine* table, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
         const Routine& r = table[i];
-        cls.DefineMethod(QLatin1String(r.name), r.argc, r.kind, QString(), r.fn, false, r.defArgs,
-                         QLatin1String(r.hints));
+        MethodDef& m = cls.DefineMethod(QLatin1String(r.name), r.argc, r.kind, QString(), r.fn, false, r.defArgs,
+                                        QLatin1String(r.hints));
+        m.watchSafe = r.kind != ResultKind::None && !QLatin1String(r.hints).contains(QLatin1String("var "))
+                      && std::none_of(std::begin(kNotForWatches), std::end(kNotForWatches),
+                                      [&](const char* name) { return std::strcmp(name, r.name) == 0; });
     }
 }
 

@@ -1006,7 +1006,23 @@ Value VM::call(int func, const std::vector<Value>& args)
 {
     if (!mProg || func < 0 || size_t(func) >= mProg->functions.size())
         throw makeError(QStringLiteral("No such routine"));
-    const Function* fn = &mProg->functions[size_t(func)];
+    return callFunction(&mProg->functions[size_t(func)], args, std::nullopt);
+}
+
+Value VM::callWatch(const Program& program, int func, int link)
+{
+    if (func < 0 || size_t(func) >= program.functions.size()) throw makeError(QStringLiteral("No such routine"));
+    struct Restore {
+        VM& vm;
+        const Program* prog;
+        ~Restore() { vm.mProg = prog; }
+    } restore{*this, mProg};
+    mProg = &program;
+    return callFunction(&program.functions[size_t(func)], {}, link);
+}
+
+Value VM::callFunction(const Function* fn, const std::vector<Value>& args, std::optional<int> link)
+{
     Value* base = mStack.get();
     if (!mFrames.empty()) base = mFrames.back().base + mFrames.back().fn->numRegs;
     // Slot base[0] receives the result; arguments follow.
@@ -1020,7 +1036,8 @@ Value VM::call(int func, const std::vector<Value>& args)
     if (mNesting >= kMaxNesting) throw makeError(QStringLiteral("Stack overflow"), "EStackOverflow");
     ++mNesting;
     try {
-        enterFrame(fn, base + 1);
+        Frame& f = enterFrame(fn, base + 1);
+        if (link) f.staticLink = *link;
         execute(entry);
     } catch (...) {
         // A run-time error or a halt leaves this run: its frames and registers go.

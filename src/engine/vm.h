@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tw::script {
@@ -45,6 +46,11 @@ public:
     // Throws ScriptError for an uncaught run-time error; errorUnit()/errorLine()
     // then say where it was raised.
     Value call(int func, const std::vector<Value>& args);
+    // Runs function [func] of [program] (the engine's program compiled again with a
+    // watch, see WatchRequest) above the current frames, with frame [link] as its
+    // static link (-1: none), and returns its result. The engine's program is back
+    // in place afterwards, also when the watch fails.
+    Value callWatch(const Program& program, int func, int link);
 
     int errorUnit() const { return mErrUnit; }
     int errorLine() const { return mErrLine; }
@@ -89,6 +95,8 @@ private:
     // and keeps the frame trap; leaveFrames drops frames down to [depth] (a
     // routine's return releases its registers first, see the Return instruction).
     Frame& enterFrame(const Function* fn, Value* base);
+    // call() and callWatch(): [link] replaces the static link enterFrame finds.
+    Value callFunction(const Function* fn, const std::vector<Value>& args, std::optional<int> link);
     void leaveFrames(size_t depth);
     void refreshFrameTrap();
     // Register [reg] of the frame [levels] static links up (nested routines).

@@ -123,13 +123,13 @@ void Spreadsheet::ExcelAdd(OpsHost& host, int row, int col, const QString& text)
         mSheet->setCellValue(row, col, text);
 }
 
-QString Spreadsheet::ExcelGet(OpsHost& host, int row, int col)
+CellContent Spreadsheet::ExcelGet(OpsHost& host, int row, int col)
 {
     if (!mSheet && !ConnectExcel(host))
-        return QString();
+        return {};
     if (row > 0 && col > 0)
         return mSheet->cellValue(row, col);
-    return QString();
+    return {};
 }
 
 void Spreadsheet::ExcelColor(OpsHost& host, int row, int col, int color)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tw {
 
@@ -15,13 +16,21 @@ class OpsHost;
 // The objects of the spreadsheet application, as the link hands them out. Their
 // calls may throw OpError when the application refuses them or has gone away; such
 // errors reach the script unchanged.
+// What a cell holds as the link reads it. A number stays a number: turning it into
+// text is the script engine's conversion, the same as a script's own.
+struct CellContent {
+    std::optional<double> number;
+    QString text;
+};
+
 class SpreadsheetSheet {
 public:
     virtual ~SpreadsheetSheet() = default;
     // Rows and columns are counted from 1.
     virtual void setCellValue(int row, int col, const QString& value) = 0;
-    // The cell's value as text: "" for an empty cell, a number in the user's locale.
-    virtual QString cellValue(int row, int col) = 0;
+    // The cell's content: a number (also a formula's numeric result) as the number,
+    // anything else as the text the application shows ("" for an empty cell).
+    virtual CellContent cellValue(int row, int col) = 0;
     // Sets the cell's fill to entry [colorIndex] of the workbook's colour palette.
     virtual void setCellColorIndex(int row, int col, int colorIndex) = 0;
 };
@@ -71,7 +80,9 @@ public:
     // The cell operations attach first when no worksheet is attached; a row or column
     // below 1 addresses nothing.
     void ExcelAdd(OpsHost& host, int row, int col, const QString& text);
-    QString ExcelGet(OpsHost& host, int row, int col);
+    // The cell's content; empty text where no worksheet can be attached or the cell
+    // is outside the sheet.
+    CellContent ExcelGet(OpsHost& host, int row, int col);
     void ExcelColor(OpsHost& host, int row, int col, int color);
 
     // Drops the three references; the application keeps running as it is.

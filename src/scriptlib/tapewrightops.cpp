@@ -188,6 +188,9 @@ int32_t I(VM& vm, int i) { return ArgInteger(vm.GetInputArg(i)); }
 double D(VM& vm, int i) { return ArgDouble(vm.GetInputArg(i)); }
 
 void ret(VM& vm, const QString& s) { vm.ReturnOutputArg(Value(s)); }
+// A cell's content as ExcelGet returns it: a number as the engine writes a number
+// as text (the conversion a script's own string conversion makes), else its text.
+QString cellText(const CellContent& cell) { return cell.number ? Value(*cell.number).toString() : cell.text; }
 void retReal(VM& vm, double d) { vm.ReturnOutputArg(Value(d)); }
 void retBool(VM& vm, bool b) { vm.ReturnOutputArg(Value(b)); }
 void retInt(VM& vm, int32_t i) { vm.ReturnOutputArg(Value(i)); }
@@ -336,7 +339,7 @@ const std::array<OpsMethod, 80>& OpsMethodTable()
            M().spreadsheet().ExcelAdd(H(), I(vm, 0), I(vm, 1), S(vm, 2)),
            "Writes S into a cell of the open spreadsheet."),
         OP("ExcelGet", "Row: Integer; Col: Integer", Var,
-           ret(vm, M().spreadsheet().ExcelGet(H(), I(vm, 0), I(vm, 1))),
+           ret(vm, cellText(M().spreadsheet().ExcelGet(H(), I(vm, 0), I(vm, 1)))),
            "Text of a cell of the open spreadsheet."),
         OP("ExcelColor", "Row: Integer; Col: Integer; Color: Integer", None,
            M().spreadsheet().ExcelColor(H(), I(vm, 0), I(vm, 1), I(vm, 2)),

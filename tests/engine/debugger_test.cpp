@@ -22,6 +22,7 @@ struct Fixture {
     tw::test::OutputHost host;
     bool haltOnStop = true;
     QStringList marks;
+    std::vector<Value> markValues;
 
     Fixture()
     {
@@ -30,7 +31,10 @@ struct Fixture {
             if (haltOnStop) vm.engine().requestHalt();
         });
         engine.DefineGlobalMethod(QStringLiteral("Mark"), 1, ResultKind::None,
-                                  [this](VirtualMachine& vm) { marks << vm.GetInputArg(0).toString(); });
+                                  [this](VirtualMachine& vm) {
+                                      marks << vm.GetInputArg(0).toString();
+                                      markValues.push_back(vm.GetInputArg(0));
+                                  });
     }
     void compile(const QString& text, Language lang = Language::Pascal)
     {
@@ -411,7 +415,8 @@ TEST(Inspection, WatchesInThePausedFrame)
         {"nosuch + 1", "Undeclared identifier: 'nosuch'", true},
         {"names[5]", "Index 5 out of bounds (0..1)", true},
         {"x div 0", "Division by zero", true},
-        {"Twice(x)", "20"},   // calls a routine: its side effect on g is allowed
+        // A routine that writes a global is not called: a watch only reads.
+        {"Twice(x)", "A watch only reads: 'Twice' could change the script's state", true},
     };
     std::vector<Watch> lastWatches;
     dbg.OnPaused = [&] {
@@ -427,9 +432,9 @@ TEST(Inspection, WatchesInThePausedFrame)
                 EXPECT_EQ(r.text, QString::fromUtf8(c.text)) << c.expr;
             }
         }
-        // Reading never changed anything; the routine call did.
+        // Nothing changed.
         EXPECT_EQ(dbg.variable(QStringLiteral("x"))->toInt(), 10);
-        EXPECT_EQ(dbg.variable(QStringLiteral("g"))->toInt(), 107);
+        EXPECT_EQ(dbg.variable(QStringLiteral("g"))->toInt(), 7);
         // In the caller's frame the parameters are not visible.
         EXPECT_FALSE(dbg.Evaluate(QStringLiteral("x"), 1, Language::Pascal).ok);
         // The watch list: disabled entries are not evaluated.
@@ -443,7 +448,7 @@ TEST(Inspection, WatchesInThePausedFrame)
     ASSERT_EQ(lastWatches.size(), 2u);
     EXPECT_EQ(lastWatches[0].result.text, QStringLiteral("5"));
     EXPECT_FALSE(lastWatches[1].result.ok);
-    EXPECT_EQ(fx.engine.global(QStringLiteral("g"))->toInt(), 107);
+    EXPECT_EQ(fx.engine.global(QStringLiteral("g"))->toInt(), 7);
     EXPECT_EQ(fx.host.output, QStringLiteral("hello\n"));
 }
 
@@ -518,6 +523,164 @@ TEST(Inspection, WatchesInBasic)
     EXPECT_TRUE(fx.engine.run());
     EXPECT_TRUE(paused);
     EXPECT_EQ(fx.marks, QStringList{"4-ab"});
+}
+
+// A watch gives what the same expression gives compiled into the program at that
+// point: each expression is evaluated as a watch at the breakpoint and then passed
+// to Mark by the program itself, and the two values must match in kind and text.
+struct WatchAgreement {
+    const char* program;   // %1 stands for the Mark lines
+    const char* markLine;  // %1 stands for the expression
+    std::vector<const char*> exprs;
+    Language lang;
+};
+
+void expectWatchesAgreeWithTheProgram(const WatchAgreement& w)
+{
+    Fixture fx;
+    QString marks;
+    for (const char* e : w.exprs) marks += QString::fromUtf8(w.markLine).arg(QString::fromUtf8(e));
+    const QString text = QString::fromUtf8(w.program).arg(marks);
+    fx.compile(text, w.lang);
+    // The breakpoint goes on the first Mark line.
+    const int line = int(text.left(text.indexOf(QStringLiteral("Mark"))).count(u'\n')) + 1;
+    Debugger& dbg = fx.engine.debugger();
+    ASSERT_EQ(dbg.ToggleBreakpoint(QStringLiteral("Main"), line), line);
+    std::vector<WatchResult> watched;
+    dbg.OnPaused = [&] {
+        if (!watched.empty()) return;
+        for (const char* e : w.exprs) watched.push_back(dbg.Evaluate(QString::fromUtf8(e), 0, w.lang));
+        dbg.ClearBreakpoints();
+    };
+    ASSERT_TRUE(fx.engine.run()) << fx.engine.lastError()->message.toStdString();
+    ASSERT_EQ(watched.size(), w.exprs.size());
+    ASSERT_EQ(fx.markValues.size(), w.exprs.size());
+    for (size_t i = 0; i < w.exprs.size(); ++i) {
+        SCOPED_TRACE(w.exprs[i]);
+        ASSERT_TRUE(watched[i].ok) << watched[i].error.toStdString();
+        const Value& program = fx.markValues[i];
+        EXPECT_EQ(watched[i].value.kind(), program.kind());
+        EXPECT_EQ(watched[i].value.sub(), program.sub());
+        EXPECT_EQ(watched[i].text, Debugger::displayText(program, w.lang));
+    }
+}
+
+TEST(Inspection, WatchesAgreeWithTheCompiledProgramInPascal)
+{
+    expectWatchesAgreeWithTheProgram({
+        "type TPoint = record X, Y: Integer; Name: string; end;\n"
+        "  TAxis = (axX, axY, axZ);\n"
+        "  TAxes = set of TAxis;\n"
+        "const Limit = 12; Greeting = 'hi'; Scale = 2.5;\n"
+        "var g: Integer; pts: array[1..3] of TPoint; names: array of string; axes: TAxes;\n"
+        "function Twice(n: Integer): Integer;\n"
+        "begin Result := n * 2; end;\n"
+        "procedure Work(var count: Integer; x: Integer; s: string; p: TPoint);\n"
+        "const Local = 7;\n"
+        "var d: Double; c: Char; small: Byte; big: Int64; flags: set of Byte;\n"
+        "begin\n"
+        "  d := x / 4; c := 'q'; small := 200; big := 5000000000; flags := [1, 3, 40];\n"
+        "%1"
+        "end;\n"
+        "begin\n"
+        "  g := 3; pts[2].X := 5; pts[2].Name := 'two'; SetLength(names, 2); names[1] := 'cd';\n"
+        "  axes := [axX, axZ];\n"
+        "  Work(g, 10, 'hello', pts[2]);\n"
+        "end.\n",
+        "  Mark(%1);\n",
+        {"x in [1..5]", "x in [1..10, 20]", "axY in axes", "axZ in axes", "g in [3]", "3 in flags",
+         "40 in flags", "p.X + 1", "pts[2].Name", "p.Name + '!'", "names[1]", "s[2]", "Copy(s, 2, 3)",
+         "Length(s) * Limit", "Limit", "Greeting + s", "Scale * x", "Local", "count * 2 + g", "count", "d",
+         "x div 3", "x mod 3", "x / 4", "small + small", "big * 2", "c", "Ord(c)", "Twice(x)",
+         "(x > 5) and (g = 3)", "not (x > 5)", "IntToStr(x) + s", "High(names)", "-x", "x shl 2"},
+        Language::Pascal,
+    });
+}
+
+TEST(Inspection, WatchesAgreeWithTheCompiledProgramInBasic)
+{
+    expectWatchesAgreeWithTheProgram({
+        "Const Limit = 12\n"
+        "Dim total, word, arr(3)\n"
+        "Sub Work(n, ByRef acc)\n"
+        "  Dim k, b, i\n"
+        "  k = n & \"-\" & word\n"
+        "  b = CByte(200)\n"
+        "  i = CInt(7)\n"
+        "%1"
+        "End Sub\n"
+        "total = 3\n"
+        "word = \"ab\"\n"
+        "arr(2) = 2.5\n"
+        "Work 4, total\n",
+        "  Mark %1\n",
+        {"n \\ 3", "n / 4", "7 \\ 2", "b + b", "TypeName(b + b)", "i * 5000", "TypeName(i * 5000)",
+         "CLng(n) * 3", "TypeName(n / 4)", "arr(2)", "arr(2) * n", "acc", "acc + 1", "Limit * 2",
+         "UCase(word) & n", "Len(k) = 4 And total <> 2", "Mid(k, 2, 2)", "n Mod 3", "2 ^ 10", "IsEmpty(arr(0))",
+         "n & Null", "-n", "Not (n > 3)"},
+        Language::Basic,
+    });
+}
+
+// A watch never changes the script's state: what could is refused before anything
+// runs, with the reason.
+TEST(Inspection, WatchesThatCouldChangeStateAreRefused)
+{
+    Fixture fx;
+    fx.compile("var g: Integer; list: TStringList;\n"     // 1
+               "function Bump(n: Integer): Integer;\n"    // 2
+               "begin g := g + n; Result := g; end;\n"    // 3
+               "function Outer(n: Integer): Integer;\n"   // 4
+               "begin Result := Bump(n) * 2; end;\n"      // 5
+               "procedure Fill(var n: Integer);\n"        // 6
+               "begin n := 99; end;\n"                    // 7
+               "begin\n"                                  // 8
+               "  g := 1; list := TStringList.Create;\n"  // 9
+               "  WriteLn(g);\n"                          // 10
+               "end.\n");
+    Debugger& dbg = fx.engine.debugger();
+    ASSERT_EQ(dbg.ToggleBreakpoint(QStringLiteral("Main"), 10), 10);
+    const std::pair<const char*, const char*> cases[] = {
+        {"Bump(1)", "A watch only reads: 'Bump' could change the script's state"},
+        {"Outer(1) + 1", "A watch only reads: 'Bump' could change the script's state"},
+        {"list.Add('x')", "A watch only reads: it does not call the method 'Add'"},
+        {"Random(10)", "A watch only reads: it does not call 'Random'"},
+        {"InputBox('a', 'b', 'c')", "A watch only reads: it does not call 'InputBox'"},
+        {"Mark(1)", "A watch only reads: it does not call 'Mark'"},
+    };
+    bool paused = false;
+    dbg.OnPaused = [&] {
+        paused = true;
+        for (auto [expr, why] : cases) {
+            WatchResult r = dbg.Evaluate(QString::fromUtf8(expr), 0, Language::Pascal);
+            EXPECT_FALSE(r.ok) << expr;
+            EXPECT_EQ(r.error, QString::fromUtf8(why)) << expr;
+        }
+        // Property reads are fine.
+        WatchResult count = dbg.Evaluate(QStringLiteral("list.Count"), 0, Language::Pascal);
+        EXPECT_TRUE(count.ok) << count.error.toStdString();
+        EXPECT_EQ(count.text, QStringLiteral("0"));
+    };
+    EXPECT_TRUE(fx.engine.run());
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(fx.host.output, QStringLiteral("1\n"));
+    EXPECT_TRUE(fx.host.messages.isEmpty());
+    EXPECT_TRUE(fx.marks.isEmpty());
+}
+
+// A program loaded from a compiled file has no source to compile watches against.
+TEST(Inspection, WatchesNeedTheSource)
+{
+    Fixture source;
+    source.compile("var g: Integer;\nbegin\n  g := 4;\n  WriteLn(g);\nend.\n");
+    Fixture fx;
+    ASSERT_TRUE(fx.engine.loadCode(source.engine.saveCode(), QStringLiteral("saved.pcu")));
+    Debugger& dbg = fx.engine.debugger();
+    ASSERT_EQ(dbg.ToggleBreakpoint(QStringLiteral("Main"), 4), 4);
+    QString error;
+    dbg.OnPaused = [&] { error = dbg.Evaluate(QStringLiteral("g"), 0, Language::Pascal).error; };
+    EXPECT_TRUE(fx.engine.run());
+    EXPECT_EQ(error, QStringLiteral("Watches need the script's source; this program was loaded compiled"));
 }
 
 // {===== Limits

@@ -26,7 +26,7 @@ struct FakeSheet : SpreadsheetSheet {
             throw OpError("The spreadsheet refused the call");
         values[{row, col}] = value;
     }
-    QString cellValue(int row, int col) override { return values.value({row, col}); }
+    CellContent cellValue(int row, int col) override { return {std::nullopt, values.value({row, col})}; }
     void setCellColorIndex(int row, int col, int colorIndex) override { colors[{row, col}] = colorIndex; }
 };
 
@@ -80,7 +80,7 @@ TEST(SpreadsheetDetached, EveryCallReportsCannotFindExcelAndDoesNothing)
     Spreadsheet ops; // the link of this build
     ops.release_excel(); // before any attach: nothing happens
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(ops.ExcelGet(host, 1, 1), "");
+        EXPECT_EQ(ops.ExcelGet(host, 1, 1).text, "");
         ops.ExcelAdd(host, 1, 1, "X10");
         ops.ExcelColor(host, 1, 1, 6);
         ops.ExcelGet(host, 0, 0);
@@ -96,8 +96,8 @@ TEST_F(SpreadsheetTest, FirstCellOperationAttachesOnceAndReportsExcelStart)
     EXPECT_EQ(sheet1->values, (QMap<Cell, QString>{{{1, 1}, "X10"}, {{1, 2}, "Y5"}}));
     EXPECT_EQ(host.statusLog, QStringList{"Excel Start"});
     EXPECT_EQ(link->lookups, 1);
-    EXPECT_EQ(sheetOps.ExcelGet(host, 1, 1), "X10");
-    EXPECT_EQ(sheetOps.ExcelGet(host, 2, 3), "") << "an empty cell";
+    EXPECT_EQ(sheetOps.ExcelGet(host, 1, 1).text, "X10");
+    EXPECT_EQ(sheetOps.ExcelGet(host, 2, 3).text, "") << "an empty cell";
     sheetOps.ExcelColor(host, 1, 1, 6);
     EXPECT_EQ(sheet1->colors, (QMap<Cell, int>{{{1, 1}, 6}}));
 }
@@ -108,7 +108,7 @@ TEST_F(SpreadsheetTest, RowOrColumnBelowOneAddressesNothing)
     for (const Cell& c : cells) {
         sheetOps.ExcelAdd(host, c.first, c.second, "A");
         sheetOps.ExcelColor(host, c.first, c.second, 6);
-        EXPECT_EQ(sheetOps.ExcelGet(host, c.first, c.second), "");
+        EXPECT_EQ(sheetOps.ExcelGet(host, c.first, c.second).text, "");
     }
     EXPECT_TRUE(sheet1->values.isEmpty());
     EXPECT_TRUE(sheet1->colors.isEmpty());
@@ -147,7 +147,7 @@ TEST_F(SpreadsheetTest, AttachFailuresReportTheirCauseAndRetryOnEveryCall)
         host.statusLog.clear();
         link->lookups = 0;
         c.arrange();
-        EXPECT_EQ(sheetOps.ExcelGet(host, 1, 1), "") << c.what;
+        EXPECT_EQ(sheetOps.ExcelGet(host, 1, 1).text, "") << c.what;
         sheetOps.ExcelAdd(host, 1, 1, "X");
         sheetOps.ExcelColor(host, 1, 1, 3);
         EXPECT_EQ(host.statusLog, QStringList(3, c.status)) << c.what;

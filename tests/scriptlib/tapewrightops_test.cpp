@@ -10,6 +10,8 @@
 #include "qstring_print.h"
 
 #include <QTemporaryDir>
+#include <limits>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace tw;
@@ -184,6 +186,49 @@ TEST_F(Ops, DetachedSpreadsheetReportsOnEveryCall)
               QStringLiteral("[]\n"));
     EXPECT_EQ(statuses, QStringList({QStringLiteral("Cannot Find Excel"), QStringLiteral("Cannot Find Excel"),
                                      QStringLiteral("Cannot Find Excel")}));
+}
+
+// A stand-in spreadsheet whose cells hold the contents a link reads.
+struct CellsLink : SpreadsheetLink, SpreadsheetApplication, SpreadsheetWorkbook, SpreadsheetSheet,
+                   std::enable_shared_from_this<CellsLink> {
+    std::vector<CellContent> cells;   // row 1, column k + 1
+    void setCellValue(int, int, const QString&) override {}
+    CellContent cellValue(int row, int col) override
+    {
+        return row == 1 && col >= 1 && size_t(col) <= cells.size() ? cells[size_t(col - 1)] : CellContent{};
+    }
+    void setCellColorIndex(int, int, int) override {}
+    std::shared_ptr<SpreadsheetSheet> activeSheet() override { return shared_from_this(); }
+    std::shared_ptr<SpreadsheetWorkbook> activeWorkbook() override { return shared_from_this(); }
+    std::shared_ptr<SpreadsheetApplication> findRunningApplication() override { return shared_from_this(); }
+};
+
+// A number read from a cell becomes text by the engine's own conversion, the one a
+// script's FloatToStr and string conversions make, in both dialects.
+TEST_F(Ops, SpreadsheetNumbersReadAsTheEngineWritesNumbers)
+{
+    auto cells = std::make_shared<CellsLink>();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    cells->cells = {{0.1 + 0.2, {}}, {1e20, {}}, {-2.5, {}}, {12, {}}, {nan, {}}, {inf, {}}, {-inf, {}},
+                    {std::nullopt, QStringLiteral("#DIV/0!")}, {}};
+    struct Forward : SpreadsheetLink {
+        std::shared_ptr<CellsLink> to;
+        std::shared_ptr<SpreadsheetApplication> findRunningApplication() override { return to; }
+    };
+    auto link = std::make_unique<Forward>();
+    link->to = cells;
+    OpsModule::instance().setSpreadsheet(std::make_unique<Spreadsheet>(std::move(link)));
+    const QString expected = QStringLiteral("[0.3][1E20][-2.5][12][Nan][+Inf][-Inf][#DIV/0!][]");
+    EXPECT_EQ(run(QStringLiteral("var k: Integer; begin for k := 1 to 9 do Write('[', ExcelGet(1, k), ']'); "
+                                 "WriteLn; end.")),
+              expected + u'\n');
+    // The same texts as the engine gives the numbers themselves.
+    EXPECT_EQ(run(QStringLiteral("begin WriteLn(FloatToStr(0.1 + 0.2), ' ', FloatToStr(1e20), ' ', FloatToStr(-2.5)); end.")),
+              QStringLiteral("0.3 1E20 -2.5\n"));
+    EXPECT_EQ(run(QStringLiteral("For k = 1 To 4\nPrint \"[\" & ExcelGet(1, k) & \"]\"\nNext\n"), Language::Basic), QString());
+    EXPECT_EQ(host.printBuffer().lines(), (QStringList{"[0.3]", "[1E20]", "[-2.5]", "[12]"}));
+    OpsModule::instance().setSpreadsheet(nullptr);
 }
 
 TEST_F(Ops, ScriptFileAndPrintBufferWriteCrLfFiles)

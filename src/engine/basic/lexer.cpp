@@ -1,4 +1,5 @@
 #include "lexer.h"
+#include "../tokencursor.h"
 #include "../quote.h"
 
 #include <QHash>
@@ -212,20 +213,9 @@ Token Lexer::next()
 Token Lexer::number(Token t)
 {
     int start = mPos;
-    bool real = false;
-    while (peek().isDigit()) advance();
-    if (peek() == u'.' && peek(1).isDigit()) {
-        real = true;
-        advance();
-        while (peek().isDigit()) advance();
-    }
-    if ((peek() == u'e' || peek() == u'E')
-        && (peek(1).isDigit() || ((peek(1) == u'+' || peek(1) == u'-') && peek(2).isDigit()))) {
-        real = true;
-        advance();
-        if (peek() == u'+' || peek() == u'-') advance();
-        while (peek().isDigit()) advance();
-    }
+    const DecimalScan scan = scanDecimal(mSrc, mPos);
+    const bool real = scan.real;
+    while (mPos < scan.end) advance();
     t.text = mSrc.mid(start, mPos - start);
     bool ok = false;
     if (!real) {

@@ -6,6 +6,7 @@
 #include "../frontend.h"
 #include "../quote.h"
 #include "lexer.h"
+#include "../tokencursor.h"
 
 #include <QSet>
 #include <initializer_list>
@@ -13,14 +14,6 @@
 namespace tw::script {
 namespace basic {
 namespace {
-
-// Deeper nesting than this is certainly not a hand-written script; refusing it keeps
-// the parser's own recursion far from the thread's stack limit.
-constexpr int kMaxNesting = 400;
-
-struct ParseFailure {
-    Diagnostic diag;
-};
 
 // Operator levels from loosest to tightest. Not and unary minus are prefix
 // operators with their own levels: `Not a = b` is Not (a = b), `-2 ^ 2` is -(2 ^ 2)
@@ -37,10 +30,12 @@ struct OpInfo {
     Special special = Special::None;
 };
 
-class Parser {
+class Parser : public TokenCursor<Parser, Token, Tok> {
+    friend class TokenCursor<Parser, Token, Tok>;
+
 public:
     Parser(const QString& src, const QString& unitName, uint16_t unitIndex)
-        : mLex(src), mUnitName(unitName), mUnitIndex(unitIndex)
+        : TokenCursor(unitName, unitIndex), mLex(src)
     {
         mTok = mLex.next();
         if (mTok.kind == Tok::Invalid) failAt(mTok, lexError());
@@ -86,19 +81,6 @@ private:
         }
         return false;
     }
-    bool accept(Tok k)
-    {
-        if (mTok.kind == k) {
-            advance();
-            return true;
-        }
-        return false;
-    }
-    [[noreturn]] void failAt(const Token& t, const QString& msg)
-    {
-        throw ParseFailure{Diagnostic{mUnitName, t.line, t.column, msg}};
-    }
-    [[noreturn]] void fail(const QString& msg) { failAt(mTok, msg); }
     [[noreturn]] void expected(const char* what)
     {
         fail(QStringLiteral("Expected %1").arg(QLatin1String(what)));
@@ -121,8 +103,6 @@ private:
         advance();
         return s;
     }
-    SourcePos pos() const { return SourcePos{mTok.line, mTok.column, mUnitIndex}; }
-    SourcePos posOf(const Token& t) const { return SourcePos{t.line, t.column, mUnitIndex}; }
     bool atStatementEnd() const
     {
         return mTok.kind == Tok::Newline || mTok.kind == Tok::Colon || mTok.kind == Tok::Eof
@@ -137,14 +117,6 @@ private:
         while (mTok.kind == Tok::Newline || mTok.kind == Tok::Colon) advance();
     }
 
-    struct DepthGuard {
-        Parser& p;
-        explicit DepthGuard(Parser& parser) : p(parser)
-        {
-            if (++p.mDepth > kMaxNesting) p.fail(QStringLiteral("Nesting too deep"));
-        }
-        ~DepthGuard() { --p.mDepth; }
-    };
 
     // {===== Declarations
     void parseUses();
@@ -190,11 +162,6 @@ private:
     static ExprPtr byValue(ExprPtr e);
 
     Lexer mLex;
-    Token mTok;
-    Token mNext;
-    QString mUnitName;
-    uint16_t mUnitIndex;
-    int mDepth = 0;
     int mSingleLine = 0;                // inside the statements of a one-line If
     Unit* mUnit = nullptr;
     Routine* mRoutine = nullptr;        // the Sub or Function being parsed
@@ -1072,7 +1039,7 @@ ExprPtr Parser::parsePostfix(ExprPtr e)
 {
     int chain = 0;
     for (;;) {
-        if (++chain > kMaxNesting) fail(QStringLiteral("Nesting too deep"));
+        if (++chain > kMaxParseNesting) fail(QStringLiteral("Nesting too deep"));
         SourcePos p = pos();
         if (accept(Tok::Dot)) {
             auto m = std::make_unique<Expr>(ExprKind::Member, p);
@@ -1105,13 +1072,7 @@ ExprPtr Parser::parsePostfix(ExprPtr e)
 std::unique_ptr<Unit> parseBasic(const QString& source, const QString& unitName, uint16_t unitIndex,
                                  std::vector<Diagnostic>& errors)
 {
-    try {
-        basic::Parser parser(source, unitName, unitIndex);
-        return parser.parseUnit();
-    } catch (const basic::ParseFailure& f) {
-        errors.push_back(f.diag);
-        return nullptr;
-    }
+    return parseWith(errors, [&] { return basic::Parser(source, unitName, unitIndex).parseUnit(); });
 }
 
 } // namespace tw::script

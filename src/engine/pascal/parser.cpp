@@ -2,6 +2,7 @@
 // and a precedence-climbing parser for expressions, driven by one operator table.
 #include "../frontend.h"
 #include "lexer.h"
+#include "../tokencursor.h"
 
 #include <QSet>
 #include <stdexcept>
@@ -10,14 +11,6 @@ namespace tw::script {
 namespace pascal {
 namespace {
 
-// Deeper nesting than this is certainly not a hand-written script; refusing it keeps
-// the parser's own recursion far from the thread's stack limit.
-constexpr int kMaxNesting = 400;
-
-struct ParseFailure {
-    Diagnostic diag;
-};
-
 // ORDER OPR: precedence of the binary operators; 0 = not a binary operator.
 // Pascal has four levels: relational < additive < multiplicative < unary.
 struct OpInfo {
@@ -25,10 +18,12 @@ struct OpInfo {
     BinaryOp op;
 };
 
-class Parser {
+class Parser : public TokenCursor<Parser, Token, Tok> {
+    friend class TokenCursor<Parser, Token, Tok>;
+
 public:
     Parser(const QString& src, const QString& unitName, uint16_t unitIndex)
-        : mLex(src), mUnitName(unitName), mUnitIndex(unitIndex)
+        : TokenCursor(unitName, unitIndex), mLex(src)
     {
         mTok = mLex.next();
         mLex.read(mNext);
@@ -81,19 +76,6 @@ private:
         }
         return false;
     }
-    bool accept(Tok k)
-    {
-        if (mTok.kind == k) {
-            advance();
-            return true;
-        }
-        return false;
-    }
-    [[noreturn]] void failAt(const Token& t, const QString& msg)
-    {
-        throw ParseFailure{Diagnostic{mUnitName, t.line, t.column, msg}};
-    }
-    [[noreturn]] void fail(const QString& msg) { failAt(mTok, msg); }
     [[noreturn]] void expected(const QString& what)
     {
         fail(QStringLiteral("%1 expected but %2 found").arg(what, describeToken(mTok)));
@@ -114,16 +96,7 @@ private:
         advance();
         return s;
     }
-    SourcePos pos() const { return SourcePos{mTok.line, mTok.column, mUnitIndex}; }
 
-    struct DepthGuard {
-        Parser& p;
-        explicit DepthGuard(Parser& parser) : p(parser)
-        {
-            if (++p.mDepth > kMaxNesting) p.fail(QStringLiteral("Nesting too deep"));
-        }
-        ~DepthGuard() { --p.mDepth; }
-    };
 
     // {===== Declarations
     void parseUses(std::vector<UsesEntry>& uses);
@@ -156,11 +129,6 @@ private:
     OpInfo binaryOp() const;
 
     Lexer mLex;
-    Token mTok;
-    Token mNext;
-    QString mUnitName;
-    uint16_t mUnitIndex;
-    int mDepth = 0;
 };
 
 bool Parser::isReserved() const
@@ -891,7 +859,7 @@ ExprPtr Parser::parsePostfix(ExprPtr e)
 {
     int chain = 0;
     for (;;) {
-        if (++chain > kMaxNesting) fail(QStringLiteral("Nesting too deep"));
+        if (++chain > kMaxParseNesting) fail(QStringLiteral("Nesting too deep"));
         SourcePos p = pos();
         if (accept(Tok::Dot)) {
             auto m = std::make_unique<Expr>(ExprKind::Member, p);
@@ -984,13 +952,7 @@ bool pascalBuiltinType(const QString& name, TypeRef::Kind& kind)
 std::unique_ptr<Unit> parsePascal(const QString& source, const QString& unitName, uint16_t unitIndex,
                                   std::vector<Diagnostic>& errors)
 {
-    try {
-        pascal::Parser parser(source, unitName, unitIndex);
-        return parser.parseUnit();
-    } catch (const pascal::ParseFailure& f) {
-        errors.push_back(f.diag);
-        return nullptr;
-    }
+    return parseWith(errors, [&] { return pascal::Parser(source, unitName, unitIndex).parseUnit(); });
 }
 
 } // namespace tw::script

@@ -14,7 +14,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QLocale>
 #include <QString>
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -388,47 +387,6 @@ void ShutDown()
 
 // {===== Cell text and colours
 
-// A number as the text the conversion of a number to a string gives in this system:
-// up to 15 significant digits (so 0.1 + 0.2 reads 0.3, as Calc shows it), no group
-// separators, the decimal separator of the user's locale, and the E form for very
-// large and very small magnitudes (1E20, 1.5E-7).
-QString numberText(double value)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (value == 0)
-        return QStringLiteral("0");
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", value);  // d.dddddddddddddde[+-]xx
-    QByteArray text(buf);
-    const qsizetype ePos = text.indexOf('e');
-    const int exponent = text.mid(ePos + 1).toInt();
-    const bool negative = text.startsWith('-');
-    QByteArray digits = text.left(ePos).remove(0, negative ? 1 : 0).replace(".", "");
-    while (digits.size() > 1 && digits.endsWith('0'))
-        digits.chop(1);
-    const QString point = QLocale().decimalPoint();
-    QString out = negative ? QStringLiteral("-") : QString();
-    const qsizetype n = digits.size();
-    if (exponent >= -5 && exponent < 15) {
-        if (exponent < 0) {
-            out += QStringLiteral("0") + point + QString(-exponent - 1, u'0') + QString::fromLatin1(digits);
-        } else {
-            const QByteArray whole = digits.left(exponent + 1).leftJustified(exponent + 1, '0');
-            out += QString::fromLatin1(whole);
-            if (n > exponent + 1)
-                out += point + QString::fromLatin1(digits.mid(exponent + 1));
-        }
-    } else {
-        out += QChar::fromLatin1(digits[0]);
-        if (n > 1)
-            out += point + QString::fromLatin1(digits.mid(1));
-        out += QStringLiteral("E") + QString::number(exponent);
-    }
-    return out;
-}
 
 // The classic 56-colour palette of spreadsheet workbooks, as 0xRRGGBB, by index 1..56.
 constexpr std::array<sal_Int32, 56> kPalette = {
@@ -472,17 +430,17 @@ public:
                           [&] { cell(row, col)->setFormula(toOU(value)); });
     }
 
-    QString cellValue(int row, int col) override
+    CellContent cellValue(int row, int col) override
     {
         return mConnection->call(QStringLiteral("read cell %1").arg(cellName(row, col)), kCallTimeout, [&] {
             const Reference<css::table::XCell> c = cell(row, col);
             switch (c->getType()) {
             case css::table::CellContentType_EMPTY:
-                return QString();
+                return CellContent{};
             case css::table::CellContentType_VALUE:
-                return numberText(c->getValue());
+                return CellContent{c->getValue(), QString()};
             case css::table::CellContentType_TEXT:
-                return textOf(c);
+                return CellContent{std::nullopt, textOf(c)};
             case css::table::CellContentType_FORMULA:
             default: {
                 // A formula reads as its result; an error result as the text Calc
@@ -491,8 +449,8 @@ public:
                 Reference<css::beans::XPropertySet>(c, css::uno::UNO_QUERY_THROW)
                         ->getPropertyValue(rtl::OUString("FormulaResultType2")) >>= kind;
                 if (kind == css::sheet::FormulaResult::VALUE)
-                    return numberText(c->getValue());
-                return textOf(c);
+                    return CellContent{c->getValue(), QString()};
+                return CellContent{std::nullopt, textOf(c)};
             }
             }
         });

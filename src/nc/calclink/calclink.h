@@ -11,7 +11,8 @@ namespace calclink {
 
 // Raised whenever the spreadsheet interfaces (nc/spreadsheet.h) change, so that a
 // stale plugin is refused instead of called through a wrong table of functions.
-inline constexpr int kInterfaceVersion = 1;
+// 2: a cell's number comes back as a number, for the engine to convert.
+inline constexpr int kInterfaceVersion = 2;
 
 // The plugin's base name: libtw_calclink.so on Linux.
 inline constexpr char kPluginBaseName[] = "tw_calclink";
