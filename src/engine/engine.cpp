@@ -261,12 +261,7 @@ bool Engine::compile(const std::vector<SourceUnit>& units, int mainIndex)
         mLastError = ScriptFailure{QString(), 0, 0, mCompileErrors.back().message, QString(), true};
         return false;
     }
-    mCompileErrors.clear();
-    mLastError.reset();
-    mProgram.reset();
-    mSources.clear();
-    mGlobals.clear();
-    mVm->setProgram(nullptr, nullptr);
+    dropProgram();
     if (units.empty() || mainIndex < 0 || size_t(mainIndex) >= units.size() || units.size() > 0xffff) {
         mCompileErrors.push_back(Diagnostic{QString(), 0, 0, QStringLiteral("No main unit to compile")});
         mLastError = ScriptFailure{QString(), 0, 0, mCompileErrors.back().message, QString(), true};
@@ -297,6 +292,16 @@ bool Engine::compile(const std::vector<SourceUnit>& units, int mainIndex)
     mGlobals.assign(mProgram->globals.size(), Value());
     mVm->setProgram(mProgram.get(), &mGlobals);
     return true;
+}
+
+void Engine::dropProgram()
+{
+    mCompileErrors.clear();
+    mLastError.reset();
+    mProgram.reset();
+    mSources.clear();
+    mGlobals.clear();
+    mVm->setProgram(nullptr, nullptr);
 }
 
 std::vector<std::unique_ptr<Unit>> Engine::parseUnits(const std::vector<SourceUnit>& units,

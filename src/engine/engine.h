@@ -193,6 +193,9 @@ private:
     friend class Debugger;
     void loadLibraries();
     void setFailure(const ScriptError& e, const QString& unit, int line);
+    // Forgets the program, its source, globals, errors and last failure (before a
+    // compile or a load).
+    void dropProgram();
     // Parses [units] (index = unit number) with their dialects' front ends.
     std::vector<std::unique_ptr<Unit>> parseUnits(const std::vector<SourceUnit>& units,
                                                   std::vector<Diagnostic>& errors) const;

@@ -608,12 +608,7 @@ bool Engine::loadCode(const QByteArray& data, const QString& name, QString* erro
         return false;
     };
     if (Running()) return fail(QStringLiteral("a script is running"));
-    mCompileErrors.clear();
-    mLastError.reset();
-    mProgram.reset();
-    mSources.clear();
-    mGlobals.clear();
-    mVm->setProgram(nullptr, nullptr);
+    dropProgram();
     // Explicit-load libraries a site names become active, as a `uses` clause makes them.
     mActiveExplicit.clear();
     auto resolve = [this](NativeSite& s, pcu::SiteLookup how) -> bool {

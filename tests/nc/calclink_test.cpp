@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 
@@ -79,7 +81,7 @@ std::pair<QStringList, QStringList> touchCells()
     Spreadsheet ops;  // the link of this build: the plugin
     QStringList got;
     for (int round = 0; round < 2; ++round) {
-        got << ops.ExcelGet(host, 1, 1);
+        got << ops.ExcelGet(host, 1, 1).text;
         ops.ExcelAdd(host, 1, 1, QStringLiteral("X10"));
         ops.ExcelColor(host, 1, 1, 6);
         EXPECT_FALSE(ops.attached());
@@ -141,7 +143,7 @@ TEST(CalcLinkWithoutOffice, PeerThatNeverAnswersIsGivenUp)
     StatusHost host;
     Spreadsheet ops;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ops.ExcelGet(host, 1, 1), QString());
+    EXPECT_EQ(ops.ExcelGet(host, 1, 1).text, QString());
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(host.statusLog, QStringList{QStringLiteral("Cannot Find Excel")});
     // The watchdog gives up after a few seconds instead of waiting for ever.
@@ -172,7 +174,7 @@ TEST(CalcLinkWithoutDocument, OfficeWithoutDocumentMeansWorkbookNotFound)
     gOffice->closeDocument();
     StatusHost host;
     Spreadsheet ops;
-    EXPECT_EQ(ops.ExcelGet(host, 1, 1), QString());
+    EXPECT_EQ(ops.ExcelGet(host, 1, 1).text, QString());
     ops.ExcelAdd(host, 1, 1, QStringLiteral("X"));
     EXPECT_EQ(host.statusLog, QStringList(2, QStringLiteral("Excel Workbook Not Found")));
     EXPECT_FALSE(ops.attached());
@@ -291,34 +293,38 @@ protected:
 
 } // namespace
 
-TEST_F(CalcCells, ReadGivesEmptyTextNumbersInTheLocaleAndFormulaResults)
+// The link reads a number as the number (the operations turn it into text with the
+// engine's conversion), whatever the locale; text and error results as text.
+TEST_F(CalcCells, ReadGivesEmptyTextNumbersAndFormulaResults)
 {
     struct Case {
         std::function<void(int row)> put;
-        const char* c;   // the text in the C locale
-        const char* de;  // with a decimal comma
+        std::optional<double> number;
+        const char* text;
     };
     const Case cases[] = {
-        {[](int) {}, "", ""},
-        {[](int r) { gOffice->setValue(0, r, 1, 12.5); }, "12.5", "12,5"},
-        {[](int r) { gOffice->setValue(0, r, 1, 42); }, "42", "42"},
-        {[](int r) { gOffice->setValue(0, r, 1, -0.000001); }, "-1E-6", "-1E-6"},
-        {[](int r) { gOffice->setValue(0, r, 1, 1.5e20); }, "1.5E20", "1,5E20"},
-        {[](int r) { gOffice->setValue(0, r, 1, 123456789012345.0); }, "123456789012345", "123456789012345"},
-        {[](int r) { gOffice->setValue(0, r, 1, 0.0001); }, "0.0001", "0,0001"},
-        {[](int r) { gOffice->setFormula(0, r, 1, QStringLiteral("=0.1+0.2")); }, "0.3", "0,3"},
-        {[](int r) { gOffice->setString(0, r, 1, QStringLiteral("G01 X-4.65")); }, "G01 X-4.65", "G01 X-4.65"},
-        {[](int r) { gOffice->setString(0, r, 1, QStringLiteral("12.5")); }, "12.5", "12.5"},  // text stays text
-        {[](int r) { gOffice->setFormula(0, r, 1, QStringLiteral("=\"a\"&\"b\"")); }, "ab", "ab"},
-        {[](int r) { gOffice->setFormula(0, r, 1, QStringLiteral("=1/0")); }, "#DIV/0!", "#DIV/0!"},
+        {[](int) {}, std::nullopt, ""},
+        {[](int r) { gOffice->setValue(0, r, 1, 12.5); }, 12.5, ""},
+        {[](int r) { gOffice->setValue(0, r, 1, 42); }, 42, ""},
+        {[](int r) { gOffice->setValue(0, r, 1, -0.000001); }, -0.000001, ""},
+        {[](int r) { gOffice->setValue(0, r, 1, 1.5e20); }, 1.5e20, ""},
+        {[](int r) { gOffice->setValue(0, r, 1, 123456789012345.0); }, 123456789012345.0, ""},
+        {[](int r) { gOffice->setFormula(0, r, 1, QStringLiteral("=0.1+0.2")); }, 0.1 + 0.2, ""},
+        {[](int r) { gOffice->setString(0, r, 1, QStringLiteral("G01 X-4.65")); }, std::nullopt, "G01 X-4.65"},
+        {[](int r) { gOffice->setString(0, r, 1, QStringLiteral("12.5")); }, std::nullopt, "12.5"},  // text stays text
+        {[](int r) { gOffice->setFormula(0, r, 1, QStringLiteral("=\"a\"&\"b\"")); }, std::nullopt, "ab"},
+        {[](int r) { gOffice->setFormula(0, r, 1, QStringLiteral("=1/0")); }, std::nullopt, "#DIV/0!"},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         cases[i].put(int(i) + 1);
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(ops.ExcelGet(host, int(i) + 1, 1), QString::fromLatin1(cases[i].c)) << "row " << i + 1;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(ops.ExcelGet(host, int(i) + 1, 1), QString::fromLatin1(cases[i].de)) << "row " << i + 1;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const CellContent cell = ops.ExcelGet(host, int(i) + 1, 1);
+            EXPECT_EQ(cell.number, cases[i].number) << "row " << i + 1;
+            EXPECT_EQ(cell.text, QString::fromLatin1(cases[i].text)) << "row " << i + 1;
+        }
+    }
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(host.statusLog, QStringList{QStringLiteral("Excel Start")});
 }
@@ -341,7 +347,9 @@ TEST_F(CalcCells, WrittenTextReadsBackAsTyped)
     for (const Case& c : cases) {
         ops.ExcelAdd(host, row, 1, QStringLiteral("old"));
         ops.ExcelAdd(host, row, 1, c.written);
-        EXPECT_EQ(ops.ExcelGet(host, row, 1), c.read) << "row " << row;
+        const CellContent cell = ops.ExcelGet(host, row, 1);
+        // A number as the operations show it: the engine's conversion.
+        EXPECT_EQ(cell.number ? tw::script::Value(*cell.number).toString() : cell.text, c.read) << "row " << row;
         ++row;
     }
     EXPECT_FALSE(gOffice->isNumber(0, 5, 1)) << "a quote makes text";
