@@ -632,10 +632,10 @@ TEST(Inspection, WatchesThatCouldChangeStateAreRefused)
                "begin g := g + n; Result := g; end;\n"    // 3
                "function Outer(n: Integer): Integer;\n"   // 4
                "begin Result := Bump(n) * 2; end;\n"      // 5
-               "procedure Fill(var n: Integer);\n"        // 6
-               "begin n := 99; end;\n"                    // 7
+               "function Fill(var n: Integer): Integer;\n" // 6
+               "begin n := 99; Result := n; end;\n"       // 7
                "begin\n"                                  // 8
-               "  g := 1; list := TStringList.Create;\n"  // 9
+               "  g := 1; list := TStringList.Create; if g = 0 then Fill(g);\n"  // 9
                "  WriteLn(g);\n"                          // 10
                "end.\n");
     Debugger& dbg = fx.engine.debugger();
@@ -647,6 +647,8 @@ TEST(Inspection, WatchesThatCouldChangeStateAreRefused)
         {"Random(10)", "A watch only reads: it does not call 'Random'"},
         {"InputBox('a', 'b', 'c')", "A watch only reads: it does not call 'InputBox'"},
         {"Mark(1)", "A watch only reads: it does not call 'Mark'"},
+        // A variable passed by reference could be written through.
+        {"Fill(g)", "A watch only reads: it cannot change a variable"},
     };
     bool paused = false;
     dbg.OnPaused = [&] {
