@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # The memory an NC program takes: generated programs of 1,000,000 and 10,000,000
-# lines (plain ASCII, CR LF, about 25 bytes a line), each loaded by the headless
+# lines (plain ASCII, CR LF, about 28 bytes a line), each loaded by the headless
 # runner (tapewright-run --nc FILE with a script that does nothing) and by the
 # workbench's NC editor (bench_app_ncmemory). Prints the peak resident set of each,
 # the same with an empty program (the process alone), and the ratio of the
 # difference to the file size. Target: at most 3 times the file size.
+#
+# Then the same programs through a script doing SelectAll and Scale('X', 2): the
+# runner's peak for load, run and --out (ratio as above), and the editor's resident
+# set after five runs, each one undo step (target: under 4 times the file size plus
+# 150 MB). Last, in the same run, the editor beside the runner in time
+# (bench_app_nceditor: load, run and save; target at most 1.5 times the runner's).
 #
 #   bench/app/memory.sh [LINES ...]     (default 1000000 10000000)
 set -euo pipefail
@@ -13,10 +19,12 @@ build=${TW_BUILD_DIR:-build-bench}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTW_BUILD_BENCH=ON >/dev/null
 fi
-cmake --build "$build" --target tapewright-run bench_app_ncmemory -j"${TW_JOBS:-2}" >/dev/null
+cmake --build "$build" --target tapewright-run bench_app_ncmemory bench_app_nceditor -j"${TW_JOBS:-2}" >/dev/null
 runner="$build/bin/tapewright-run"
 [ -x "$runner" ] || runner=$(find "$build" -name tapewright-run -type f -perm -u+x | head -1)
 editor=$(find "$build" -name bench_app_ncmemory -type f -perm -u+x | head -1)
+timing=$(find "$build" -name bench_app_nceditor -type f -perm -u+x | head -1)
+scale=bench/app/select_scale.psc
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 tmp=$(mktemp -d)
@@ -44,17 +52,27 @@ generate() {
 
 base_run=$(peak_kb "$runner" --nc "$tmp/empty.nc" "$tmp/nothing.psc")
 base_editor=$(peak_kb "$editor" "$tmp/empty.nc")
-printf "%-10s %10s | %12s %6s | %12s %6s\n" lines "file MB" "runner MB" ratio "editor MB" ratio
+printf "%-10s %8s | %10s %6s | %10s %6s | %12s %6s | %12s %6s\n" lines "file MB" "runner MB" ratio "editor MB" ratio \
+  "run+out MB" ratio "5 runs MB" target
 for lines in "${@:-1000000 10000000}"; do
   for n in $lines; do
     generate "$n" "$tmp/p.nc"
     size=$(stat -c %s "$tmp/p.nc")
     run_kb=$(peak_kb "$runner" --nc "$tmp/p.nc" "$tmp/nothing.psc")
     editor_kb=$(peak_kb "$editor" "$tmp/p.nc")
-    awk -v n="$n" -v s="$size" -v r="$run_kb" -v rb="$base_run" -v e="$editor_kb" -v eb="$base_editor" 'BEGIN {
-      printf "%-10d %10.1f | %12.1f %6.2f | %12.1f %6.2f\n", n, s / 1048576,
-             r / 1024, (r - rb) * 1024 / s, e / 1024, (e - eb) * 1024 / s }'
+    scaled_kb=$(peak_kb "$runner" --nc "$tmp/p.nc" --out "$tmp/out.nc" "$scale")
+    rm -f "$tmp/out.nc"
+    runs_kb=$("$editor" "$tmp/p.nc" "$scale" 5 | tail -1)
+    awk -v n="$n" -v s="$size" -v r="$run_kb" -v rb="$base_run" -v e="$editor_kb" -v eb="$base_editor" \
+        -v sc="$scaled_kb" -v f="$runs_kb" 'BEGIN {
+      limit = 4 * s / 1048576 + 150;
+      printf "%-10d %8.1f | %10.1f %6.2f | %10.1f %6.2f | %12.1f %6.2f | %12.1f %6s\n", n, s / 1048576,
+             r / 1024, (r - rb) * 1024 / s, e / 1024, (e - eb) * 1024 / s,
+             sc / 1024, (sc - rb) * 1024 / s, f / 1024, (f / 1024 < limit ? "met" : "MISSED") }'
     rm -f "$tmp/p.nc"
   done
 done
-echo "(ratio: peak resident set above the process alone, divided by the file size)"
+echo "(ratio: peak resident set above the process alone, divided by the file size;"
+echo " 5 runs: resident set of the editor after five script runs, target < 4 x file + 150 MB)"
+echo
+"$timing" 1000000

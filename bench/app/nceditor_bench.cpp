@@ -11,6 +11,7 @@
 //   bench_app_nceditor [LINES [SCRIPT.psc]]   (default 1,000,000 and select_scale.psc)
 #include "app/nceditor.h"
 #include "app/ncfilecommands.h"
+#include "app/benchscript.h"
 #include "common/benchutil.h"
 #include "common/ncprogram.h"
 #include "engine/engine.h"
@@ -29,11 +30,13 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 
 namespace {
 
 using tw::bench::ChildrenCpuSeconds;
+using tw::bench::RunScript;
 using tw::bench::ThreadCpuSeconds;
 
 struct Timing {
@@ -60,21 +63,6 @@ QByteArray ReadAll(const QString& path)
 {
     std::fprintf(stderr, "bench_app_nceditor: %s\n", qPrintable(message));
     std::exit(1);
-}
-
-// Runs the script of the benchmark on [buffer] through the engine and the
-// operations library, as the window's Run Script and the headless runner do.
-void RunScript(tw::NcBuffer& buffer, const QString& scriptText)
-{
-    tw::HeadlessHost host(&buffer);
-    tw::OpsModule::instance().setHost(&host);
-    tw::script::Engine engine;
-    tw::script::SourceUnit unit{QStringLiteral("select_scale"), scriptText, tw::script::Language::Pascal};
-    if (!engine.compile({unit}, 0))
-        Fail(QStringLiteral("the script does not compile"));
-    if (!engine.run())
-        Fail(QStringLiteral("the script failed: %1").arg(engine.lastError() ? engine.lastError()->message : QString()));
-    tw::OpsModule::instance().setHost(nullptr);
 }
 
 void Row(const char* step, const Timing& editor, const Timing* store, bool targeted = true)
@@ -175,8 +163,47 @@ int main(int argc, char** argv)
     std::printf("%-34s %8.3f %8.3f   (whole process: start, load, run, save)\n", "tapewright-run --nc --out",
                 runnerTime.wall, runnerTime.cpu);
 
+    const double ratio = total.wall / runnerTime.wall;
+    std::printf("%-34s %8.2f   target <= 1.5: %s\n", "editor / runner (wall)", ratio, ratio <= 1.5 ? "met" : "MISSED");
+
     const QByteArray bytes = ReadAll(outEditor);
     const bool same = bytes == ReadAll(outStore) && bytes == ReadAll(outRunner);
     std::printf("saved files of editor, store and runner identical: %s\n", same ? "yes" : "NO");
-    return same ? 0 : 1;
+
+    // Five runs one after another, as an engineer trying a script again and again:
+    // the resident set after them (the undo history of every run held), and the undo
+    // of the last run as one step. The in-memory store is given up first: the window
+    // has none.
+    store = tw::LineStore();
+    const auto textHash = [&] {
+        size_t h = 0;
+        for (int i = 0; i < editor.lineCount(); ++i)
+            h = h * 31 + qHash(editor.lineText(i));
+        return h;
+    };
+    size_t beforeLast = 0;
+    double slowest = 0;
+    for (int run = 1; run <= 5; ++run) {
+        if (run == 5)
+            beforeLast = textHash();
+        const Timing t = Measure([&] {
+            editor.beginScriptRun();
+            RunScript(editor, scriptText);
+            editor.endScriptRun();
+            editor.grab();
+        });
+        slowest = std::max(slowest, t.wall);
+    }
+    const double fileMb = QFileInfo(input).size() / 1048576.0;
+    editor.runUndoBytes(); // waits for the history's compression
+    const double residentMb = tw::bench::ResidentKb() / 1024.0;
+    const double limitMb = 4 * fileMb + 150;
+    std::printf("%-34s %8.3f s (slowest, with a paint)\n", "five runs", slowest);
+    std::printf("%-34s %8.1f MB   target < 4 x %.1f MB + 150 MB = %.1f MB: %s\n", "resident after five runs", residentMb,
+                fileMb, limitMb, residentMb < limitMb ? "met" : "MISSED");
+    std::printf("%-34s %8.1f MB\n", "  of it the runs' undo history", editor.runUndoBytes() / 1048576.0);
+    const Timing undoLast = Measure([&] { editor.undo(); });
+    const bool oneStep = textHash() == beforeLast;
+    std::printf("%-34s %8.3f s   one step: %s\n", "undo of the last run", undoLast.wall, oneStep ? "yes" : "NO");
+    return same && oneStep ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 
 #include <QStringList>
 
+#include <cstdio>
 #include <ctime>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace tw::bench {
@@ -26,6 +28,28 @@ inline double ChildrenCpuSeconds()
     getrusage(RUSAGE_CHILDREN, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The resident set of this process now, in kilobytes (0 where the system does not
+// tell).
+inline long ResidentKb()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The peak resident set of this process so far, in kilobytes.
+inline long PeakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 // A buffer whose lines are its own, as the editor's are: every string a fresh copy.

@@ -9,6 +9,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
+#include <future>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tw::app {
 
@@ -17,11 +23,15 @@ namespace {
 using Sci = QsciScintillaBase;
 
 // The length of the longest common start of [a] and [b] that ends on a character
-// boundary of both.
+// boundary of both. Compared a block at a time first: a script run over a long
+// program is compared with the text before it.
 qsizetype commonPrefix(const char* a, qsizetype aLen, const char* b, qsizetype bLen)
 {
+    constexpr qsizetype kBlock = 4096;
     const qsizetype limit = std::min(aLen, bLen);
     qsizetype n = 0;
+    while (n + kBlock <= limit && std::memcmp(a + n, b + n, kBlock) == 0)
+        n += kBlock;
     while (n < limit && a[n] == b[n])
         ++n;
     // Back off from the middle of a multi-byte character.
@@ -34,13 +44,148 @@ qsizetype commonPrefix(const char* a, qsizetype aLen, const char* b, qsizetype b
 // their start) that starts on a character boundary.
 qsizetype commonSuffix(const char* a, qsizetype aLen, const char* b, qsizetype bLen, qsizetype skip)
 {
+    constexpr qsizetype kBlock = 4096;
     const qsizetype limit = std::min(aLen, bLen) - skip;
     qsizetype n = 0;
+    while (n + kBlock <= limit && std::memcmp(a + aLen - n - kBlock, b + bLen - n - kBlock, kBlock) == 0)
+        n += kBlock;
     while (n < limit && a[aLen - 1 - n] == b[bLen - 1 - n])
         ++n;
     while (n > 0 && (uchar(a[aLen - n]) & 0xC0) == 0x80)
         --n;
     return n;
+}
+
+// [lines] as UTF-8 with LF between them, built in one allocation of the right size.
+QByteArray Utf8Lines(const tw::NcLines& lines)
+{
+    qsizetype size = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        size += 1 + (lines.isWide(i) ? 3 : 1) * lines.length(i);
+        if (!lines.isWide(i)) {
+            for (const char c : lines.latin1(i))
+                size += uchar(c) >= 0x80;
+        }
+    }
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            *out++ = '\n';
+        if (lines.isWide(i)) {
+            out = encoder.appendToBuffer(out, lines.utf16(i));
+            continue;
+        }
+        for (const char c : lines.latin1(i)) {
+            const uchar u = uchar(c);
+            if (u < 0x80) {
+                *out++ = c;
+            } else {
+                *out++ = char(0xC0 | (u >> 6));
+                *out++ = char(0x80 | (u & 0x3F));
+            }
+        }
+    }
+    bytes.truncate(out - bytes.constData());
+    return bytes;
+}
+
+void PutCount(QByteArray& out, size_t n)
+{
+    while (n >= 0x80) {
+        out.append(char(0x80 | (n & 0x7F)));
+        n >>= 7;
+    }
+    out.append(char(n));
+}
+
+size_t TakeCount(const char*& in, const char* end)
+{
+    size_t n = 0;
+    for (int shift = 0; in < end; shift += 7) {
+        const uchar b = uchar(*in++);
+        n |= size_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    return n;
+}
+
+// The next line of [text] from [at] (lines end at LF), moving [at] past its LF; an
+// empty line once the text is used up.
+QByteArrayView NextLine(QByteArrayView text, qsizetype& at)
+{
+    if (at > text.size())
+        return {};
+    const char* begin = text.data() + at;
+    const void* lf = std::memchr(begin, '\n', size_t(text.size() - at));
+    const qsizetype length = lf ? static_cast<const char*>(lf) - begin : text.size() - at;
+    at += length + 1;
+    return QByteArrayView(begin, length);
+}
+
+// [older] as its differences from [newer], line by line: each line of [older] beside
+// the line of [newer] with the same number (an empty one past its end), written as the
+// lengths of their common start and common end and the bytes between. A script that
+// changes a value in every line of a program leaves a few bytes a line.
+QByteArray LineDelta(QByteArrayView older, QByteArrayView newer)
+{
+    QByteArray delta;
+    delta.reserve(older.size() / 4 + 16);
+    qsizetype oldAt = 0;
+    qsizetype newAt = 0;
+    while (oldAt <= older.size()) {
+        const QByteArrayView o = NextLine(older, oldAt);
+        const QByteArrayView n = NextLine(newer, newAt);
+        const qsizetype limit = std::min(o.size(), n.size());
+        qsizetype prefix = 0;
+        while (prefix < limit && o[prefix] == n[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < limit - prefix && o[o.size() - 1 - suffix] == n[n.size() - 1 - suffix])
+            ++suffix;
+        PutCount(delta, size_t(prefix));
+        PutCount(delta, size_t(suffix));
+        PutCount(delta, size_t(o.size() - prefix - suffix));
+        delta.append(o.data() + prefix, o.size() - prefix - suffix);
+    }
+    return delta;
+}
+
+// The [older] text that LineDelta(older, newer) describes.
+QByteArray ApplyLineDelta(QByteArrayView newer, QByteArrayView delta)
+{
+    QByteArray older;
+    older.reserve(newer.size());
+    const char* in = delta.data();
+    const char* const end = in + delta.size();
+    qsizetype newAt = 0;
+    bool first = true;
+    while (in < end) {
+        const QByteArrayView n = NextLine(newer, newAt);
+        const size_t prefix = TakeCount(in, end);
+        const size_t suffix = TakeCount(in, end);
+        const size_t middle = std::min(TakeCount(in, end), size_t(end - in));
+        if (!first)
+            older.append('\n');
+        first = false;
+        older.append(n.data(), qsizetype(std::min(prefix, size_t(n.size()))));
+        older.append(in, qsizetype(middle));
+        in += middle;
+        const qsizetype tail = qsizetype(std::min(suffix, size_t(n.size())));
+        older.append(n.data() + n.size() - tail, tail);
+    }
+    return older;
+}
+
+// Compresses [bytes] on another thread; the text is freed as soon as it is packed.
+std::future<QByteArray> Pack(QByteArray bytes)
+{
+    return std::async(std::launch::async, [data = std::move(bytes)]() mutable {
+        const QByteArray text = std::move(data);
+        return qCompress(text, 1);
+    });
 }
 
 // [lines] as UTF-8 with LF between them (and in front of the first when [leadingBreak],
@@ -78,6 +223,25 @@ QAccessibleInterface* PlainEditorAccessible(const QString& className, QObject* o
 }
 
 } // namespace
+
+// A script run's change: the range of the document it covers now, and the range's
+// other text (the text before the run while the run is in effect, the run's own text
+// once it was undone) as its differences from the text in the range, compressed.
+struct NcEditor::RunUndo {
+    int token = 0;
+    long pos = 0;
+    long length = 0;
+    bool undone = false;
+    std::future<QByteArray> packing;
+    QByteArray packed;
+
+    const QByteArray& other()
+    {
+        if (packing.valid())
+            packed = packing.get();
+        return packed;
+    }
+};
 
 NcEditor::NcEditor(QWidget* parent)
     : QsciScintilla(parent)
@@ -122,9 +286,11 @@ NcEditor::NcEditor(QWidget* parent)
     // not emitted; the margin follows the line count when the view updates. (The mask
     // lets a notification through when any of its bits match, and text changes carry
     // the bits of who made them, so only markers and folding are asked for.)
+    // The undo and redo of a script run (SC_MOD_CONTAINER) come through as well.
     SendScintilla(Sci::SCI_SETMODEVENTMASK,
-                  static_cast<unsigned long>(Sci::SC_MOD_CHANGEMARKER | Sci::SC_MOD_CHANGEFOLD));
+                  static_cast<unsigned long>(Sci::SC_MOD_CHANGEMARKER | Sci::SC_MOD_CHANGEFOLD | Sci::SC_MOD_CONTAINER));
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &NcEditor::updateMarginWidth);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &NcEditor::onModified);
 
     mCommitTimer = new QTimer(this);
     mCommitTimer->setSingleShot(true);
@@ -239,6 +405,18 @@ void NcEditor::replaceRange(long from, long to, const QByteArray& bytes) const
 }
 
 void NcEditor::replaceRange(long from, long to, const char* bytes, qsizetype length) const
+{
+    if (mScriptRunDepth > 0 && !mRunChanged) {
+        // The first change of a run: the text as it was, for the run's undo.
+        const long size = SendScintilla(Sci::SCI_GETLENGTH);
+        const auto* all = reinterpret_cast<const char*>(SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+        mRunBefore = QByteArray(all, size);
+        mRunChanged = true;
+    }
+    replaceRaw(from, to, bytes, length);
+}
+
+void NcEditor::replaceRaw(long from, long to, const char* bytes, qsizetype length) const
 {
     SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
     SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(length), length > 0 ? bytes : "");
@@ -428,7 +606,7 @@ void NcEditor::appendLines(const QStringList& lines)
     insertText(SendScintilla(Sci::SCI_GETLENGTH), Utf8Lines(lines, !none, false));
 }
 
-void NcEditor::replaceAllLines(QStringList lines)
+void NcEditor::setLines(tw::NcLines lines)
 {
     // Lines waiting to be written are replaced as well.
     mPending.clear();
@@ -436,22 +614,18 @@ void NcEditor::replaceAllLines(QStringList lines)
     const tw::TextPoint anchor = pointOf(anchorPos());
     const tw::TextPoint caret = pointOf(caretPos());
     const bool none = lines.isEmpty();
-    const QByteArray bytes = Utf8Lines(lines, false, false);
-    lines.clear();
+    QByteArray bytes = Utf8Lines(lines);
+    // The lines are given up before the document takes the text: the program is
+    // held twice, not three times.
+    lines = tw::NcLines();
 
-    // Switching undo collection off and emptying the history both forget an open
-    // undo group, and closing it afterwards would fail Scintilla's own check: a
-    // script run's group (a script that loads a file) is closed first and opened
-    // again after.
-    const bool inGroup = mScriptRunDepth > 0;
-    if (inGroup)
-        SendScintilla(Sci::SCI_ENDUNDOACTION);
-    SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
-    replaceRange(0, SendScintilla(Sci::SCI_GETLENGTH), bytes);
-    SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+    // The earlier history, a run's included, refers to text that is gone.
+    setUndoCollection(false);
+    replaceRaw(0, SendScintilla(Sci::SCI_GETLENGTH), bytes.constData(), bytes.size());
+    bytes = QByteArray();
+    setUndoCollection(mScriptRunDepth == 0);
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
-    if (inGroup)
-        SendScintilla(Sci::SCI_BEGINUNDOACTION);
+    forgetRunUndo();
     mNoLines = none;
 
     setDocSelection(posOf(anchor), posOf(caret));
@@ -465,6 +639,96 @@ void NcEditor::replaceAllLines(QStringList lines)
         mHeldChanged = true;
         scheduleSync();
     }
+}
+
+void NcEditor::setUndoCollection(bool on)
+{
+    SendScintilla(Sci::SCI_SETUNDOCOLLECTION, on ? 1UL : 0UL);
+}
+
+void NcEditor::forgetRunUndo()
+{
+    mRunUndos.clear();
+    mRunUndoDue.clear();
+    mRunBefore = QByteArray();
+    mRunChanged = false;
+}
+
+qsizetype NcEditor::runUndoBytes() const
+{
+    qsizetype bytes = mRunBefore.capacity();
+    for (const auto& run : mRunUndos)
+        bytes += run->other().capacity();
+    return bytes;
+}
+
+// The run's change reduced to the range that differs, its old text compressed behind
+// one undo action of the document.
+void NcEditor::finishRunUndo()
+{
+    if (!mRunChanged)
+        return;
+    mRunChanged = false;
+    QByteArray before = std::move(mRunBefore);
+    mRunBefore = QByteArray();
+    const long size = SendScintilla(Sci::SCI_GETLENGTH);
+    const auto* now = reinterpret_cast<const char*>(SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+    const qsizetype prefix = commonPrefix(before.constData(), before.size(), now, size);
+    const qsizetype suffix = commonSuffix(before.constData(), before.size(), now, size, prefix);
+    if (prefix + suffix == before.size() && before.size() == size)
+        return;
+    // The old text of the range, kept as its differences from the new.
+    QByteArray delta = LineDelta(QByteArrayView(before).sliced(prefix, before.size() - prefix - suffix),
+                                 QByteArrayView(now + prefix, size - prefix - suffix));
+    before = QByteArray();
+
+    // A new action ends every redo: runs that were undone cannot come back.
+    std::erase_if(mRunUndos, [](const std::unique_ptr<RunUndo>& run) { return run->undone; });
+    auto run = std::make_unique<RunUndo>();
+    run->token = mNextRunToken++;
+    run->pos = long(prefix);
+    run->length = long(size - prefix - suffix);
+    run->packing = Pack(std::move(delta));
+    SendScintilla(Sci::SCI_ADDUNDOACTION, static_cast<unsigned long>(run->token), 0L);
+    mRunUndos.push_back(std::move(run));
+}
+
+void NcEditor::onModified(int, int type, const char*, int, int, int, int, int, int token, int)
+{
+    if (!(type & Sci::SC_MOD_CONTAINER))
+        return;
+    // The document takes no change while it undoes: the run's text is put back
+    // when the undo is over.
+    mRunUndoDue.emplace_back(token, (type & Sci::SC_PERFORMED_REDO) != 0);
+    scheduleSync();
+}
+
+void NcEditor::applyRunUndo()
+{
+    if (mRunUndoDue.empty())
+        return;
+    const auto due = std::exchange(mRunUndoDue, {});
+    for (const auto& [token, redo] : due) {
+        const auto it = std::find_if(mRunUndos.begin(), mRunUndos.end(),
+                                     [&](const std::unique_ptr<RunUndo>& run) { return run->token == token; });
+        if (it == mRunUndos.end() || (*it)->undone != redo)
+            continue;
+        RunUndo& run = **it;
+        const QByteArrayView current(bytesAt(run.pos, run.length), run.length);
+        const QByteArray text = ApplyLineDelta(current, qUncompress(run.other()));
+        // The text that goes, as its differences from the text that comes back.
+        QByteArray delta = LineDelta(current, text);
+        setUndoCollection(false);
+        replaceRaw(run.pos, run.pos + run.length, text.constData(), text.size());
+        setUndoCollection(true);
+        run.length = long(text.size());
+        run.packed = QByteArray();
+        run.packing = Pack(std::move(delta));
+        run.undone = !redo;
+        setDocSelection(run.pos, run.pos);
+        SendScintilla(Sci::SCI_SCROLLCARET);
+    }
+    releaseCaret();
 }
 
 
@@ -550,6 +814,7 @@ void NcEditor::showHeldPoints()
 void NcEditor::syncWidget()
 {
     commitPendingLines();
+    applyRunUndo();
     showHeldPoints();
 }
 
@@ -587,27 +852,32 @@ void NcEditor::showPoints(tw::TextPoint caret, tw::TextPoint start, tw::TextPoin
 void NcEditor::clearUndo()
 {
     commitPendingLines();
-    // As in replaceAllLines, a script run's open undo group survives.
-    const bool inGroup = mScriptRunDepth > 0;
-    if (inGroup)
-        SendScintilla(Sci::SCI_ENDUNDOACTION);
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
-    if (inGroup)
-        SendScintilla(Sci::SCI_BEGINUNDOACTION);
+    forgetRunUndo();
 }
 
 void NcEditor::beginScriptRun()
 {
     commitPendingLines();
-    if (mScriptRunDepth++ == 0)
-        SendScintilla(Sci::SCI_BEGINUNDOACTION);
+    applyRunUndo();
+    if (mScriptRunDepth++ == 0) {
+        // The document records nothing while the run goes on (see the top).
+        setUndoCollection(false);
+        mRunChanged = false;
+    }
 }
 
 void NcEditor::endScriptRun()
 {
     commitPendingLines();
     if (mScriptRunDepth > 0 && --mScriptRunDepth == 0) {
-        SendScintilla(Sci::SCI_ENDUNDOACTION);
+        setUndoCollection(true);
+        finishRunUndo();
+#if defined(__GLIBC__)
+        // A run over a long program frees large blocks; give their pages back to
+        // the system rather than keep them in the heap.
+        malloc_trim(0);
+#endif
         if (mHeld) {
             showHeldPoints();
             // The view follows the current line once, now that the run is over (not
@@ -625,12 +895,14 @@ void NcEditor::undo()
 {
     commitPendingLines();
     QsciScintilla::undo();
+    applyRunUndo();
 }
 
 void NcEditor::redo()
 {
     commitPendingLines();
     QsciScintilla::redo();
+    applyRunUndo();
 }
 
 bool NcEditor::event(QEvent* event)
@@ -649,6 +921,7 @@ void NcEditor::keyPressEvent(QKeyEvent* event)
 {
     releaseCaret();
     QsciScintilla::keyPressEvent(event);
+    applyRunUndo();
 }
 
 void NcEditor::mousePressEvent(QMouseEvent* event)

@@ -30,6 +30,13 @@
 // and when the run ends, not at every GotoLine: a script walking every line with the
 // caret would otherwise pay for moving the widget's selection at each step.
 //
+// A script run is one undo step that costs little: while it runs the document records
+// no undo of its own; at the end the run's change is reduced to the one range of
+// bytes that differs (the text before and after it is the same), and the range's old
+// bytes are kept as one compressed block of their differences from the new ones, line
+// by line, behind a single undo action of the document. Undoing the run puts the old
+// bytes back and keeps the new ones the same way for redo.
+//
 // The widget's textChanged and linesChanged signals are not emitted: the notification
 // behind them costs, for each change, time in the length of the text before it (see
 // the constructor). modificationChanged, selectionChanged and cursorPositionChanged
@@ -42,6 +49,8 @@
 
 #include <QByteArray>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -67,7 +76,7 @@ public:
     void appendLines(const QStringList& lines) override;
     // Replaces the whole text in one step that is not recorded for undo (the earlier
     // history refers to text that is gone, so it is cleared as well).
-    void replaceAllLines(QStringList lines) override;
+    void setLines(tw::NcLines lines) override;
 
     tw::TextPoint caret() const override;
     void setCaret(tw::TextPoint point) override;
@@ -100,6 +109,9 @@ public:
 
     GCodeLexer* gcodeLexer() const { return mLexer; }
 
+    // The bytes the undo history of script runs holds (compressed, or not yet).
+    qsizetype runUndoBytes() const;
+
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -121,6 +133,8 @@ private:
     // when [minimal]).
     void replaceRange(long from, long to, const QByteArray& bytes) const;
     void replaceRange(long from, long to, const char* bytes, qsizetype length) const;
+    // The same without noting the change for a script run's undo.
+    void replaceRaw(long from, long to, const char* bytes, qsizetype length) const;
     void insertText(long pos, const QByteArray& bytes) const;
     // The document's bytes [from, to), valid until the next change.
     const char* bytesAt(long from, long length) const;
@@ -145,6 +159,18 @@ private:
     }
     void updateMarginWidth();
 
+    // A script run's undo (see the top).
+    struct RunUndo;
+    // Undo collection on or off, with Scintilla's own undo group closed around it.
+    void setUndoCollection(bool on);
+    void forgetRunUndo();
+    void finishRunUndo();
+    // The document's answer to undo or redo of a run's action, carried out once the
+    // document allows changes again.
+    void onModified(int position, int type, const char* text, int length, int added, int line,
+                    int foldNow, int foldPrev, int token, int annotationLines);
+    void applyRunUndo();
+
     struct PendingLine {
         int index;
         qsizetype offset; // of its UTF-8 bytes in mPendingBytes
@@ -161,7 +187,7 @@ private:
     GCodeLexer* mLexer = nullptr;
     QString mNcTestFileName;
     tw::NcFileEncoding mFileEncoding = tw::NcFileEncoding::Ansi;
-    // Set by replaceAllLines with no lines: an empty document then counts as no lines
+    // Set by setLines with no lines: an empty document then counts as no lines
     // rather than one empty line, until lines are added again.
     bool mNoLines = false;
     // Which point the editor keeps apart from its own caret and selection (see the
@@ -176,6 +202,14 @@ private:
     tw::TextPoint mHeldStart;
     tw::TextPoint mHeldEnd;
     int mMarginDigits = 0;
+
+    // The document's bytes at the first change of the current run; the runs that
+    // can be undone or redone by their token; tokens whose undo or redo is due.
+    mutable QByteArray mRunBefore;
+    mutable bool mRunChanged = false;
+    std::vector<std::unique_ptr<RunUndo>> mRunUndos;
+    int mNextRunToken = 1;
+    std::vector<std::pair<int, bool>> mRunUndoDue; // token, redo
 };
 
 } // namespace tw::app

@@ -13,9 +13,9 @@ namespace {
 
 // Puts [lines] into the editor as a freshly opened text: caret and an empty selection
 // on line 1, no undo history, not modified.
-void showFreshLines(NcEditor& editor, QStringList lines)
+void showFreshLines(NcEditor& editor, tw::NcLines lines)
 {
-    editor.replaceAllLines(std::move(lines));
+    editor.setLines(std::move(lines));
     editor.setSelection(tw::TextPoint{}, tw::TextPoint{});
     editor.setCaret(tw::TextPoint{});
     editor.clearUndo();
@@ -71,7 +71,7 @@ QStringList sampleNcProgramLines()
     QFile file(QStringLiteral(":/tapewright/sample.nc"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return tw::DecodeNcFileBytes(file.readAll()).lines;
+    return tw::DecodeNcFileBytes(file.readAll()).lines.toStringList();
 }
 
 QString sampleNcProgram()
@@ -81,7 +81,7 @@ QString sampleNcProgram()
 
 void showSampleNcProgram(NcEditor& editor)
 {
-    showFreshLines(editor, sampleNcProgramLines());
+    showFreshLines(editor, tw::NcLines(sampleNcProgramLines()));
     editor.setNcTestFileName(QString());
     editor.setFileEncoding(tw::NcFileEncoding::Ansi);
 }

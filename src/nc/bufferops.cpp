@@ -5,7 +5,6 @@
 #include "words/operror.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -212,65 +211,12 @@ void SelectAll(NcBuffer& buffer)
 
 QStringList SplitFileText(QStringView text)
 {
-    QStringList lines;
-    qsizetype count = 1;
-    for (const QChar c : text)
-        count += c.unicode() == u'\n' || c.unicode() == u'\r';
-    lines.reserve(count);
-    qsizetype begin = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c != u'\n' && c != u'\r')
-            continue;
-        lines.append(ExpandTabs(text.sliced(begin, i - begin).toString()));
-        if (c == u'\r' && i + 1 < size && text[i + 1].unicode() == u'\n')
-            ++i;
-        begin = i + 1;
-    }
-    // The text after the last line break is a line of its own unless it is empty
-    // and some line came before it.
-    if (begin < size || lines.isEmpty())
-        lines.append(ExpandTabs(text.sliced(begin).toString()));
-    return lines;
+    return NcLines::splitText(text).toStringList();
 }
 
 NcFileText DecodeNcFileBytes(QByteArrayView bytes)
 {
-    static constexpr struct {
-        QByteArrayView mark;
-        QStringConverter::Encoding converter;
-        NcFileEncoding encoding;
-    } marks[] = {
-        {"\xEF\xBB\xBF", QStringConverter::Utf8, NcFileEncoding::Utf8Bom},
-        {"\xFF\xFE", QStringConverter::Utf16LE, NcFileEncoding::Utf16LeBom},
-        {"\xFE\xFF", QStringConverter::Utf16BE, NcFileEncoding::Utf16BeBom},
-    };
-    for (const auto& m : marks) {
-        if (bytes.startsWith(m.mark)) {
-            const QByteArrayView body = bytes.sliced(m.mark.size());
-            // Text the mark's encoding cannot hold (bytes that are not UTF-8, an odd
-            // byte at the end of UTF-16) would come in as replacement characters and go
-            // out changed: such a file is read as a file without a mark is.
-            if (m.encoding != NcFileEncoding::Utf8Bom && body.size() % 2 != 0)
-                break;
-            QStringDecoder decoder(m.converter, QStringConverter::Flag::Stateless);
-            const QString text = decoder.decode(body);
-            if (decoder.hasError())
-                break;
-            return {SplitFileText(text), m.encoding};
-        }
-    }
-    // Without a mark (or with one its text does not match) the system code page
-    // applies. A file it cannot decode (an NC program from a Windows station with a
-    // degree sign or an umlaut in a comment, on a UTF-8 system) would otherwise come in
-    // with replacement characters and go out with them, its bytes lost: such a file is
-    // taken byte for byte instead.
-    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (!decoder.hasError())
-        return {SplitFileText(text), NcFileEncoding::Ansi};
-    return {SplitFileText(QString::fromLatin1(bytes)), NcFileEncoding::Latin1};
+    return NcLines::decodeFile(NcLines::rawBytes(bytes));
 }
 
 NcFileText ReadNcFileLines(const QString& fileName)
@@ -281,9 +227,12 @@ NcFileText ReadNcFileLines(const QString& fileName)
     };
     if (!file.open(QIODevice::ReadOnly))
         fail();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // The file's bytes go straight into the block the lines are kept in: its plain
+    // ASCII lines are not copied again.
+    NcLines raw;
+    if (!NcLines::readRaw(file, raw) || file.error() != QFileDevice::NoError)
         fail();
+    const QByteArrayView bytes = raw.rawView();
     // Read as a file without a mark, a cut UTF-16 file would have its line ends and
     // characters split apart, and written back it would not be the same file.
     if ((bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) && bytes.size() % 2 != 0)
@@ -291,7 +240,7 @@ NcFileText ReadNcFileLines(const QString& fileName)
                                      "has an odd number of bytes (%2): it is cut short or not UTF-16")
                           .arg(fileName)
                           .arg(bytes.size()));
-    return DecodeNcFileBytes(bytes);
+    return NcLines::decodeFile(std::move(raw));
 }
 
 void LoadFile(NcBuffer& buffer, const QString& fileName)
@@ -301,7 +250,7 @@ void LoadFile(NcBuffer& buffer, const QString& fileName)
     buffer.clearUndo();
     buffer.setCaret(TextPoint{0, 0});
     NcFileText file = ReadNcFileLines(fileName);
-    buffer.replaceAllLines(std::move(file.lines));
+    buffer.setLines(std::move(file.lines));
     buffer.setCaret(TextPoint{0, 0});
     buffer.setNcTestFileName(fileName);
     buffer.setFileEncoding(file.encoding);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "nc/ncbuffer.h"
+#include "nc/nclines.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -60,11 +61,6 @@ inline void ExpandTabsIn(QString& line)
 // break at the very end ends the last line rather than starting another; an empty
 // text gives one empty line.
 QStringList SplitFileText(QStringView text);
-// The text of an NC file and the encoding it was read in.
-struct NcFileText {
-    QStringList lines;
-    NcFileEncoding encoding = NcFileEncoding::Ansi;
-};
 // Decodes the bytes of an NC file and splits them into lines (SplitFileText): a
 // byte-order mark selects UTF-8 or UTF-16 and is not part of the text; any other file,
 // and one whose text is not valid in the encoding its mark names (a stray byte in

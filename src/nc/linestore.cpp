@@ -4,14 +4,7 @@
 
 namespace tw {
 
-void LineStore::insertLines(int index, const QStringList& lines)
-{
-    // One move of the lines behind the insertion point, however many lines come in.
-    mLines.insert(index, lines.size(), QString());
-    std::copy(lines.begin(), lines.end(), mLines.begin() + index);
-}
-
-void LineStore::replaceAllLines(QStringList lines)
+void LineStore::setLines(NcLines lines)
 {
     mLines = std::move(lines);
     mCaret = clamped(mCaret);
@@ -26,7 +19,7 @@ TextPoint LineStore::clamped(TextPoint point) const
     if (mLines.isEmpty())
         return {};
     const int line = std::clamp(point.line, 0, lineCount() - 1);
-    const int column = std::clamp(point.column, 0, static_cast<int>(mLines.at(line).size()));
+    const int column = std::clamp(point.column, 0, static_cast<int>(mLines.length(line)));
     return {line, column};
 }
 

@@ -1,5 +1,6 @@
-// The NC program buffer held in memory: a list of lines with a caret and two
-// selection points. Stores what it is told; the rules live in bufferops.h.
+// The NC program buffer held in memory: its lines, kept compactly (nclines.h), with a
+// caret and two selection points. Stores what it is told; the rules live in
+// bufferops.h.
 #pragma once
 
 #include "nc/ncbuffer.h"
@@ -9,14 +10,14 @@ namespace tw {
 class LineStore : public NcBuffer {
 public:
     LineStore() = default;
-    explicit LineStore(QStringList lines) : mLines(std::move(lines)) {}
+    explicit LineStore(const QStringList& lines) : mLines(lines) {}
 
-    int lineCount() const override { return static_cast<int>(mLines.size()); }
-    QString lineText(int index) const override { return mLines.at(index); }
-    void replaceLine(int index, QString text) override { mLines[index] = std::move(text); }
-    void insertLines(int index, const QStringList& lines) override;
+    int lineCount() const override { return mLines.size(); }
+    QString lineText(int index) const override { return mLines.text(index); }
+    void replaceLine(int index, QString text) override { mLines.replace(index, text); }
+    void insertLines(int index, const QStringList& lines) override { mLines.insert(index, lines); }
     void appendLines(const QStringList& lines) override { mLines.append(lines); }
-    void replaceAllLines(QStringList lines) override;
+    void setLines(NcLines lines) override;
 
     TextPoint caret() const override { return mCaret; }
     void setCaret(TextPoint point) override { mCaret = point; }
@@ -36,15 +37,14 @@ public:
     NcFileEncoding fileEncoding() const override { return mFileEncoding; }
     void setFileEncoding(NcFileEncoding encoding) override { mFileEncoding = encoding; }
 
-    const QStringList& lines() const { return mLines; }
-    // The lines themselves, for a range operation that rewrites them where they are
-    // instead of through lineText and replaceLine.
-    QStringList& editableLines() { return mLines; }
+    // All lines as strings, for tests and small programs.
+    QStringList lines() const { return mLines.toStringList(); }
+    const NcLines& ncLines() const { return mLines; }
 
 private:
     TextPoint clamped(TextPoint point) const;
 
-    QStringList mLines;
+    NcLines mLines;
     TextPoint mCaret;
     TextPoint mSelectionStart;
     TextPoint mSelectionEnd;

@@ -6,6 +6,8 @@
 // an implementation only stores and reports what it is told.
 #pragma once
 
+#include "nc/nclines.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,22 +18,6 @@ struct TextPoint {
     int line = 0;
     int column = 0;
     friend bool operator==(const TextPoint&, const TextPoint&) = default;
-};
-
-// The encoding of the NC file last read into the buffer, kept so that writing the
-// buffer back gives the file its own encoding again.
-enum class NcFileEncoding {
-    // No byte-order mark: the system code page (QStringConverter::System). Also the
-    // state before any file has been read.
-    Ansi,
-    // No byte-order mark, and the bytes are not valid in the system code page (a
-    // Windows-1252 file on a UTF-8 system, say): each byte is one character
-    // U+0000..U+00FF, so the bytes come back unchanged when written.
-    Latin1,
-    // A byte-order mark named the encoding; it is written back in front of the text.
-    Utf8Bom,
-    Utf16LeBom,
-    Utf16BeBom,
 };
 
 class NcBuffer {
@@ -49,7 +35,8 @@ public:
     virtual void appendLines(const QStringList& lines) = 0;
     // Replaces every line (the text of a loaded file). Caret and selection points are
     // kept within the new text; the caller places them afterwards.
-    virtual void replaceAllLines(QStringList lines) = 0;
+    virtual void setLines(NcLines lines) = 0;
+    void replaceAllLines(const QStringList& lines) { setLines(NcLines(lines)); }
 
     // The caret; its line is the current line.
     virtual TextPoint caret() const = 0;

@@ -5,6 +5,8 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace tw {
 
 static qsizetype trimmedLength(const QString& line)
@@ -15,11 +17,70 @@ static qsizetype trimmedLength(const QString& line)
     return n;
 }
 
-static QStringList trimBufferLines(NcBuffer& buffer)
+namespace {
+
+// The bytes of an NC file, line by line: the encoding's byte-order mark when it has
+// one, then each line followed by CR LF.
+class NcFileWriter {
+public:
+    explicit NcFileWriter(NcFileEncoding encoding)
+        // Each line on its own: a lone surrogate at a line's end becomes the
+        // substitute character there, not in front of the next line.
+        : mEncoder(converterOf(encoding), QStringConverter::Flag::Stateless)
+    {
+        switch (encoding) {
+        case NcFileEncoding::Utf8Bom: mBytes += "\xEF\xBB\xBF"; break;
+        case NcFileEncoding::Utf16LeBom: mBytes += "\xFF\xFE"; break;
+        case NcFileEncoding::Utf16BeBom: mBytes += "\xFE\xFF"; break;
+        case NcFileEncoding::Ansi:
+        case NcFileEncoding::Latin1: break;
+        }
+        mLineEnd = mEncoder.encode(u"\r\n");
+    }
+    void add(QStringView line)
+    {
+        const qsizetype at = mBytes.size();
+        mBytes.resize(at + mEncoder.requiredSpace(line.size()) + mLineEnd.size());
+        char* out = mEncoder.appendToBuffer(mBytes.data() + at, line);
+        out = std::copy(mLineEnd.cbegin(), mLineEnd.cend(), out);
+        mBytes.truncate(out - mBytes.constData());
+    }
+    QByteArray take() { return std::move(mBytes); }
+
+private:
+    static QStringConverter::Encoding converterOf(NcFileEncoding encoding)
+    {
+        switch (encoding) {
+        case NcFileEncoding::Ansi: return QStringConverter::System;
+        case NcFileEncoding::Latin1: return QStringConverter::Latin1;
+        case NcFileEncoding::Utf8Bom: return QStringConverter::Utf8;
+        case NcFileEncoding::Utf16LeBom: return QStringConverter::Utf16LE;
+        case NcFileEncoding::Utf16BeBom: return QStringConverter::Utf16BE;
+        }
+        return QStringConverter::System;
+    }
+
+    QStringEncoder mEncoder;
+    QByteArray mLineEnd;
+    QByteArray mBytes;
+};
+
+} // namespace
+
+QByteArray NcFileBytes(const QStringList& lines, NcFileEncoding encoding)
 {
-    QStringList lines;
+    NcFileWriter writer(encoding);
+    for (const QString& line : lines)
+        writer.add(line);
+    return writer.take();
+}
+
+// Each line is trimmed, written back when that changed it, and encoded at once: no
+// list of all lines is held beside the buffer and the bytes.
+QByteArray TrimmedNcFileBytes(NcBuffer& buffer)
+{
+    NcFileWriter writer(buffer.fileEncoding());
     const int count = buffer.lineCount();
-    lines.reserve(count);
     for (int i = 0; i < count; ++i) {
         QString line = buffer.lineText(i);
         const qsizetype n = trimmedLength(line);
@@ -27,54 +88,9 @@ static QStringList trimBufferLines(NcBuffer& buffer)
             line.truncate(n);
             buffer.replaceLine(i, line);
         }
-        lines.append(std::move(line));
+        writer.add(line);
     }
-    return lines;
-}
-
-QByteArray NcFileBytes(const QStringList& lines, NcFileEncoding encoding)
-{
-    QStringConverter::Encoding converter = QStringConverter::Utf8;
-    QByteArrayView mark;
-    switch (encoding) {
-    case NcFileEncoding::Ansi:
-        return ToAnsiLines(lines);
-    case NcFileEncoding::Latin1:
-        converter = QStringConverter::Latin1;
-        break;
-    case NcFileEncoding::Utf8Bom:
-        converter = QStringConverter::Utf8;
-        mark = "\xEF\xBB\xBF";
-        break;
-    case NcFileEncoding::Utf16LeBom:
-        converter = QStringConverter::Utf16LE;
-        mark = "\xFF\xFE";
-        break;
-    case NcFileEncoding::Utf16BeBom:
-        converter = QStringConverter::Utf16BE;
-        mark = "\xFE\xFF";
-        break;
-    }
-    QStringEncoder encoder(converter);
-    const QByteArray lineEnd = encoder.encode(u"\r\n");
-    qsizetype units = 0;
-    for (const QString& line : lines)
-        units += line.size() + 2;
-    QByteArray bytes;
-    // A line end's size over two is the bytes per UTF-16 unit: exact for Latin-1 and
-    // UTF-16, and for the ASCII text of most programs in UTF-8.
-    bytes.reserve(mark.size() + units * (lineEnd.size() / 2));
-    bytes += mark;
-    for (const QString& line : lines) {
-        bytes += encoder.encode(line);
-        bytes += lineEnd;
-    }
-    return bytes;
-}
-
-QByteArray TrimmedNcFileBytes(NcBuffer& buffer)
-{
-    return NcFileBytes(trimBufferLines(buffer), buffer.fileEncoding());
+    return writer.take();
 }
 
 void SaveNcFile(NcBuffer& buffer, const QString& path)

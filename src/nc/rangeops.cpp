@@ -1,7 +1,6 @@
 #include "nc/rangeops.h"
 
 #include "nc/bufferops.h"
-#include "nc/linestore.h"
 #include "linetext/linetext.h"
 #include "nc/warninglog.h"
 #include "words/operror.h"
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <typeinfo>
 
 namespace tw {
 
@@ -129,27 +127,11 @@ void ApplyToSelection(NcBuffer& buffer, param_rec& rec, WarningLog* log)
             throw OpError(QStringLiteral("%1 (NC line %2: %3)").arg(e.message()).arg(n).arg(line));
         }
     };
-    // The in-memory store itself (not a class built on it, which may watch each
-    // lineText and replaceLine) has its lines rewritten where they stand, as SetLine
-    // would write them: no copy of each line in and out through the buffer's
-    // interface. Every line in the range is known to exist, so no index can be out
-    // of bounds.
-    auto* const store = typeid(buffer) == typeid(LineStore) ? static_cast<LineStore*>(&buffer) : nullptr;
-    if (store && low >= 1 && high <= store->lineCount()) {
-        QString* const lines = store->editableLines().data();
-        for (int n = low; n <= high; ++n) {
-            QString& line = lines[n - 1];
-            QString text = function ? rewrite(n, line) : line;
-            ExpandTabsIn(text);
-            line = std::move(text);
-        }
-    } else {
-        for (int n = low; n <= high; ++n) {
-            QString text = GetLine(buffer, n);
-            if (function)
-                text = rewrite(n, text);
-            SetLine(buffer, n, std::move(text));
-        }
+    for (int n = low; n <= high; ++n) {
+        QString text = GetLine(buffer, n);
+        if (function)
+            text = rewrite(n, text);
+        SetLine(buffer, n, std::move(text));
     }
     if (first != last)
         SelectLines(buffer, first, last);

@@ -334,6 +334,88 @@ TEST(NcEditorBuffer, ScriptRunUndoesAsOneStep)
     EXPECT_EQ(editor.lines(), after);
 }
 
+// Runs and the user's own edits on one undo history: each run one step, in order
+// with the typed text, undone and redone exactly, a run that changes nothing no step
+// at all, and a new run after an undo ending the redo.
+TEST(NcEditorBuffer, RunsAndTypingUndoAndRedoInTurn)
+{
+    NcEditor editor;
+    editor.replaceAllLines(MixedProgram());
+    editor.clearUndo();
+    editor.setModified(false);
+    std::vector<QStringList> states{editor.lines()};
+
+    const auto run = [&](const std::function<void()>& script) {
+        editor.beginScriptRun();
+        script();
+        editor.endScriptRun();
+    };
+    param_rec rec;
+    run([&] {
+        SelectAll(editor);
+        Scale(editor, rec, "X", 2.0);
+    });
+    states.push_back(editor.lines());
+    // The user types at the start of line 2.
+    editor.setCursorPosition(1, 0);
+    QTest::keyClicks(&editor, "AB");
+    states.push_back(editor.lines());
+    ASSERT_TRUE(states.back()[1].startsWith("ABN10 G01 X")) << states.back()[1].toStdString();
+    run([&] {
+        SetLine(editor, 3, QString::fromUtf8("(\xC3\xA4) ") + kGrin);
+        GotoLine(editor, 7);
+        InsertLine(editor, "N1\r\nN2");
+        AddLine(editor, "M02");
+    });
+    states.push_back(editor.lines());
+    run([&] { GetLine(editor, 1); }); // reads only: nothing to undo
+    ASSERT_EQ(editor.lines(), states.back());
+
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        editor.undo();
+        ASSERT_EQ(editor.lines(), states[i]) << "undo to state " << i;
+    }
+    EXPECT_FALSE(editor.isUndoAvailable());
+    EXPECT_FALSE(editor.isModified());
+    for (size_t i = 1; i < states.size(); ++i) {
+        editor.redo();
+        ASSERT_EQ(editor.lines(), states[i]) << "redo to state " << i;
+    }
+    EXPECT_TRUE(editor.isModified());
+
+    editor.undo();
+    editor.undo(); // the typing
+    run([&] { SetLine(editor, 1, "NEW"); });
+    EXPECT_FALSE(editor.isRedoAvailable());
+    editor.undo();
+    EXPECT_EQ(editor.lines(), states[1]);
+}
+
+// A run over a long program is held as one compressed block: its history takes a
+// fraction of the text, not a copy per line, and undoes in one step.
+TEST(NcEditorBuffer, LongRunIsUndoneFromOneSmallBlock)
+{
+    QStringList program;
+    for (int i = 0; i < 50000; ++i)
+        program.append(QStringLiteral("N%1 G01 X%2 Y%3 F250.").arg(i * 10).arg(i % 997 / 7.0).arg(i % 991 / 3.0));
+    const qsizetype textBytes = program.join(u'\n').size();
+    NcEditor editor;
+    editor.replaceAllLines(program);
+    editor.beginScriptRun();
+    param_rec rec;
+    SelectAll(editor);
+    Scale(editor, rec, "X", 2.0);
+    editor.endScriptRun();
+    const QStringList scaled = editor.lines();
+    ASSERT_NE(scaled, program);
+    EXPECT_LT(editor.runUndoBytes(), textBytes / 2);
+    editor.undo();
+    EXPECT_EQ(editor.lines(), program);
+    EXPECT_FALSE(editor.isUndoAvailable());
+    editor.redo();
+    EXPECT_EQ(editor.lines(), scaled);
+}
+
 TEST(NcEditorBuffer, LoadingClearsUndoAndIsNotUndoable)
 {
     QTemporaryDir dir;
