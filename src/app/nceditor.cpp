@@ -15,6 +15,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace tw::app {
 
@@ -56,8 +60,59 @@ qsizetype commonSuffix(const char* a, qsizetype aLen, const char* b, qsizetype b
     return n;
 }
 
-// [lines] as UTF-8 with LF between them, built in one allocation of the right size.
-QByteArray Utf8Lines(const tw::NcLines& lines)
+// Bytes whose pages can be given back from the end while the front is still in use
+// (where the system allows; elsewhere they stay until the whole is freed).
+class ShrinkingBytes {
+public:
+    explicit ShrinkingBytes(size_t size)
+        : mMapped(std::max<size_t>(size, 1))
+    {
+#if defined(__linux__)
+        void* data = mmap(nullptr, mMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            throw std::bad_alloc();
+        mData = static_cast<char*>(data);
+#else
+        mData = static_cast<char*>(std::malloc(mMapped));
+        if (!mData)
+            throw std::bad_alloc();
+#endif
+    }
+    ShrinkingBytes(const ShrinkingBytes&) = delete;
+    ShrinkingBytes& operator=(const ShrinkingBytes&) = delete;
+    ~ShrinkingBytes()
+    {
+#if defined(__linux__)
+        if (mMapped > 0)
+            munmap(mData, mMapped);
+#else
+        std::free(mData);
+#endif
+    }
+    char* data() const { return mData; }
+    // Gives back the pages wholly behind the first [size] bytes.
+    void shrink(size_t size)
+    {
+#if defined(__linux__)
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t keep = (size + page - 1) / page * page;
+        if (keep < mMapped) {
+            munmap(mData + keep, mMapped - keep);
+            mMapped = keep;
+        }
+#else
+        Q_UNUSED(size);
+#endif
+    }
+
+private:
+    char* mData = nullptr;
+    size_t mMapped = 0;
+};
+
+// [lines] as UTF-8 with LF between them, written into [out] (which has room for
+// Utf8Size bytes); returns the bytes written.
+qsizetype Utf8Size(const tw::NcLines& lines)
 {
     qsizetype size = 0;
     for (int i = 0; i < lines.size(); ++i) {
@@ -67,9 +122,13 @@ QByteArray Utf8Lines(const tw::NcLines& lines)
                 size += uchar(c) >= 0x80;
         }
     }
+    return size;
+}
+
+qsizetype WriteUtf8(const tw::NcLines& lines, char* const begin)
+{
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QByteArray bytes(size, Qt::Uninitialized);
-    char* out = bytes.data();
+    char* out = begin;
     for (int i = 0; i < lines.size(); ++i) {
         if (i > 0)
             *out++ = '\n';
@@ -87,8 +146,7 @@ QByteArray Utf8Lines(const tw::NcLines& lines)
             }
         }
     }
-    bytes.truncate(out - bytes.constData());
-    return bytes;
+    return out - begin;
 }
 
 void PutCount(QByteArray& out, size_t n)
@@ -418,6 +476,7 @@ void NcEditor::replaceRange(long from, long to, const char* bytes, qsizetype len
 
 void NcEditor::replaceRaw(long from, long to, const char* bytes, qsizetype length) const
 {
+    ++mVersion;
     SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
     SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(length), length > 0 ? bytes : "");
 }
@@ -431,9 +490,31 @@ void NcEditor::insertText(long pos, const QByteArray& bytes) const
 
 int NcEditor::lineCount() const
 {
-    if (mNoLines && SendScintilla(Sci::SCI_GETLENGTH) == 0)
-        return 0;
-    return int(SendScintilla(Sci::SCI_GETLINECOUNT));
+    if (mScriptRunDepth > 0 && mCountVersion == mVersion)
+        return mCachedCount;
+    const int count = mNoLines && SendScintilla(Sci::SCI_GETLENGTH) == 0 ? 0 : int(SendScintilla(Sci::SCI_GETLINECOUNT));
+    if (mScriptRunDepth > 0) {
+        mCountVersion = mVersion;
+        mCachedCount = count;
+    }
+    return count;
+}
+
+void NcEditor::lineSpan(int index, long& start, long& end) const
+{
+    if (mScriptRunDepth > 0 && mSpanVersion == mVersion && mSpanLine == index) {
+        start = mSpanStart;
+        end = mSpanEnd;
+        return;
+    }
+    start = lineStartPos(index);
+    end = lineEndPos(index);
+    if (mScriptRunDepth > 0) {
+        mSpanVersion = mVersion;
+        mSpanLine = index;
+        mSpanStart = start;
+        mSpanEnd = end;
+    }
 }
 
 QString NcEditor::lineText(int index) const
@@ -444,8 +525,10 @@ QString NcEditor::lineText(int index) const
         if (it != mPending.end() && it->index == index)
             return QString::fromUtf8(mPendingBytes.constData() + it->offset, it->length);
     }
-    const long start = lineStartPos(index);
-    const long length = lineEndPos(index) - start;
+    long start = 0;
+    long end = 0;
+    lineSpan(index, start, end);
+    const long length = end - start;
     if (length <= 0)
         return QString();
     return QString::fromUtf8(bytesAt(start, length), length);
@@ -472,19 +555,23 @@ void NcEditor::replaceLine(int index, QString text)
     // Collected lines stay in ascending order, each once.
     if (!mPending.empty() && (breaks || index <= mPending.back().index))
         commitPendingLines();
-    const long start = lineStartPos(index);
-    const long end = lineEndPos(index);
+    long start = 0;
+    long end = 0;
+    lineSpan(index, start, end);
     const qsizetype oldLen = end - start;
     const char* old = bytesAt(start, oldLen);
 
     // The new text is encoded straight behind the bytes collected so far.
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const qsizetype offset = mPendingBytes.size();
-    mPendingBytes.resize(offset + encoder.requiredSpace(text.size()));
+    const qsizetype room = offset + encoder.requiredSpace(text.size());
+    if (room > mPendingBytes.capacity())
+        mPendingBytes.reserve(std::max(room, 2 * mPendingBytes.capacity()));
+    mPendingBytes.resize(room);
     char* const at = mPendingBytes.data() + offset;
     const qsizetype length = encoder.appendToBuffer(at, text) - at;
     mPendingBytes.resize(offset + length);
-    if (oldLen == length && (oldLen == 0 || std::equal(old, old + oldLen, mPendingBytes.constData() + offset))) {
+    if (oldLen == length && (oldLen == 0 || std::memcmp(old, mPendingBytes.constData() + offset, size_t(oldLen)) == 0)) {
         mPendingBytes.resize(offset);
         return;
     }
@@ -548,9 +635,13 @@ void NcEditor::writePendingSegment(size_t first, size_t last) const
     const char* old = bytesAt(start, end - start);
 
     // The old lines are walked in the bytes themselves: a line ends at LF, CR or CR LF.
+    // The new text is written into one block of its final size at most.
     const qsizetype oldLen = end - start;
-    QByteArray bytes;
-    bytes.reserve(oldLen + oldLen / 8 + 64);
+    qsizetype newBytes = 0;
+    for (size_t i = first; i <= last; ++i)
+        newBytes += mPending[i].length;
+    QByteArray bytes(oldLen + newBytes, Qt::Uninitialized);
+    char* out = bytes.data();
     size_t next = first;
     qsizetype at = 0;
     for (int line = firstLine; line <= lastLine; ++line) {
@@ -558,18 +649,23 @@ void NcEditor::writePendingSegment(size_t first, size_t last) const
         while (lineEnd < oldLen && old[lineEnd] != '\n' && old[lineEnd] != '\r')
             ++lineEnd;
         if (next <= last && mPending[next].index == line) {
-            bytes.append(mPendingBytes.constData() + mPending[next].offset, mPending[next].length);
+            std::memcpy(out, mPendingBytes.constData() + mPending[next].offset, size_t(mPending[next].length));
+            out += mPending[next].length;
             ++next;
-        } else
-            bytes.append(old + at, lineEnd - at);
+        } else {
+            std::memcpy(out, old + at, size_t(lineEnd - at));
+            out += lineEnd - at;
+        }
         at = lineEnd;
         if (line < lastLine) {
             // The line end as the document has it.
             const qsizetype breakLength = old[at] == '\r' && at + 1 < oldLen && old[at + 1] == '\n' ? 2 : 1;
-            bytes.append(old + at, breakLength);
+            std::memcpy(out, old + at, size_t(breakLength));
+            out += breakLength;
             at += breakLength;
         }
     }
+    bytes.truncate(out - bytes.constData());
 
     // Only the bytes that differ are replaced: a scaled value in the middle of a block
     // costs the undo history the value, not the block.
@@ -614,19 +710,32 @@ void NcEditor::setLines(tw::NcLines lines)
     const tw::TextPoint anchor = pointOf(anchorPos());
     const tw::TextPoint caret = pointOf(caretPos());
     const bool none = lines.isEmpty();
-    QByteArray bytes = Utf8Lines(lines);
-    // The lines are given up before the document takes the text: the program is
-    // held twice, not three times.
+    ShrinkingBytes text(size_t(Utf8Size(lines)));
+    const qsizetype size = WriteUtf8(lines, text.data());
+    // The lines are given up before the document takes the text, and the text goes
+    // in a piece at a time from its end, each piece's pages given back at once: the
+    // program is never held whole beside the document.
     lines = tw::NcLines();
 
     // The earlier history, a run's included, refers to text that is gone.
     setUndoCollection(false);
-    replaceRaw(0, SendScintilla(Sci::SCI_GETLENGTH), bytes.constData(), bytes.size());
-    bytes = QByteArray();
+    replaceRaw(0, SendScintilla(Sci::SCI_GETLENGTH), "", 0);
+    SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(size + 1));
+    constexpr qsizetype kPiece = qsizetype(4) << 20;
+    for (qsizetype end = size; end > 0;) {
+        qsizetype begin = std::max<qsizetype>(end - kPiece, 0);
+        // Not inside a character.
+        while (begin > 0 && (uchar(text.data()[begin]) & 0xC0) == 0x80)
+            --begin;
+        replaceRaw(0, 0, text.data() + begin, end - begin);
+        text.shrink(size_t(begin));
+        end = begin;
+    }
     setUndoCollection(mScriptRunDepth == 0);
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     forgetRunUndo();
     mNoLines = none;
+    ++mVersion;
 
     setDocSelection(posOf(anchor), posOf(caret));
     if (mApart != Apart::None)
@@ -893,6 +1002,7 @@ void NcEditor::endScriptRun()
 
 void NcEditor::undo()
 {
+    ++mVersion;
     commitPendingLines();
     QsciScintilla::undo();
     applyRunUndo();
@@ -900,6 +1010,7 @@ void NcEditor::undo()
 
 void NcEditor::redo()
 {
+    ++mVersion;
     commitPendingLines();
     QsciScintilla::redo();
     applyRunUndo();
@@ -907,12 +1018,14 @@ void NcEditor::redo()
 
 bool NcEditor::event(QEvent* event)
 {
+    ++mVersion; // whatever the event does to the text
     syncWidget();
     return QsciScintilla::event(event);
 }
 
 bool NcEditor::viewportEvent(QEvent* event)
 {
+    ++mVersion;
     syncWidget();
     return QsciScintilla::viewportEvent(event);
 }

@@ -123,6 +123,8 @@ private:
     // Document positions (bytes) and buffer points (UTF-16 columns).
     long lineStartPos(int line) const;
     long lineEndPos(int line) const;
+    // Both ends of line [index], from the last answer while nothing has changed.
+    void lineSpan(int index, long& start, long& end) const;
     long posOf(tw::TextPoint point) const;
     tw::TextPoint pointOf(long pos) const;
     tw::TextPoint clampedPoint(tw::TextPoint point) const;
@@ -202,6 +204,18 @@ private:
     tw::TextPoint mHeldStart;
     tw::TextPoint mHeldEnd;
     int mMarginDigits = 0;
+
+    // During a script run, the line count and the ends of the line last asked for
+    // are remembered while the document is unchanged: a range operation asks for
+    // them several times a line. mVersion counts every change the editor makes and
+    // every event (through which the user changes the text).
+    mutable quint64 mVersion = 0;
+    mutable quint64 mCountVersion = ~quint64(0);
+    mutable int mCachedCount = 0;
+    mutable quint64 mSpanVersion = ~quint64(0);
+    mutable int mSpanLine = -1;
+    mutable long mSpanStart = 0;
+    mutable long mSpanEnd = 0;
 
     // The document's bytes at the first change of the current run; the runs that
     // can be undone or redone by their token; tokens whose undo or redo is due.

@@ -147,8 +147,9 @@ std::pair<uint64_t, uint32_t> NcLines::store(QStringView text, int reuse)
     if (n > qsizetype(kLengthMask))
         throw OpError(QStringLiteral("A line of %1 characters is longer than an NC line can be").arg(n));
     // Text that lies in the block itself would move when the block grows.
-    const char* raw = reinterpret_cast<const char*>(text.data());
-    if (n > 0 && raw >= mData && raw < mData + mCapacity)
+    const auto raw = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto block = reinterpret_cast<std::uintptr_t>(mData);
+    if (n > 0 && raw >= block && raw < block + mCapacity)
         return store(QStringView(text.toString()), reuse);
 
     const char16_t* s = reinterpret_cast<const char16_t*>(text.data());

@@ -22,6 +22,11 @@ def small_address_space():
     resource.setrlimit(resource.RLIMIT_AS, (200 << 20, 200 << 20))
 
 
+def smaller_address_space():
+    # Room for the process itself, not for the 52 MB program held compactly.
+    resource.setrlimit(resource.RLIMIT_AS, (110 << 20, 110 << 20))
+
+
 def sanitized(program):
     """A sanitizer build reserves terabytes of address space: no address-space limit then."""
     p = subprocess.run(["ldd", program], capture_output=True, text=True)
@@ -90,7 +95,7 @@ def main():
                                      "Loop Until Err.Number <> 0\nn = Err.Number\nClearPrint\nPrint \"after \" & n\n")
             code, out, err = run(["--max-memory", "4G", "--print", "-", "print_until.bsc"], limit=small_address_space)
             check("print loop, system limit", code == 0 and out == "after 7\r\n", f"{code} {out!r} {err}")
-            code, out, err = run(["--max-memory", "4G", "--nc", "big.nc", "hello.psc"], limit=small_address_space)
+            code, out, err = run(["--max-memory", "4G", "--nc", "big.nc", "hello.psc"], limit=smaller_address_space)
             check("nc past system limit", code == 64 and "big.nc: Out of memory" in err, f"{code} {err}")
 
         # A runtime-library error (a date past 9999 turned into text) is a run-time error.
