@@ -13,6 +13,16 @@
 # (bench_app_nceditor: load, run and save; target at most 1.5 times the runner's).
 #
 #   bench/app/memory.sh [LINES ...]     (default 1000000 10000000)
+#
+# Figures on a shared 2-core machine, RelWithDebInfo (ratio = peak above the process
+# alone / file size), before the lines were kept compactly and after:
+#   1M lines, 27.5 MB:  runner load 6.49 -> 1.42, load+Scale+--out 6.49 -> 2.61,
+#                       editor load 6.73 -> 2.85, editor after five runs 165 MB
+#                       resident (target 260 MB; before, 565 MB after one run)
+#   10M lines, 285 MB:  runner load 6.83 -> 1.37, load+Scale+--out 2.56 after,
+#                       editor load 6.85 -> 2.90
+#   Time, 1M lines, CPU s: runner 2.63 -> 1.21, editor load+run+save 4.26 -> 3.19
+#                       (editor/runner 2.6: the 1.5 target is not met yet)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${TW_BUILD_DIR:-build-bench}
