@@ -4,6 +4,7 @@
 #include "app/busywheel.h"
 #include "app/dialogs.h"
 #include "app/errorreport.h"
+#include "forms/formruntime.h"
 #include "app/filelist.h"
 #include "app/messagebox.h"
 #include "app/namedmutex.h"
@@ -165,6 +166,7 @@ TMainForm::TMainForm(QWidget* parent)
     // The operations library must be known before the script engine is made: the
     // engine creates the default instances of the libraries registered so far.
     RegisterTapewrightOps();
+    tw::forms::RegisterFormsLibrary();
     mScripter = std::make_unique<tw::script::Engine>();
     // Basic until the settings are read.
     mScripter->setDefaultLanguage(tw::script::Language::Basic);

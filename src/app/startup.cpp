@@ -6,6 +6,7 @@
 #include "app/look.h"
 #include "app/settings.h"
 #include "app/utilities.h"
+#include "forms/formruntime.h"
 #include "scriptlib/tapewrightops.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ Workbench::Workbench()
 {
     // 1. Every script engine made from now on has the operations library.
     RegisterTapewrightOps();
+    // ... and the script forms.
+    tw::forms::RegisterFormsLibrary();
     // 2. The application's title.
     QApplication::setApplicationName(QStringLiteral("Tapewright"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tapewright"));

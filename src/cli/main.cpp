@@ -7,18 +7,35 @@
 // usage, 74 an output could not be written.
 #include "cli/runner.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include <csignal>
+
+static bool hasDisplay()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
 
 int main(int argc, char** argv)
 {
     // A reader of standard output that goes away gives EPIPE, which the runner reports.
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        QCoreApplication app(argc, argv);
+        // Script forms need a window system: with a display (or a platform named in
+        // QT_QPA_PLATFORM, such as offscreen) the runner shows them; without one,
+        // showing a form is a run-time error that says so.
+        std::unique_ptr<QCoreApplication> app;
+        if (hasDisplay()) app = std::make_unique<QApplication>(argc, argv);
+        else app = std::make_unique<QCoreApplication>(argc, argv);
         QStringList args = QCoreApplication::arguments();
         args.removeFirst();
         return tw::cli::runMain(args);

@@ -3,6 +3,8 @@
 #include "engine/engine.h"
 #include "engine/unitfile.h"
 #include "fileio/safefile.h"
+#include "forms/formruntime.h"
+#include "forms/sfmformat.h"
 #include "engine/rt/memorybudget.h"
 #include "engine/rt/rterror.h"
 #include "nc/bufferops.h"
@@ -273,6 +275,17 @@ int run(const RunOptions& o)
             return ExitUsage;
         }
         f.unit.text = std::move(text.text);
+        // A form unit's design sits beside it, with the same base name.
+        const QFileInfo info(path);
+        const QString formPath = info.dir().filePath(info.completeBaseName() + QStringLiteral(".sfm"));
+        if (QFileInfo(formPath).isFile()) {
+            forms::SfmReadResult form = forms::readSfmFile(formPath);
+            if (!form.form) {
+                printErr(QStringLiteral("tapewright-run: error: %1").arg(form.error.text()));
+                return ExitCompileError;
+            }
+            forms::attachDesign(f.unit, *form.form);
+        }
         files.push_back(std::move(f));
     }
     auto pathOfUnit = [&](const QString& unitName) {
@@ -321,6 +334,7 @@ int run(const RunOptions& o)
     }
 
     RegisterTapewrightOps();
+    forms::RegisterFormsLibrary();
     OpsModule::instance().setHost(&host);
     script::Engine engine;
     // The engine's own host writes WriteLn to standard output and answers every

@@ -266,6 +266,13 @@ struct UsesEntry {
     SourcePos pos;
 };
 
+// An object the host makes when a run starts (a form and its components): the
+// unit's code reaches it by [name] as a global variable of type [type].
+struct HostObjectDecl {
+    QString name;
+    TypeRef type;                    // Object, named after the object's class
+};
+
 struct Unit {
     QString name;                    // the unit's name (file base name or `program X`)
     Language language = Language::Pascal;
@@ -276,6 +283,7 @@ struct Unit {
     std::vector<VarDecl> vars;
     std::vector<RoutinePtr> routines;
     StmtPtr main;                    // the main block / top-level statements; may be null
+    std::vector<HostObjectDecl> hostObjects;
     SourcePos pos;
 };
 

@@ -13,6 +13,7 @@
 
 #include "value.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -254,6 +255,7 @@ struct GlobalInfo {
     QString name;
     uint16_t unit = 0;
     StoreType type = StoreType::Variant;
+    bool hostObject = false;             // filled by the engine's object host when a run starts
 };
 
 struct Program {
@@ -263,6 +265,9 @@ struct Program {
     int mainUnit = 0;
     std::vector<GlobalInfo> globals;
     std::vector<NativeSite> natives;
+    // Per unit: what the unit carries for the object host (a form's design), opaque
+    // to the engine; empty for most units. Same length as unitNames.
+    std::vector<QByteArray> unitResources;
 };
 
 } // namespace tw::script

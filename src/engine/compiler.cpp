@@ -223,7 +223,15 @@ private:
     {
         if (e.kind != ExprKind::Name || lookup(e.name, e.pos)) return std::nullopt;
         if (auto t = typeByName(e.name)) return t;
-        return builtinType(e.name);
+        if (auto t = builtinType(e.name)) return t;
+        // A native class (TButton(Sender)): a typecast that keeps the object.
+        if (const ClassRecord* c = mEngine.findClass(e.name); c && !c->name().startsWith(u'_')) {
+            TypeRef t;
+            t.kind = TypeRef::Kind::Object;
+            t.name = c->name();
+            return t;
+        }
+        return std::nullopt;
     }
     void declareTypeNames(TypeRef& t, QHash<QString, Symbol>& names);
     // Reports a declared type's faults (bounds, set ranges) where it is declared.
@@ -734,6 +742,21 @@ void Compiler::declareUnit(uint16_t u)
         names.insert(foldCase(c.name), s);
     }
     for (auto& t : unit.types) checkType(t.type);
+    // The host's objects (a form and its components) are globals that no code of
+    // the unit initialises: the host fills them before any unit's main code runs.
+    for (auto& o : unit.hostObjects) {
+        QString key = foldCase(o.name);
+        if (names.contains(key)) fail(unit.pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(o.name)));
+        Symbol s;
+        s.kind = Symbol::Kind::Global;
+        s.index = int(mProg.globals.size());
+        s.typeRef = &o.type;
+        s.type = StoreType::Object;
+        GlobalInfo g{o.name, u, StoreType::Object};
+        g.hostObject = true;
+        mProg.globals.push_back(g);
+        names.insert(key, s);
+    }
     for (auto& v : unit.vars) {
         QString key = foldCase(v.name);
         if (names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(v.name)));

@@ -22,6 +22,7 @@ void Engine::requestHalt()
     d.mHaltRequested = true;
     d.setState(DebugState::Stopping);
     d.updateTrap();
+    if (mObjectHost) mObjectHost->haltRequested(*this);
 }
 
 bool Engine::wasHalted() const { return mDebugger->mWasHalted; }

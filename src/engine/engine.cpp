@@ -286,6 +286,8 @@ bool Engine::compile(const std::vector<SourceUnit>& units, int mainIndex)
         mLastError = ScriptFailure{d.unitName, d.line, d.column, d.message, QString(), true};
         return false;
     }
+    prog->unitResources.clear();
+    for (const SourceUnit& su : units) prog->unitResources.push_back(su.resource);
     mProgram = std::move(prog);
     mSources = units;
     mSourceMain = mainIndex;
@@ -316,6 +318,13 @@ std::vector<std::unique_ptr<Unit>> Engine::parseUnits(const std::vector<SourceUn
         if (!tree) continue;
         tree->name = su.name;
         tree->language = lang;
+        for (const HostObject& o : su.objects) {
+            HostObjectDecl d;
+            d.name = o.name;
+            d.type.kind = TypeRef::Kind::Object;
+            d.type.name = o.className;
+            tree->hostObjects.push_back(std::move(d));
+        }
         trees.push_back(std::move(tree));
     }
     return trees;
@@ -329,6 +338,7 @@ void Engine::setFailure(const ScriptError& e, const QString& unit, int line)
 bool Engine::run()
 {
     mLastError.reset();
+    mPendingFailure.reset();
     rt::memory::restoreReserve();
     if (!mProgram) {
         mLastError = ScriptFailure{QString(), 0, 0, QStringLiteral("No program compiled"), QString(), false};
@@ -342,15 +352,34 @@ bool Engine::run()
         if (int(u) != mProgram->mainUnit) order.push_back(int(u));
     order.push_back(mProgram->mainUnit);
     RunScope scope(*mDebugger);
+    // The host closes its objects on every way out, while the run still counts as running.
+    struct HostEnd {
+        Engine& e;
+        bool on;
+        ~HostEnd()
+        {
+            if (on && e.mObjectHost) e.mObjectHost->runEnded(e);
+        }
+    } hostEnd{*this, scope.outermost()};
+    auto pendingFailure = [this] {
+        mLastError = mPendingFailure;
+        mPendingFailure.reset();
+        return false;
+    };
     try {
+        if (mObjectHost && scope.outermost()) mObjectHost->runStarting(*this);
         for (int u : order) {
             int f = mProgram->unitMain[size_t(u)];
             if (f >= 0) mVm->call(f, {});
         }
+        if (mObjectHost && scope.outermost()) mObjectHost->mainEnded(*this);
+        if (mPendingFailure) return pendingFailure();
     } catch (const HaltSignal&) {
         if (!scope.outermost()) throw;
+        if (mPendingFailure) return pendingFailure();
         return true;   // a halted run is a clean end, see wasHalted()
     } catch (const ScriptError& e) {
+        if (mPendingFailure) return pendingFailure();
         int unit = mVm->errorUnit();
         setFailure(e, unit >= 0 && unit < mProgram->unitNames.size() ? mProgram->unitNames[unit] : QString(),
                    mVm->errorLine());
@@ -359,9 +388,32 @@ bool Engine::run()
     return true;
 }
 
-static int findRoutine(const Program& p, const QString& name)
+void Engine::failRun(const ScriptError& error)
 {
-    // Unit-level routines only; the main unit's own first.
+    if (!Running() || mPendingFailure) return;
+    int unit = mVm->errorUnit();
+    mPendingFailure = ScriptFailure{mProgram && unit >= 0 && unit < mProgram->unitNames.size() ? mProgram->unitNames[unit] : QString(),
+                                    mVm->errorLine(), 0, error.message, error.className, false};
+    requestHalt();
+}
+
+bool Engine::setUnitGlobal(int unit, const QString& name, const Value& value)
+{
+    if (!mProgram) return false;
+    for (size_t i = 0; i < mProgram->globals.size() && i < mGlobals.size(); ++i) {
+        const GlobalInfo& g = mProgram->globals[i];
+        if (g.unit == unit && g.name.compare(name, Qt::CaseInsensitive) == 0) {
+            mGlobals[i] = convertTo(value, g.type);
+            return true;
+        }
+    }
+    return false;
+}
+
+static int findRoutine(const Program& p, const QString& name, int preferUnit = -1)
+{
+    // Unit-level routines only; the preferred unit's (by default the main unit's) own first.
+    if (preferUnit < 0) preferUnit = p.mainUnit;
     int found = -1;
     for (size_t i = 0; i < p.functions.size(); ++i) {
         const Function& f = p.functions[i];
@@ -369,7 +421,7 @@ static int findRoutine(const Program& p, const QString& name)
         bool isMain = false;
         for (int m : p.unitMain) isMain = isMain || m == int(i);
         if (isMain) continue;
-        if (f.unit == p.mainUnit) return int(i);
+        if (f.unit == preferUnit) return int(i);
         if (found < 0) found = int(i);
     }
     return found;
@@ -377,10 +429,20 @@ static int findRoutine(const Program& p, const QString& name)
 
 bool Engine::hasRoutine(const QString& name) const { return mProgram && findRoutine(*mProgram, name) >= 0; }
 
-Value Engine::callRoutine(const QString& name, const std::vector<Value>& args)
+bool Engine::hasRoutine(const QString& name, int unit) const { return mProgram && findRoutine(*mProgram, name, unit) >= 0; }
+
+int Engine::routineParamCount(const QString& name, int unit) const
+{
+    const int f = mProgram ? findRoutine(*mProgram, name, unit) : -1;
+    return f < 0 ? -1 : mProgram->functions[size_t(f)].numParams;
+}
+
+Value Engine::callRoutine(const QString& name, const std::vector<Value>& args) { return callRoutine(name, args, -1); }
+
+Value Engine::callRoutine(const QString& name, const std::vector<Value>& args, int unit)
 {
     if (!mProgram) throw ScriptError{QStringLiteral("No program compiled"), QStringLiteral("Exception"), 0};
-    int f = findRoutine(*mProgram, name);
+    int f = findRoutine(*mProgram, name, unit);
     if (f < 0) throw ScriptError{QStringLiteral("Routine not found: '%1'").arg(name), QStringLiteral("Exception"), 0};
     if (int(args.size()) > mProgram->functions[size_t(f)].numParams)
         throw ScriptError{QStringLiteral("Too many actual parameters"), QStringLiteral("Exception"), 0};

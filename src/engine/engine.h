@@ -43,10 +43,21 @@ public:
     int MsgBox(const QString& prompt, int buttons, const QString& title) override;
 };
 
+// An object of the host that a unit's code reaches by name (a form, its components).
+struct HostObject {
+    QString name;
+    QString className;
+};
+
 struct SourceUnit {
     QString name;                         // unit name (file base name), used in messages
     QString text;
     std::optional<Language> language;     // unset: the engine's DefaultLanguage
+    // What the unit carries for the object host (a form unit's design), kept in the
+    // compiled program and its .pcu file; the engine does not read it.
+    QByteArray resource{};
+    // Globals of the unit that the object host fills when a run starts.
+    std::vector<HostObject> objects{};
 };
 
 // A compile or run-time error as the host reports it.
@@ -61,6 +72,27 @@ struct ScriptFailure {
 
 class VM;
 class Debugger;
+class Engine;
+
+// The objects a run owns beyond its values: script forms and their windows. The
+// engine calls the host at the edges of every run; the host calls back into the
+// script (event handlers) through Engine::callRoutine while the run lasts.
+class ObjectHost {
+public:
+    virtual ~ObjectHost() = default;
+    // A run starts: globals are reset, no unit's main code has run yet. The host
+    // makes its objects and fills the units' host-object globals (setUnitGlobal).
+    // May throw ScriptError.
+    virtual void runStarting(Engine& engine) = 0;
+    // The main unit's code has ended without an error. The host may keep the run
+    // going (a modeless form is open) and returns when it is done; it may throw
+    // what a handler left pending.
+    virtual void mainEnded(Engine& engine) = 0;
+    // The run ends, however it ends: the host closes what it opened. Must not throw.
+    virtual void runEnded(Engine& engine) noexcept = 0;
+    // Engine::requestHalt was called during a run: wait loops must end now.
+    virtual void haltRequested(Engine& engine) = 0;
+};
 
 class Engine {
 public:
@@ -100,6 +132,23 @@ public:
     // routine does not exist or a run-time error escapes it (also in lastError()).
     Value callRoutine(const QString& name, const std::vector<Value>& args = {});
     bool hasRoutine(const QString& name) const;
+
+    // The same, preferring a routine of unit [unit] (a form unit's event handler).
+    Value callRoutine(const QString& name, const std::vector<Value>& args, int unit);
+    bool hasRoutine(const QString& name, int unit) const;
+    // The number of parameters of that routine; -1 when there is none.
+    int routineParamCount(const QString& name, int unit) const;
+
+    // {===== Objects of the host (script forms)
+    // The host is not owned; null for none.
+    void setObjectHost(ObjectHost* host) { mObjectHost = host; }
+    ObjectHost* objectHost() const { return mObjectHost; }
+    // Sets the host-object global [name] of unit [unit]; false when there is none.
+    bool setUnitGlobal(int unit, const QString& name, const Value& value);
+    // Ends the running script with [error] as its run-time error, placed where the
+    // VM last raised one (an event handler's statement). No script code can catch
+    // it: the run halts and run() returns false with lastError() set.
+    void failRun(const ScriptError& error);
 
     // The last compile or run-time failure, if the last compile/run failed.
     const std::optional<ScriptFailure>& lastError() const { return mLastError; }
@@ -213,6 +262,8 @@ private:
     std::vector<Value> mGlobals;
     std::vector<Diagnostic> mCompileErrors;
     std::optional<ScriptFailure> mLastError;
+    std::optional<ScriptFailure> mPendingFailure;   // failRun
+    ObjectHost* mObjectHost = nullptr;
     std::vector<std::unique_ptr<ClassRecord>> mClasses;
     ClassRecord* mGlobalMethods = nullptr;       // DefineGlobalMethod
     std::vector<Value> mDefaultInstances;        // registered libraries' instances

@@ -66,6 +66,11 @@ public:
         u32(uint32_t(s.size()));
         for (QChar c : s) u16(c.unicode());
     }
+    void bytes(const QByteArray& b)
+    {
+        u32(uint32_t(b.size()));
+        out.append(b);
+    }
     void value(const Value& v)
     {
         u8(uint8_t(uint8_t(v.kind()) | uint8_t(v.sub()) << 4));   // a Basic subtype in the high half
@@ -126,6 +131,13 @@ public:
         QString s(qsizetype(n), Qt::Uninitialized);
         for (uint32_t i = 0; i < n; ++i) s[qsizetype(i)] = QChar(char16_t(u16()));
         return s;
+    }
+    QByteArray bytes()
+    {
+        uint32_t n = count("resource length", 1);
+        QByteArray b(mData + mPos, qsizetype(n));
+        mPos += qsizetype(n);
+        return b;
     }
     Value value(int depth = 0)
     {
@@ -464,6 +476,7 @@ QByteArray encode(const Program& p, const SiteClassifier& classify)
     Writer w;
     w.u32(uint32_t(p.unitNames.size()));
     for (const QString& u : p.unitNames) w.str(u);
+    for (size_t u = 0; u < size_t(p.unitNames.size()); ++u) w.bytes(u < p.unitResources.size() ? p.unitResources[u] : QByteArray());
     w.i32(p.mainUnit);
     for (int f : p.unitMain) w.i32(f);
     w.u32(uint32_t(p.globals.size()));
@@ -471,6 +484,7 @@ QByteArray encode(const Program& p, const SiteClassifier& classify)
         w.str(g.name);
         w.u16(g.unit);
         w.u8(uint8_t(g.type));
+        w.u8(g.hostObject ? 1 : 0);
     }
     w.u32(uint32_t(p.natives.size()));
     for (const NativeSite& s : p.natives) {
@@ -524,14 +538,18 @@ Program decode(const QByteArray& data, const SiteResolver& resolve)
     uint32_t nUnits = r.count("unit", 4);
     if (nUnits > 0xffff) damaged(QStringLiteral("unit count %1").arg(nUnits));
     for (uint32_t i = 0; i < nUnits; ++i) p.unitNames << r.str();
+    for (uint32_t i = 0; i < nUnits; ++i) p.unitResources.push_back(r.bytes());
     p.mainUnit = r.i32();
     for (uint32_t i = 0; i < nUnits; ++i) p.unitMain.push_back(r.i32());
-    uint32_t nGlobals = r.count("global", 7);
+    uint32_t nGlobals = r.count("global", 8);
     for (uint32_t i = 0; i < nGlobals; ++i) {
         GlobalInfo g;
         g.name = r.str();
         g.unit = r.u16();
         g.type = StoreType(r.u8());
+        const uint8_t host = r.u8();
+        if (host > 1) damaged(QStringLiteral("global '%1'").arg(g.name));
+        g.hostObject = host == 1;
         p.globals.push_back(g);
     }
     uint32_t nSites = r.count("native site", 14);

@@ -10,7 +10,8 @@
 //                       incompatible
 //   length     u32      payload bytes
 //   checksum   u64      64-bit FNV-1a of the payload
-//   payload             units, globals, native sites, functions (see pcu.cpp)
+//   payload             units (names, then each unit's resource: a form's design),
+//                       globals, native sites, functions (see pcu.cpp)
 //
 // The loader checks the header, the length and the checksum, decodes the payload
 // with every count and index bounded by what is left to read, and then verifies the
@@ -37,7 +38,8 @@ class Engine;
 namespace pcu {
 
 // 5: the opcode signature covers operand kinds.
-constexpr uint16_t kFormatVersion = 6;
+// 7: each unit carries its resource (a form's design); globals mark host objects.
+constexpr uint16_t kFormatVersion = 7;
 
 // Why a file was refused. The message starts with one of the three kinds a user
 // sees: "not a compiled script", "made by an incompatible version", "damaged".

@@ -5,6 +5,7 @@
 #include "rt/rterror.h"
 #include "rt/stringlist.h"
 #include "stdlib.h"
+#include "stringlistobject.h"
 #include "vm.h"
 #include "fileio/safefile.h"
 
@@ -749,18 +750,31 @@ void defineExceptions(Engine& e)
 
 // {===== TStringList
 
-class StringListObject final : public ScriptObject {
-public:
-    explicit StringListObject(const ClassRecord* cls) : ScriptObject(cls) {}
-    rt::StringList list;
-};
-
-rt::StringList& listOf(VMr vm)
+StringListObject& listObjectOf(VMr vm)
 {
     auto* o = dynamic_cast<StringListObject*>(vm.CurrentObject());
     if (!o) throw makeError(QStringLiteral("Not a string list"));
-    return o->list;
+    return *o;
 }
+
+rt::StringList& listOf(VMr vm) { return listObjectOf(vm).list; }
+
+// The list for a change: the list's owner hears of it at the end of the
+// statement that made it (`changing(vm)->Add(s)`), also when it failed half way.
+class Changing {
+public:
+    explicit Changing(VMr vm) : mObject(listObjectOf(vm)) {}
+    ~Changing() { mObject.changed(); }
+    Changing(const Changing&) = delete;
+    Changing& operator=(const Changing&) = delete;
+    rt::StringList* operator->() const { return &mObject.list; }
+    rt::StringList& operator*() const { return mObject.list; }
+
+private:
+    StringListObject& mObject;
+};
+
+Changing changing(VMr vm) { return Changing(vm); }
 
 int32_t intArg(VMr vm, int i)
 {
@@ -777,19 +791,19 @@ void defineStringList(Engine& e)
         vm.ReturnOutputArg(Value(static_cast<ScriptObject*>(new StringListObject(cls))));
     }, true);
     c.DefineMethod(QStringLiteral("Add"), 1, ResultKind::Integer, QString(),
-                   [](VMr vm) { vm.ReturnOutputArg(Value(int32_t(listOf(vm).Add(S(vm, 0))))); }, false, 0,
+                   [](VMr vm) { vm.ReturnOutputArg(Value(int32_t(changing(vm)->Add(S(vm, 0))))); }, false, 0,
                    QStringLiteral("S: string"));
     c.DefineMethod(QStringLiteral("Insert"), 2, ResultKind::None, QString(),
-                   [](VMr vm) { listOf(vm).Insert(intArg(vm, 0), S(vm, 1)); }, false, 0,
+                   [](VMr vm) { changing(vm)->Insert(intArg(vm, 0), S(vm, 1)); }, false, 0,
                    QStringLiteral("Index: Integer; S: string"));
     c.DefineMethod(QStringLiteral("Delete"), 1, ResultKind::None, QString(),
-                   [](VMr vm) { listOf(vm).Delete(intArg(vm, 0)); }, false, 0, QStringLiteral("Index: Integer"));
-    c.DefineMethod(QStringLiteral("Clear"), 0, ResultKind::None, QString(), [](VMr vm) { listOf(vm).Clear(); });
+                   [](VMr vm) { changing(vm)->Delete(intArg(vm, 0)); }, false, 0, QStringLiteral("Index: Integer"));
+    c.DefineMethod(QStringLiteral("Clear"), 0, ResultKind::None, QString(), [](VMr vm) { changing(vm)->Clear(); });
     c.DefineMethod(QStringLiteral("IndexOf"), 1, ResultKind::Integer, QString(),
                    [](VMr vm) { vm.ReturnOutputArg(Value(int32_t(listOf(vm).IndexOf(S(vm, 0))))); }, false, 0,
                    QStringLiteral("S: string"));
-    c.DefineMethod(QStringLiteral("Sort"), 0, ResultKind::None, QString(), [](VMr vm) { listOf(vm).Sort(); });
-    c.DefineMethod(QStringLiteral("Free"), 0, ResultKind::None, QString(), [](VMr vm) { listOf(vm).Clear(); });
+    c.DefineMethod(QStringLiteral("Sort"), 0, ResultKind::None, QString(), [](VMr vm) { changing(vm)->Sort(); });
+    c.DefineMethod(QStringLiteral("Free"), 0, ResultKind::None, QString(), [](VMr vm) { changing(vm)->Clear(); });
     c.DefineMethod(QStringLiteral("LoadFromFile"), 1, ResultKind::None, QString(), [](VMr vm) {
         const QString name = vm.engine().resolveFileName(S(vm, 0));
         QFile f(name);
@@ -802,7 +816,7 @@ void defineStringList(Engine& e)
             auto dec = QStringDecoder(QStringConverter::System);
             text = dec(bytes);
         }
-        listOf(vm).SetText(text);
+        changing(vm)->SetText(text);
     }, false, 0, QStringLiteral("FileName: string"));
     c.DefineMethod(QStringLiteral("SaveToFile"), 1, ResultKind::None, QString(), [](VMr vm) {
         const QString name = vm.engine().resolveFileName(S(vm, 0));
@@ -816,13 +830,13 @@ void defineStringList(Engine& e)
                  [](VMr vm) { vm.ReturnOutputArg(Value(int32_t(listOf(vm).Count()))); }, nullptr);
     c.DefineProp(QStringLiteral("Strings"), ResultKind::Variant,
                  [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).Strings(intArg(vm, 0)))); },
-                 [](VMr vm) { listOf(vm).SetStrings(intArg(vm, 0), S(vm, 1)); }, QString(), false, 1, true);
+                 [](VMr vm) { changing(vm)->SetStrings(intArg(vm, 0), S(vm, 1)); }, QString(), false, 1, true);
     c.DefineProp(QStringLiteral("Text"), ResultKind::Variant,
                  [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).Text())); },
-                 [](VMr vm) { listOf(vm).SetText(S(vm, 0)); });
+                 [](VMr vm) { changing(vm)->SetText(S(vm, 0)); });
     c.DefineProp(QStringLiteral("Sorted"), ResultKind::Variant,
                  [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).Sorted())); },
-                 [](VMr vm) { listOf(vm).SetSorted(A(vm, 0).toBool()); });
+                 [](VMr vm) { changing(vm)->SetSorted(A(vm, 0).toBool()); });
     c.DefineMethod(QStringLiteral("Find"), 2, ResultKind::Variant, QString(), [](VMr vm) {
         int index = 0;
         const bool found = listOf(vm).Find(S(vm, 0), index);
@@ -830,10 +844,10 @@ void defineStringList(Engine& e)
         vm.ReturnOutputArg(Value(found));
     }, false, 0, QStringLiteral("S: string; var Index: Integer"));
     c.DefineMethod(QStringLiteral("Exchange"), 2, ResultKind::None, QString(),
-                   [](VMr vm) { listOf(vm).Exchange(intArg(vm, 0), intArg(vm, 1)); }, false, 0,
+                   [](VMr vm) { changing(vm)->Exchange(intArg(vm, 0), intArg(vm, 1)); }, false, 0,
                    QStringLiteral("Index1: Integer; Index2: Integer"));
     c.DefineMethod(QStringLiteral("Move"), 2, ResultKind::None, QString(),
-                   [](VMr vm) { listOf(vm).Move(intArg(vm, 0), intArg(vm, 1)); }, false, 0,
+                   [](VMr vm) { changing(vm)->Move(intArg(vm, 0), intArg(vm, 1)); }, false, 0,
                    QStringLiteral("CurIndex: Integer; NewIndex: Integer"));
     c.DefineMethod(QStringLiteral("AddStrings"), 1, ResultKind::None, QString(), [](VMr vm) {
         const Value& v = A(vm, 0);
@@ -841,14 +855,14 @@ void defineStringList(Engine& e)
         if (!other) throw makeError(QStringLiteral("AddStrings needs a string list"), "EConvertError");
         // A copy first: a list may add its own strings.
         const QStringList items = other->list.items();
-        listOf(vm).AddStrings(items);
+        changing(vm)->AddStrings(items);
     }, false, 0, QStringLiteral("Strings: TStrings"));
     c.DefineMethod(QStringLiteral("IndexOfName"), 1, ResultKind::Integer, QString(),
                    [](VMr vm) { vm.ReturnOutputArg(Value(int32_t(listOf(vm).IndexOfName(S(vm, 0))))); }, false, 0,
                    QStringLiteral("Name: string"));
     c.DefineProp(QStringLiteral("Values"), ResultKind::Variant,
                  [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).Values(S(vm, 0)))); },
-                 [](VMr vm) { listOf(vm).SetValues(S(vm, 0), S(vm, 1)); }, QString(), false, 1);
+                 [](VMr vm) { changing(vm)->SetValues(S(vm, 0), S(vm, 1)); }, QString(), false, 1);
     c.DefineProp(QStringLiteral("Names"), ResultKind::Variant,
                  [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).Names(intArg(vm, 0)))); }, nullptr, QString(), false, 1);
     c.DefineProp(QStringLiteral("ValueFromIndex"), ResultKind::Variant,
@@ -864,10 +878,10 @@ void defineStringList(Engine& e)
                  });
     c.DefineProp(QStringLiteral("CommaText"), ResultKind::Variant,
                  [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).CommaText())); },
-                 [](VMr vm) { listOf(vm).SetCommaText(S(vm, 0)); });
+                 [](VMr vm) { changing(vm)->SetCommaText(S(vm, 0)); });
     c.DefineProp(QStringLiteral("DelimitedText"), ResultKind::Variant,
                  [](VMr vm) { vm.ReturnOutputArg(Value(listOf(vm).DelimitedText())); },
-                 [](VMr vm) { listOf(vm).SetDelimitedText(S(vm, 0)); });
+                 [](VMr vm) { changing(vm)->SetDelimitedText(S(vm, 0)); });
     auto charProp = [&c](const char* name, QChar (rt::StringList::*get)() const, void (rt::StringList::*set)(QChar)) {
         c.DefineProp(QLatin1String(name), ResultKind::Variant,
                      [get](VMr vm) { vm.ReturnOutputArg(Value(QString((listOf(vm).*get)()))); },
@@ -889,6 +903,11 @@ void defineStringList(Engine& e)
 }
 
 } // namespace
+
+StringListObject* newStringList(Engine& engine)
+{
+    return new StringListObject(engine.findClass(QStringLiteral("TStringList")));
+}
 
 void registerStandardClasses(Engine& engine)
 {

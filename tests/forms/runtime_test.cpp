@@ -1,0 +1,407 @@
+// Script forms at run time, on the offscreen platform: a form unit's design becomes
+// components its code and other units reach by name; the form shows, a click runs the
+// handler (which changes a label, an NC line and a global value), ShowModal returns
+// the button's modal result, the debugger stops in a handler while a modal form is
+// up, errors in handlers name their unit and line, Stop ends a run that waits for its
+// forms, and a compiled program carries its form. Each case in both dialects.
+#include "forms/formruntime.h"
+#include "outputhost.h"
+#include "qstring_print.h"
+
+#include "engine/debugger.h"
+#include "forms/sfmformat.h"
+#include "nc/linestore.h"
+#include "nc/opshost.h"
+#include "scriptlib/tapewrightops.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tw;
+using namespace tw::script;
+
+namespace {
+
+constexpr Language P = Language::Pascal;
+constexpr Language B = Language::Basic;
+
+const char* const kDesign = R"(object Form1: TForm1
+  Caption = 'Offset'
+  ClientWidth = 260
+  ClientHeight = 130
+  OnShow = FormShow
+  object Label1: TLabel
+    Left = 8
+    Top = 8
+    Caption = 'before'
+  end
+  object Edit1: TEdit
+    Left = 8
+    Top = 30
+    Text = '2.5'
+  end
+  object ListBox1: TListBox
+    Left = 140
+    Top = 8
+    Width = 110
+    Height = 60
+    Items.Strings = (
+      'first'
+      'second')
+  end
+  object Button1: TButton
+    Left = 8
+    Top = 90
+    Caption = 'Apply'
+    OnClick = Button1Click
+  end
+  object OkButton: TButton
+    Left = 100
+    Top = 90
+    Caption = 'OK'
+    Default = True
+    ModalResult = 1
+  end
+end
+)";
+
+// The form unit's code in each dialect: Button1Click is on line 3 of both.
+const char* const kPascalForm = "procedure Button1Click(Sender: TObject);\n"
+                                "begin\n"
+                                "  Label1.Caption := 'clicked ' + Edit1.Text + ' by ' + TButton(Sender).Name;\n"
+                                "  SetLine(1, 'N10 X' + Edit1.Text);\n"
+                                "  Global1 := 42;\n"
+                                "  ListBox1.Items.Add(Edit1.Text);\n"
+                                "end;\n"
+                                "procedure FormShow(Sender: TObject);\n"
+                                "begin\n"
+                                "  WriteLn('shown ' + Form1.Caption);\n"
+                                "end;\n";
+const char* const kBasicForm = "Sub Button1Click(Sender)\n"
+                               "  Dim s\n"
+                               "  Label1.Caption = \"clicked \" & Edit1.Text & \" by \" & Sender.Name\n"
+                               "  SetLine 1, \"N10 X\" & Edit1.Text\n"
+                               "  Global1 = 42\n"
+                               "  ListBox1.Items.Add Edit1.Text\n"
+                               "End Sub\n"
+                               "Sub FormShow(Sender)\n"
+                               "  MsgBox \"shown \" & Form1.Caption\n"
+                               "End Sub\n";
+
+QWidget* topLevel(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+template <class W>
+W* child(const QString& form, const QString& name)
+{
+    QWidget* f = topLevel(form);
+    return f ? f->findChild<W*>(name) : nullptr;
+}
+
+// Runs [step] once the event loop that the run waits in is going.
+void later(std::function<void()> step)
+{
+    QTimer::singleShot(0, qApp, std::move(step));
+}
+
+struct FormRun : ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        RegisterTapewrightOps();
+        forms::RegisterFormsLibrary();
+    }
+    void SetUp() override
+    {
+        OpsModule::instance().clearForTests();
+        OpsModule::instance().setHost(&ops);
+        ops.setNcBuffer(&buffer);
+        ops.setStatusSink([](const QString&) {});
+        engine = std::make_unique<Engine>();
+        out = test::OutputHost();
+        out.echoMessages = true;   // Basic's MsgBox text goes into the output
+        engine->setHost(&out);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        OpsModule::instance().clearForTests();
+        OpsModule::instance().setHost(nullptr);
+    }
+
+    // The project: the main unit [main] and the form unit Unit1 with kDesign.
+    bool compile(Language lang, const QString& main, const QString& formCode, const char* design = kDesign)
+    {
+        SourceUnit mainUnit{QStringLiteral("Project1"), main, lang};
+        SourceUnit formUnit{QStringLiteral("Unit1"), formCode, lang};
+        forms::SfmReadResult read = forms::readSfm(QByteArray(design), QStringLiteral("Unit1.sfm"));
+        EXPECT_TRUE(read.form.has_value()) << read.error.text().toStdString();
+        if (!read.form) return false;
+        forms::attachDesign(formUnit, *read.form);
+        const bool ok = engine->compile({mainUnit, formUnit}, 0);
+        EXPECT_TRUE(ok) << (engine->compileErrors().empty() ? QString() : engine->compileErrors().front().message).toStdString();
+        return ok;
+    }
+    // What the script wrote: Pascal's WriteLn lines and Basic's MsgBox texts alike.
+    QString printed() const { return QString(out.output).remove(QStringLiteral("[MsgBox] ")); }
+    QString formCode(Language lang) const { return QString::fromLatin1(lang == P ? kPascalForm : kBasicForm); }
+    QString errorText() const
+    {
+        const auto& e = engine->lastError();
+        return e ? QStringLiteral("%1(%2): %3").arg(e->unitName).arg(e->line).arg(e->message) : QString();
+    }
+
+    LineStore buffer{QStringList{QStringLiteral("N10 X1"), QStringLiteral("N20 Y2")}};
+    tw::HeadlessHost ops;
+    test::OutputHost out;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(FormRun, ModelessFormKeepsTheRunUntilClosedAndItsClickRunsTheHandler)
+{
+    for (Language lang : {P, B}) {
+        SCOPED_TRACE(lang == P ? "Pascal" : "Basic");
+        SetUp();
+        const QString main = lang == P ? QStringLiteral("uses Unit1;\nbegin\n  Edit1.Text := '7';\n  Form1.Show;\n  WriteLn('main done');\nend.\n")
+                                       : QStringLiteral("Form1.Edit1.Text = \"7\"\nForm1.Show\nMsgBox \"main done\"\n");
+        ASSERT_TRUE(compile(lang, main, formCode(lang)));
+        QString labelAfterClick, listLast;
+        bool wasRunning = false;
+        later([&] {
+            wasRunning = engine->Running();
+            auto* button = child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("Button1"));
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+            labelAfterClick = child<QLabel>(QStringLiteral("Form1"), QStringLiteral("Label1"))->text();
+            auto* list = child<QListWidget>(QStringLiteral("Form1"), QStringLiteral("ListBox1"));
+            listLast = list->item(list->count() - 1)->text();
+            topLevel(QStringLiteral("Form1"))->close();
+        });
+        ASSERT_TRUE(engine->run()) << errorText().toStdString();
+        EXPECT_TRUE(wasRunning) << "the run waits while its form is open";
+        EXPECT_EQ(printed(), QStringLiteral("shown Offset\nmain done\n"));
+        EXPECT_EQ(labelAfterClick, QStringLiteral("clicked 7 by Button1"));
+        EXPECT_EQ(listLast, QStringLiteral("7"));
+        EXPECT_EQ(buffer.lineText(0), QStringLiteral("N10 X7"));
+        EXPECT_EQ(OpsModule::instance().global(0).toInt(), 42);
+        EXPECT_EQ(topLevel(QStringLiteral("Form1")), nullptr) << "the form is gone with the run";
+        TearDown();
+    }
+}
+
+TEST_F(FormRun, ShowModalReturnsTheModalResult)
+{
+    // How the form is left, and what ShowModal returns.
+    struct Case {
+        const char* how;
+        std::function<void()> leave;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"OK button", [] { QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("OkButton")), Qt::LeftButton); }, 1},
+        {"Enter presses the default button", [] { QTest::keyClick(child<QLineEdit>(QStringLiteral("Form1"), QStringLiteral("Edit1")), Qt::Key_Return); }, 1},
+        {"window closed", [] { topLevel(QStringLiteral("Form1"))->close(); }, 2},
+    };
+    for (Language lang : {P, B}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(lang == P ? "Pascal: " : "Basic: ") + c.how);
+            SetUp();
+            const QString main = lang == P ? QStringLiteral("uses Unit1;\nvar r: Integer;\nbegin\n  r := Form1.ShowModal;\n  WriteLn(IntToStr(r) + ' ' + BoolToStr(r = mrOk, True) + ' ' + Form1.Edit1.Text);\nend.\n")
+                                           : QStringLiteral("r = Form1.ShowModal\nMsgBox CStr(r) & \" \" & CStr(r = mrOk) & \" \" & Form1.Edit1.Text\n");
+            ASSERT_TRUE(compile(lang, main, formCode(lang)));
+            later([&] {
+                auto* edit = child<QLineEdit>(QStringLiteral("Form1"), QStringLiteral("Edit1"));
+                ASSERT_NE(edit, nullptr);
+                QTest::keyClicks(edit, QStringLiteral("0"));   // the user's typing reaches Text
+                c.leave();
+            });
+            ASSERT_TRUE(engine->run()) << errorText().toStdString();
+            const QString ok = c.result == 1 ? QStringLiteral("True") : QStringLiteral("False");
+            EXPECT_EQ(printed(), QStringLiteral("shown Offset\n%1 %2 2.50\n").arg(c.result).arg(ok));
+            TearDown();
+        }
+    }
+}
+
+TEST_F(FormRun, BreakpointInAHandlerStopsWhileTheModalFormIsUp)
+{
+    for (Language lang : {P, B}) {
+        SCOPED_TRACE(lang == P ? "Pascal" : "Basic");
+        SetUp();
+        const QString main = lang == P ? QStringLiteral("uses Unit1;\nbegin\n  WriteLn(Form1.ShowModal);\nend.\n")
+                                       : QStringLiteral("MsgBox Form1.ShowModal\n");
+        ASSERT_TRUE(compile(lang, main, formCode(lang)));
+        Debugger& dbg = engine->debugger();
+        ASSERT_EQ(dbg.ToggleBreakpoint(QStringLiteral("Unit1"), 3), 3);
+        SourceLocation stoppedAt;
+        bool formUp = false;
+        QString senderName, labelWhilePaused;
+        dbg.OnPaused = [&] {
+            stoppedAt = dbg.currentLocation();
+            formUp = topLevel(QStringLiteral("Form1")) != nullptr;
+            WatchResult w = dbg.Evaluate(lang == P ? QStringLiteral("Label1.Caption") : QStringLiteral("Label1.Caption"), 0, lang);
+            labelWhilePaused = w.ok ? w.value.toString() : w.error;
+            if (auto s = dbg.variable(QStringLiteral("Sender")); s && s->isObject())
+                senderName = static_cast<forms::RunComponent*>(s->rawObject())->name;
+            // A click while paused must not start another handler.
+            QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("Button1")), Qt::LeftButton);
+            dbg.Run();
+        };
+        later([&] {
+            QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("Button1")), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("OkButton")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(engine->run()) << errorText().toStdString();
+        dbg.OnPaused = nullptr;
+        EXPECT_EQ(stoppedAt.unit, QStringLiteral("Unit1"));
+        EXPECT_EQ(stoppedAt.line, 3);
+        EXPECT_TRUE(formUp);
+        EXPECT_EQ(labelWhilePaused, QStringLiteral("before"));
+        EXPECT_EQ(senderName, QStringLiteral("Button1"));
+        EXPECT_EQ(printed(), QStringLiteral("shown Offset\n1\n"));
+        EXPECT_EQ(buffer.lineText(0), QStringLiteral("N10 X2.5")) << "the handler ran once";
+        TearDown();
+    }
+}
+
+TEST_F(FormRun, ErrorInAHandlerEndsTheRunWithItsUnitAndLine)
+{
+    for (Language lang : {P, B}) {
+        SCOPED_TRACE(lang == P ? "Pascal" : "Basic");
+        SetUp();
+        const QString code = lang == P ? QStringLiteral("procedure Button1Click(Sender: TObject);\nvar x: Integer;\nbegin\n  x := StrToInt('abc');\nend;\nprocedure FormShow(Sender: TObject);\nbegin\nend;\n")
+                                       : QStringLiteral("Sub Button1Click(Sender)\n  Dim x\n  x = 1\n  x = CInt(\"abc\")\nEnd Sub\nSub FormShow(Sender)\nEnd Sub\n");
+        const QString main = lang == P ? QStringLiteral("uses Unit1;\nbegin\n  try\n    Form1.ShowModal;\n  except\n    WriteLn('caught');\n  end;\nend.\n")
+                                       : QStringLiteral("On Error Resume Next\nForm1.ShowModal\nMsgBox \"went on\"\n");
+        ASSERT_TRUE(compile(lang, main, code));
+        later([] { QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("Button1")), Qt::LeftButton); });
+        EXPECT_FALSE(engine->run());
+        ASSERT_TRUE(engine->lastError().has_value());
+        EXPECT_EQ(engine->lastError()->unitName, QStringLiteral("Unit1"));
+        EXPECT_EQ(engine->lastError()->line, 4);
+        EXPECT_EQ(printed(), QString()) << "no code of the script catches it";
+        EXPECT_EQ(topLevel(QStringLiteral("Form1")), nullptr);
+        TearDown();
+    }
+}
+
+TEST_F(FormRun, StopEndsARunThatWaitsForItsFormsAndClosesThem)
+{
+    const QString main = QStringLiteral("uses Unit1;\nbegin\n  Form1.Show;\nend.\n");
+    ASSERT_TRUE(compile(P, main, formCode(P)));
+    bool shown = false;
+    later([&] {
+        shown = topLevel(QStringLiteral("Form1")) != nullptr;
+        engine->requestHalt();
+    });
+    EXPECT_TRUE(engine->run());
+    EXPECT_TRUE(engine->wasHalted());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(topLevel(QStringLiteral("Form1")), nullptr);
+}
+
+TEST_F(FormRun, ComponentsMadeAtRunTimeGetAParentAndHandlers)
+{
+    for (Language lang : {P, B}) {
+        SCOPED_TRACE(lang == P ? "Pascal" : "Basic");
+        SetUp();
+        const QString main = lang == P ? QStringLiteral(
+                                             "uses Unit1;\n"
+                                             "var b: TButton; c: TCheckBox;\n"
+                                             "procedure Extra(Sender: TObject);\n"
+                                             "begin\n"
+                                             "  Form1.Label1.Caption := TComponent(Sender).Name + ' ' + BoolToStr(Form1.FindComponent('Check').Checked, True);\n"
+                                             "  Form1.ModalResult := mrYes;\n"
+                                             "end;\n"
+                                             "begin\n"
+                                             "  b := TButton.Create(Form1);\n"
+                                             "  b.Name := 'Extra';\n"
+                                             "  b.Parent := Form1;\n"
+                                             "  b.Left := 180; b.Top := 90; b.Caption := 'Extra';\n"
+                                             "  b.OnClick := 'Extra';\n"
+                                             "  c := TCheckBox.Create(Form1);\n"
+                                             "  c.Name := 'Check';\n"
+                                             "  c.Parent := Form1;\n"
+                                             "  c.Top := 70;\n"
+                                             "  WriteLn(BoolToStr(Form1.ShowModal = mrYes, True));\n"
+                                             "  WriteLn(Form1.Label1.Caption);\n"
+                                             "end.\n")
+                                       : QStringLiteral(
+                                             "Sub Extra(Sender)\n"
+                                             "  Form1.Label1.Caption = Sender.Name & \" \" & CStr(Form1.FindComponent(\"Check\").Checked)\n"
+                                             "  Form1.ModalResult = mrYes\n"
+                                             "End Sub\n"
+                                             "Set b = TButton.Create(Form1)\n"
+                                             "b.Name = \"Extra\"\n"
+                                             "b.Parent = Form1\n"
+                                             "b.Left = 180\n"
+                                             "b.Top = 90\n"
+                                             "b.OnClick = \"Extra\"\n"
+                                             "Set c = TCheckBox.Create(Form1)\n"
+                                             "c.Name = \"Check\"\n"
+                                             "c.Parent = Form1\n"
+                                             "c.Top = 70\n"
+                                             "MsgBox Form1.ShowModal = mrYes\n"
+                                             "MsgBox Form1.Label1.Caption\n");
+        ASSERT_TRUE(compile(lang, main, formCode(lang)));
+        later([] {
+            QTest::mouseClick(child<QCheckBox>(QStringLiteral("Form1"), QStringLiteral("Check")), Qt::LeftButton, {}, QPoint(5, 8));
+            QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("Extra")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(engine->run()) << errorText().toStdString();
+        EXPECT_EQ(printed(), QStringLiteral("shown Offset\nTrue\nExtra True\n"));
+        TearDown();
+    }
+}
+
+TEST_F(FormRun, PropertiesWorkWithoutShowingAndEventsAreBoundByName)
+{
+    // Read and set without a window: string lists, the grid's cells, the font, constants.
+    const QString main = QStringLiteral(
+        "uses Unit1;\n"
+        "begin\n"
+        "  Form1.ListBox1.Items.Add('third');\n"
+        "  WriteLn(Form1.ListBox1.Items.Count, ' ', Form1.ListBox1.Items.IndexOf('SECOND'), ' ', Form1.ListBox1.Items.Strings[2]);\n"
+        "  Form1.ListBox1.Items.Text := 'a' + #13#10 + 'b';\n"
+        "  WriteLn(Form1.ListBox1.Items.Count, ' ', Form1.ListBox1.Items[1]);\n"
+        "  Form1.Label1.Font.Size := 12;\n"
+        "  Form1.Label1.Font.Style := [fsBold, fsItalic];\n"
+        "  WriteLn(Form1.Label1.Font.Size, ' ', Form1.Label1.Font.Name);\n"
+        "  WriteLn(Form1.OkButton.ModalResult = mrOk, ' ', Form1.Button1.OnClick, ' ', mrCancel, ' ', clRed);\n"
+        "  WriteLn(Form1.ComponentCount, ' ', Form1.Components[1].Name);\n"
+        "end.\n");
+    ASSERT_TRUE(compile(P, main, formCode(P)));
+    ASSERT_TRUE(engine->run()) << errorText().toStdString();
+    EXPECT_EQ(printed(), QStringLiteral("3 1 third\n2 b\n12 Tahoma\nTRUE Button1Click 2 255\n5 Edit1\n"));
+}
+
+TEST_F(FormRun, CompiledProgramCarriesItsForm)
+{
+    const QString main = QStringLiteral("uses Unit1;\nvar r: Integer;\nbegin\n  r := Form1.ShowModal;\n  WriteLn(Form1.Caption, ' ', Form1.Edit1.Text, ' ', r);\nend.\n");
+    ASSERT_TRUE(compile(P, main, formCode(P)));
+    const QByteArray code = engine->saveCode();
+    auto fresh = std::make_unique<Engine>();
+    fresh->setHost(&out);
+    QString error;
+    ASSERT_TRUE(fresh->loadCode(code, QStringLiteral("project.pcu"), &error)) << error.toStdString();
+    engine = std::move(fresh);
+    later([] { QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("OkButton")), Qt::LeftButton); });
+    ASSERT_TRUE(engine->run()) << errorText().toStdString();
+    EXPECT_EQ(printed(), QStringLiteral("shown Offset\nOffset 2.5 1\n"));
+}
+
+} // namespace
