@@ -1,0 +1,103 @@
+// A script form of 200 components (labels, edits, buttons, check boxes, list boxes,
+// combo boxes, memos, a grid, panels holding some of them) shown by its script: the
+// time from the start of the run, when the design is built into components, until
+// the form's window is shown and its first events are processed. Ten runs; the
+// median and the slowest are printed. Target: under 100 ms a showing.
+//
+//   bench_forms_show [COMPONENTS]   (default 200)
+#include "engine/engine.h"
+#include "forms/formruntime.h"
+#include "forms/sfmformat.h"
+#include "scriptlib/tapewrightops.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The design: rows of controls, every eighth row inside a panel.
+QByteArray design(int count)
+{
+    static const char* const kClasses[] = {"TLabel", "TEdit", "TButton", "TCheckBox", "TListBox", "TComboBox", "TMemo",
+                                           "TRadioButton"};
+    QByteArray text = "object Form1: TForm1\r\n  Caption = 'Many'\r\n  ClientWidth = 1200\r\n  ClientHeight = 900\r\n";
+    int made = 0;
+    int row = 0;
+    while (made < count) {
+        const bool panel = row % 8 == 7 && count - made > 5;
+        QByteArray indent = "  ";
+        if (panel) {
+            text += QStringLiteral("  object Panel%1: TPanel\r\n    Left = 0\r\n    Top = %2\r\n    Width = 1200\r\n    Height = 30\r\n")
+                        .arg(row).arg(row * 32).toLatin1();
+            ++made;
+            indent = "    ";
+        }
+        for (int col = 0; col < 6 && made < count; ++col, ++made) {
+            const char* cls = kClasses[(row + col) % 8];
+            const QByteArray name = QByteArray(cls + 1) + QByteArray::number(made);
+            text += indent + "object " + name + ": " + cls + "\r\n";
+            text += indent + QStringLiteral("  Left = %1\r\n").arg(col * 190 + 4).toLatin1();
+            text += indent + QStringLiteral("  Top = %1\r\n").arg(panel ? 4 : row * 32).toLatin1();
+            text += indent + "  Width = 180\r\n" + indent + "  Height = 24\r\n";
+            if (QByteArray(cls) == "TListBox" || QByteArray(cls) == "TComboBox")
+                text += indent + "  Items.Strings = (\r\n" + indent + "    'one'\r\n" + indent + "    'two')\r\n";
+            text += indent + "end\r\n";
+        }
+        if (panel) text += "  end\r\n";
+        ++row;
+    }
+    text += "end\r\n";
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+    tw::RegisterTapewrightOps();
+    tw::forms::RegisterFormsLibrary();
+    tw::forms::SfmReadResult read = tw::forms::readSfm(design(count), QStringLiteral("Many.sfm"));
+    if (!read.form) {
+        std::fprintf(stderr, "%s\n", qPrintable(read.error.text()));
+        return 1;
+    }
+    const int components = int(tw::forms::allComponents(*read.form).size()) - 1;
+    tw::script::SourceUnit main{QStringLiteral("Project1"), QStringLiteral("uses Many;\nbegin\n  Form1.Show;\nend.\n"),
+                                tw::script::Language::Pascal};
+    tw::script::SourceUnit unit{QStringLiteral("Many"), QStringLiteral("procedure Nothing;\nbegin\nend;\n"),
+                                tw::script::Language::Pascal};
+    tw::forms::attachDesign(unit, *read.form);
+    tw::script::Engine engine;
+    if (!engine.compile({main, unit})) {
+        std::fprintf(stderr, "%s\n", qPrintable(engine.compileErrors().front().message));
+        return 1;
+    }
+    std::vector<double> ms;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer timer;
+        double shown = 0;
+        // The first turn of the event loop after the form is shown: close it.
+        QTimer::singleShot(0, &app, [&] {
+            shown = timer.nsecsElapsed() * 1e-6;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"Form1" && w->isVisible()) w->close();
+        });
+        timer.start();
+        if (!engine.run()) {
+            std::fprintf(stderr, "run failed: %s\n", qPrintable(engine.lastError()->message));
+            return 1;
+        }
+        ms.push_back(shown);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("showing a form of %d components: median %.1f ms, slowest %.1f ms (target 100 ms)\n", components,
+                ms[ms.size() / 2], ms.back());
+    return ms[ms.size() / 2] < 100 ? 0 : 2;
+}
