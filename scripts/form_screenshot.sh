@@ -43,7 +43,7 @@ xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$win
 sleep 0.5
 # The offset box has the focus (OnShow): a new value, which OnChange describes.
 xdotool key --window "$window" ctrl+a
-xdotool type --window "$window" "-1.25"
+xdotool type --window "$window" "1.25"
 sleep 0.5
 import -window "$window" "$out"
 xdotool key --window "$window" Return

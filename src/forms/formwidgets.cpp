@@ -410,6 +410,12 @@ void FormRuntime::applyToWidget(RunComponent& c, const QString& key)
             } else {
                 w->move(c.get(QStringLiteral("left")).toInt(), c.get(QStringLiteral("top")).toInt());
             }
+        } else if (cls == u"TLabel" && c.get(QStringLiteral("autosize")).toBool() && !c.get(QStringLiteral("wordwrap")).toBool()) {
+            // An auto-sized label is as large as its text.
+            const QSize hint = w->sizeHint();
+            c.values.insert(QStringLiteral("width"), Value(int32_t(hint.width())));
+            c.values.insert(QStringLiteral("height"), Value(int32_t(hint.height())));
+            w->setGeometry(c.get(QStringLiteral("left")).toInt(), c.get(QStringLiteral("top")).toInt(), hint.width(), hint.height());
         } else if (cls != u"TTabSheet") {
             w->setGeometry(c.get(QStringLiteral("left")).toInt(), c.get(QStringLiteral("top")).toInt(),
                            std::max(0, c.get(QStringLiteral("width")).toInt()), std::max(0, c.get(QStringLiteral("height")).toInt()));
@@ -423,7 +429,10 @@ void FormRuntime::applyToWidget(RunComponent& c, const QString& key)
     } else if (key == u"caption") {
         const QString t = v.toString();
         if (c.isForm) w->setWindowTitle(t);
-        else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
+        else if (auto* l = qobject_cast<QLabel*>(w)) {
+            l->setText(t);
+            geometry();
+        }
         else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(QString(t).replace(u'&', QStringLiteral("&")));
         else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
         else if (auto* cap = w->findChild<QLabel*>(QStringLiteral("twCaption"), Qt::FindDirectChildrenOnly)) cap->setText(t);
@@ -579,6 +588,7 @@ void FormRuntime::applyToWidget(RunComponent& c, const QString& key)
         f.setUnderline(setHas(style, 2));
         f.setStrikeOut(setHas(style, 3));
         w->setFont(f);
+        if (cls == u"TLabel") geometry();
         if (auto col = colorOf(c.get(QStringLiteral("font.color")).toInt())) {
             QPalette p = w->palette();
             p.setColor(QPalette::WindowText, *col);
