@@ -98,16 +98,16 @@ def main():
         check("bad form: message", "AskForm.sfm" in err and "line 15" in err, err)
         check("bad form: nothing ran", out == "", repr(out))
 
-        # A compiled file of the format before forms (version 5) is refused as such.
+        # A compiled file of the format before forms (version 6) is refused as such.
         with open(os.path.join(tmp, "ask.pcu"), "rb") as f:
             data = bytearray(f.read())
-        data[8] = 5
+        data[8] = 6
         data[9] = 0
         with open(os.path.join(tmp, "old.pcu"), "wb") as f:
             f.write(data)
         code, out, err = run(["old.pcu"], display=False)
         check("old format: exit", code == 1, f"exit {code}: {err}")
-        check("old format: message", "made by an incompatible version (format 5, this engine reads 6)" in err, err)
+        check("old format: message", "made by an incompatible version (format 6, this engine reads 7)" in err, err)
 
         return scratch.report()
 
