@@ -9,19 +9,34 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <memory>
 #include <new>
 
 #include <csignal>
 
+// An X display named ":0" (or "unix:0.0") is reachable when its socket exists; a
+// display on another host is taken as reachable. A display that cannot be reached
+// would end the program before it starts, so the runner goes without one instead.
+static bool x11Reachable(const QByteArray& display)
+{
+    const qsizetype colon = display.lastIndexOf(':');
+    if (colon < 0) return false;
+    const QByteArray host = display.left(colon);
+    if (!host.isEmpty() && host != "unix") return true;
+    QByteArray number = display.mid(colon + 1);
+    if (const qsizetype dot = number.indexOf('.'); dot >= 0) number = number.left(dot);
+    return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + QString::fromLatin1(number));
+}
+
 static bool hasDisplay()
 {
 #ifdef Q_OS_WIN
     return true;
 #else
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+           || x11Reachable(qgetenv("DISPLAY"));
 #endif
 }
 
