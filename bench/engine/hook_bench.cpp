@@ -6,6 +6,7 @@
 // Compare the rows.
 #include "engine/debugger.h"
 #include "engine/engine.h"
+#include "outputhost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,21 +30,12 @@ begin
 end.
 )";
 
-class QuietHost : public ScriptHost {
-public:
-    void WriteText(const QString&) override {}
-    void ShowMessage(const QString&) override {}
-    QString InputBox(const QString&, const QString&, const QString& d) override { return d; }
-    bool InputQuery(const QString&, const QString&, QString&) override { return true; }
-    int MsgBox(const QString&, int, const QString&) override { return 1; }
-};
-
 enum class Mode { HookOff, HookOn5ms, HookOn1ms, Breakpoint };
 
 void runLoop(benchmark::State& state, Mode mode)
 {
     Engine engine;
-    QuietHost host;
+    tw::test::OutputHost host;   // the loop writes nothing
     engine.setHost(&host);
     QString source = QString::fromUtf8(kLoop);
     if (!engine.compile({SourceUnit{QStringLiteral("Loop"), source, Language::Pascal}})) {
