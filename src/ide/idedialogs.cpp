@@ -23,6 +23,26 @@ bool WidgetIdeDialogs::confirm(const QString& question)
            == QMessageBox::Yes;
 }
 
+SaveChoice WidgetIdeDialogs::askSaveChanges(const QString& question)
+{
+    // Cancel is the default: Enter or Escape pressed by habit loses nothing.
+    switch (QMessageBox::question(mParent, QStringLiteral("Unsaved changes"), question,
+                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel)) {
+    case QMessageBox::Save: return SaveChoice::Save;
+    case QMessageBox::Discard: return SaveChoice::Discard;
+    default: return SaveChoice::Cancel;
+    }
+}
+
+std::optional<int> WidgetIdeDialogs::askLineNumber(int current, int last)
+{
+    bool ok = false;
+    const int line = QInputDialog::getInt(mParent, QStringLiteral("Go to Line"),
+                                          QStringLiteral("Line number (1 to %1):").arg(last), current, 1, last, 1, &ok);
+    if (!ok) return std::nullopt;
+    return line;
+}
+
 std::optional<QString> WidgetIdeDialogs::watchExpression()
 {
     bool ok = false;

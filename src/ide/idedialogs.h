@@ -9,6 +9,9 @@ class QWidget;
 
 namespace tw::ide {
 
+// The answers to "save the changes first?".
+enum class SaveChoice { Save, Discard, Cancel };
+
 class IdeDialogs {
 public:
     virtual ~IdeDialogs() = default;
@@ -18,6 +21,10 @@ public:
     // A file name to save under; empty when cancelled.
     virtual QString saveFileName(const QString& title, const QString& filter, const QString& suggested) = 0;
     virtual bool confirm(const QString& question) = 0;
+    // Save, Discard or Cancel for [question] about unsaved changes.
+    virtual SaveChoice askSaveChanges(const QString& question) = 0;
+    // A line number from 1 to [last], [current] offered; nothing when cancelled.
+    virtual std::optional<int> askLineNumber(int current, int last) = 0;
     // The expression of a new watch; nothing when cancelled.
     virtual std::optional<QString> watchExpression() = 0;
 };
@@ -31,6 +38,8 @@ public:
     QString openFileName(const QString& title, const QString& filter, const QString& folder) override;
     QString saveFileName(const QString& title, const QString& filter, const QString& suggested) override;
     bool confirm(const QString& question) override;
+    SaveChoice askSaveChanges(const QString& question) override;
+    std::optional<int> askLineNumber(int current, int last) override;
     std::optional<QString> watchExpression() override;
 
 private:

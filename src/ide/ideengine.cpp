@@ -1,8 +1,7 @@
 #include "ide/ideengine.h"
 
 #include "ide/idedialogs.h"
-#include "ide/scripteditor.h"
-#include "ide/watchlist.h"
+#include "ide/unitview.h"
 #include "fileio/safefile.h"
 
 #include <QDir>
@@ -48,7 +47,14 @@ bool samePath(const QString& a, const QString& b)
 IdeEngine::IdeEngine(Engine& engine, QObject* parent) : QObject(parent), mEngine(engine), mProjectName(kDefaultProjectName)
 {
     mEngine.setOnRunningChanged([this](bool running) {
-        if (!running && mEditor) mEditor->setExecutionLine(0);
+        if (!running) {
+            if (mView) mView->markExecutionLine(0);
+            // The values shown belong to the pause that computed them.
+            if (!mEngine.debugger().watches().empty()) {
+                mWatchesStale = true;
+                emit watchesChanged();
+            }
+        }
         emit runningChanged(running);
     });
     Debugger& dbg = mEngine.debugger();
@@ -67,16 +73,10 @@ IdeEngine::~IdeEngine()
     mEngine.setOnRunningChanged(nullptr);
 }
 
-void IdeEngine::setEditor(ScriptEditor* editor)
+void IdeEngine::setUnitView(UnitView* view)
 {
-    mEditor = editor;
+    mView = view;
     loadEditorText();
-}
-
-void IdeEngine::setWatchList(WatchListView* watchList)
-{
-    mWatchList = watchList;
-    if (mWatchList) mWatchList->setDebugger(&mEngine.debugger());
 }
 
 void IdeEngine::setDialogs(IdeDialogs* dialogs)
@@ -112,7 +112,7 @@ void IdeEngine::setActiveFile(ProjectFile* f)
     storeEditorText();
     mActive = f;
     loadEditorText();
-    if (mWatchList && mActive && !isPaused()) mWatchList->setContextLanguage(mActive->language);
+    if (mActive && !isPaused()) mWatchLanguage = mActive->language;
     emit activeFileChanged();
 }
 
@@ -167,6 +167,7 @@ void IdeEngine::NewProject()
     loadEditorText();
     setProjectName(kDefaultProjectName);
     if (hadActive) emit activeFileChanged();
+    emit modifiedChanged();
 }
 
 ProjectFile* IdeEngine::CreateMainUnits(Language language)
@@ -202,15 +203,15 @@ ProjectFile* IdeEngine::NewUnit(Language language, bool makeActive)
 QString IdeEngine::activeText() const
 {
     if (!mActive) return QString();
-    if (mEditor && !mLoadingEditor) return mEditor->text();
+    if (mView && !mLoadingEditor) return mView->unitText();
     return mActive->text;
 }
 
 void IdeEngine::storeEditorText()
 {
-    if (!mActive || !mEditor || mLoadingEditor) return;
-    mActive->text = mEditor->text();
-    mActive->modified = mEditor->isModified();
+    if (!mActive || !mView || mLoadingEditor) return;
+    mActive->text = mView->unitText();
+    mActive->modified = mView->unitModified();
     syncBreakpointsFromEditor();
 }
 
@@ -218,32 +219,79 @@ void IdeEngine::syncBreakpointsFromEditor()
 {
     // The editor's markers travel with the lines as the user edits; they are where
     // the user means the breakpoints to be.
-    if (!mActive || !mEditor || mLoadingEditor) return;
-    mActive->breakpoints = mEditor->breakpointLines();
+    if (!mActive || !mView || mLoadingEditor) return;
+    mActive->breakpoints = mView->markedBreakpoints();
 }
 
 void IdeEngine::loadEditorText()
 {
-    if (!mEditor) return;
+    if (!mView) return;
     mLoadingEditor = true;
-    if (mActive) {
-        mEditor->setScriptLanguage(mActive->language);
-        mEditor->setText(mActive->text);
-        mEditor->setModified(mActive->modified);
-    } else {
-        mEditor->setText(QString());
-        mEditor->setModified(false);
-    }
-    mEditor->clearError();
-    mEditor->setExecutionLine(0);
+    if (mActive)
+        mView->showUnitText(mActive->language, mActive->text, mActive->modified, true);
+    else
+        mView->showUnitText(tw::script::Language::Pascal, QString(), false, false);
+    mView->clearErrorMark();
+    mView->markExecutionLine(0);
     mLoadingEditor = false;
     showBreakpointsOfActive();
 }
 
 void IdeEngine::showBreakpointsOfActive()
 {
-    if (!mEditor) return;
-    mEditor->setBreakpointLines(mActive ? mActive->breakpoints : QList<int>());
+    if (!mView) return;
+    mView->markBreakpoints(mActive ? mActive->breakpoints : QList<int>());
+}
+
+bool IdeEngine::isModified(const ProjectFile* f) const
+{
+    if (!f || indexOf(f) < 0) return false;
+    if (f == mActive && mView && !mLoadingEditor) return mView->unitModified();
+    return f->modified;
+}
+
+bool IdeEngine::anyModified() const
+{
+    for (const auto& f : mFiles)
+        if (isModified(f.get())) return true;
+    return false;
+}
+
+void IdeEngine::activeModifiedChanged(bool modified)
+{
+    if (mLoadingEditor || !mActive) return;
+    mActive->modified = modified;
+    emit modifiedChanged();
+}
+
+ProjectFile* IdeEngine::adoptViewText()
+{
+    if (mActive || !mView || mLoadingEditor) return nullptr;
+    const QString text = mView->unitText();
+    if (text.isEmpty()) return nullptr;
+    auto f = std::make_unique<ProjectFile>();
+    f->UnitName = nextUnitName();
+    f->language = mEngine.DefaultLanguage();
+    f->text = text;
+    f->modified = true;
+    f->breakpoints = mView->markedBreakpoints();
+    ProjectFile* raw = f.get();
+    mFiles.push_back(std::move(f));
+    if (!mMain) mMain = raw;
+    mActive = raw;
+    mWatchLanguage = raw->language;
+    mView->setUnitModified(true);
+    emit activeFileChanged();
+    emit modifiedChanged();
+    return raw;
+}
+
+void IdeEngine::markActiveModified()
+{
+    if (!mActive) return;
+    mActive->modified = true;
+    if (mView) mView->setUnitModified(true);
+    emit modifiedChanged();
 }
 
 // {===== Files
@@ -428,8 +476,9 @@ bool IdeEngine::saveFileAs(ProjectFile* f, const QString& path)
     f->UnitName = newName;
     f->modified = false;
     updateFilePath(f);
-    if (f == mActive && mEditor) mEditor->setModified(false);
+    if (f == mActive && mView) mView->setUnitModified(false);
     if (renamed && f == mActive) emit activeFileChanged();
+    emit modifiedChanged();
     return true;
 }
 
@@ -564,13 +613,7 @@ bool IdeEngine::DlgAddWatch()
     if (!mDialogs) return false;
     const auto expression = mDialogs->watchExpression();
     if (!expression || expression->trimmed().isEmpty()) return false;
-    if (mWatchList) {
-        const int row = mWatchList->AddWatch(*expression);
-        mWatchList->setRowChecked(row, true);
-    } else {
-        mEngine.debugger().addWatch(*expression);
-    }
-    return true;
+    return addWatch(*expression) >= 0;
 }
 
 // {===== Run control
@@ -602,7 +645,7 @@ void IdeEngine::DebugPause()
 void IdeEngine::DebugReset()
 {
     mEngine.debugger().Reset();
-    if (mEditor) mEditor->setExecutionLine(0);
+    if (mView) mView->markExecutionLine(0);
 }
 
 bool IdeEngine::DebugTraceInto()
@@ -636,7 +679,7 @@ int IdeEngine::DebugToggleBreak(int line1)
 {
     if (!mActive) return -1;
     syncBreakpointsFromEditor();
-    const int line = line1 == -1 && mEditor ? mEditor->caretLine1() : line1;
+    const int line = line1 == -1 && mView ? mView->unitCaretLine() : line1;
     if (line < 1) return -1;
     int result;
     if (mEngine.Running()) {
@@ -647,7 +690,7 @@ int IdeEngine::DebugToggleBreak(int line1)
     } else {
         // Between runs the text may have changed since the last compile: keep the
         // line as placed; the next run moves it.
-        const int lineCount = mEditor && !mLoadingEditor ? mEditor->lines() : int(mActive->text.count(u'\n')) + 1;
+        const int lineCount = mView && !mLoadingEditor ? mView->unitLineCount() : int(mActive->text.count(u'\n')) + 1;
         if (mActive->breakpoints.removeOne(line)) {
             result = 0;
         } else if (line > lineCount) {
@@ -711,15 +754,15 @@ bool IdeEngine::start(StartMode mode)
 {
     mLastError.clear();
     storeEditorText();
-    if (mEditor) {
-        mEditor->clearError();
-        mEditor->setExecutionLine(0);
+    if (mView) {
+        mView->clearErrorMark();
+        mView->markExecutionLine(0);
     }
     if (!compileProject()) return false;
     pushBreakpoints();
     Debugger& dbg = mEngine.debugger();
     const bool ok = mode == StartMode::Run ? dbg.Run() : mode == StartMode::StepInto ? dbg.StepInto() : dbg.StepOver();
-    if (mEditor) mEditor->setExecutionLine(0);
+    if (mView) mView->markExecutionLine(0);
     if (!ok) {
         ScriptFailure failure;
         if (mEngine.lastError()) failure = *mEngine.lastError();
@@ -736,7 +779,7 @@ void IdeEngine::reportFailure(const ScriptFailure& failure)
                      : QStringLiteral("%1(%2): %3").arg(failure.unitName).arg(failure.line).arg(failure.message);
     if (ProjectFile* f = fileForUnit(failure.unitName)) {
         setActiveFile(f);
-        if (mEditor && failure.line > 0) mEditor->showError(failure.line, failure.message);
+        if (mView && failure.line > 0) mView->markError(failure.line, failure.column, failure.message);
     }
     emit scriptFailed(failure);
 }
@@ -748,10 +791,10 @@ void IdeEngine::onPaused()
     if (ProjectFile* f = fileForUnit(at.unit)) {
         setActiveFile(f);
         showBreakpointsOfActive();
-        if (mEditor) mEditor->setExecutionLine(at.line);
-        if (mWatchList) mWatchList->setContextLanguage(f->language);
+        if (mView) mView->markExecutionLine(at.line);
+        mWatchLanguage = f->language;
     }
-    if (mWatchList) mWatchList->refreshValues();
+    refreshWatches();
     emit paused();
     // The script waits here while the window goes on; Run, a step or Reset change the
     // state and end the loop.
@@ -761,7 +804,77 @@ void IdeEngine::onPaused()
     mPauseLoop = &loop;
     loop.exec();
     mPauseLoop = outer;
-    if (mEditor) mEditor->setExecutionLine(0);
+    if (mView) mView->markExecutionLine(0);
+}
+
+// {===== Watches
+
+int IdeEngine::watchCount() const
+{
+    return int(mEngine.debugger().watches().size());
+}
+
+const Watch* IdeEngine::watch(int row) const
+{
+    const auto& list = mEngine.debugger().watches();
+    return row >= 0 && row < int(list.size()) ? &list[size_t(row)] : nullptr;
+}
+
+void IdeEngine::evaluateWatch(Watch& w)
+{
+    w.result = w.Enabled ? mEngine.debugger().Evaluate(w.Expression, 0, w.language.value_or(mWatchLanguage)) : WatchResult();
+}
+
+int IdeEngine::addWatch(const QString& expression)
+{
+    // A blank selection or answer is no expression.
+    if (expression.trimmed().isEmpty()) return -1;
+    Debugger& dbg = mEngine.debugger();
+    const int row = dbg.addWatch(expression.trimmed());
+    Watch& w = dbg.watches()[size_t(row)];
+    w.Enabled = true;
+    if (isPaused()) evaluateWatch(w);
+    emit watchesChanged();
+    return row;
+}
+
+void IdeEngine::setWatchEnabled(int row, bool enabled)
+{
+    auto& list = mEngine.debugger().watches();
+    if (row < 0 || row >= int(list.size())) return;
+    Watch& w = list[size_t(row)];
+    if (w.Enabled == enabled) return;
+    w.Enabled = enabled;
+    if (enabled && isPaused()) evaluateWatch(w);
+    emit watchesChanged();
+}
+
+void IdeEngine::uncheckAllWatches()
+{
+    for (int row = 0; row < watchCount(); ++row) setWatchEnabled(row, false);
+}
+
+void IdeEngine::removeWatch(int row)
+{
+    auto& list = mEngine.debugger().watches();
+    if (row < 0 || row >= int(list.size())) return;
+    list.erase(list.begin() + row);
+    emit watchesChanged();
+}
+
+void IdeEngine::clearWatches()
+{
+    mEngine.debugger().watches().clear();
+    emit watchesChanged();
+}
+
+void IdeEngine::refreshWatches()
+{
+    if (isPaused()) {
+        for (Watch& w : mEngine.debugger().watches()) evaluateWatch(w);
+        mWatchesStale = false;
+    }
+    emit watchesChanged();
 }
 
 } // namespace tw::ide

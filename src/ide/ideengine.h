@@ -1,7 +1,9 @@
 // The IDE engine: the script project (units, main unit, active file, view mode, base
 // folder), its files and dialogs, and run control on the script engine's debugger
-// (run, pause, reset, steps, breakpoints, watches) with the editor and the watch list
-// kept in step.
+// (run, pause, reset, steps, breakpoints, watches). It is the model of the script IDE
+// and knows no widget: the view of the active unit is reached through UnitView
+// (ide/unitview.h), the watch list and the window follow its signals, and questions
+// go through IdeDialogs.
 #pragma once
 
 #include "engine/debugger.h"
@@ -9,7 +11,6 @@
 #include "ide/project.h"
 
 #include <QObject>
-#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -18,8 +19,7 @@ class QEventLoop;
 namespace tw::ide {
 
 class IdeDialogs;
-class ScriptEditor;
-class WatchListView;
+class UnitView;
 
 class IdeEngine : public QObject {
     Q_OBJECT
@@ -27,12 +27,10 @@ public:
     explicit IdeEngine(tw::script::Engine& engine, QObject* parent = nullptr);
     ~IdeEngine() override;
 
-    // The editor shows the active unit. Its breakpointMarginClicked is left to the
-    // window, which passes the line to DebugToggleBreak.
-    void setEditor(ScriptEditor* editor);
-    ScriptEditor* editor() const { return mEditor; }
-    void setWatchList(WatchListView* watchList);
-    WatchListView* watchList() const { return mWatchList; }
+    // The view that shows the active unit (null: none; the texts stay in the files).
+    // It must outlive this engine or be taken away first.
+    void setUnitView(UnitView* view);
+    UnitView* unitView() const { return mView; }
     void setDialogs(IdeDialogs* dialogs);
 
     // {===== Project
@@ -112,6 +110,40 @@ public:
     // The active unit's text as the editor holds it now.
     QString activeText() const;
 
+    // {===== Unsaved changes
+    // True when [file] has changes not yet saved (for the active unit, as its view
+    // says now).
+    bool isModified(const ProjectFile* file) const;
+    bool anyModified() const;
+    // The view tells that the active unit's modified flag changed.
+    void activeModifiedChanged(bool modified);
+    // Marks the active unit changed (text given to it other than by typing).
+    void markActiveModified();
+    // Text typed into the view while no unit is active becomes a new main unit in
+    // the script engine's default language, unsaved and modified, so that it is
+    // never lost; the view keeps the text and caret as they are. Null when a unit is
+    // active or the view is empty.
+    ProjectFile* adoptViewText();
+
+    // {===== Watches (kept in the debugger's list, in rows)
+    int watchCount() const;
+    const tw::script::Watch* watch(int row) const;
+    // Adds an enabled watch, evaluated at once when the script is paused; a blank
+    // expression adds nothing (-1). Returns the row.
+    int addWatch(const QString& expression);
+    void setWatchEnabled(int row, bool enabled);
+    void uncheckAllWatches();
+    void removeWatch(int row);
+    void clearWatches();
+    // Paused: evaluates the enabled watches. Otherwise the values stay as they were.
+    void refreshWatches();
+    // True once the run that computed the shown values has ended.
+    bool watchesStale() const { return mWatchesStale; }
+    // The dialect watches are evaluated in: the unit the script stopped in, or else
+    // the active unit's.
+    tw::script::Language watchLanguage() const { return mWatchLanguage; }
+    void setWatchLanguage(tw::script::Language language) { mWatchLanguage = language; }
+
 signals:
     void activeFileChanged();
     void projectNameChanged();
@@ -122,6 +154,10 @@ signals:
     // The script stopped at a breakpoint or a step (after the editor shows where).
     void paused();
     void debugStateChanged(tw::script::DebugState state);
+    // A unit's modified state changed (typing, saving, opening).
+    void modifiedChanged();
+    // Watches were added, removed, switched, evaluated or went stale.
+    void watchesChanged();
 
 private:
     enum class StartMode { Run, StepInto, StepOver };
@@ -129,6 +165,7 @@ private:
     bool compileProject();
     void reportFailure(const tw::script::ScriptFailure& failure);
     void onPaused();
+    void evaluateWatch(tw::script::Watch& watch);
     void storeEditorText();
     void loadEditorText();
     void showBreakpointsOfActive();
@@ -144,8 +181,7 @@ private:
     QString dialogFolder() const;
 
     tw::script::Engine& mEngine;
-    QPointer<ScriptEditor> mEditor;
-    QPointer<WatchListView> mWatchList;
+    UnitView* mView = nullptr;
     IdeDialogs* mDialogs = nullptr;
     std::vector<std::unique_ptr<ProjectFile>> mFiles;
     ProjectFile* mActive = nullptr;
@@ -155,6 +191,8 @@ private:
     QString mBasePath;
     QString mLastError;
     bool mLoadingEditor = false;
+    bool mWatchesStale = false;
+    tw::script::Language mWatchLanguage = tw::script::Language::Pascal;
     QEventLoop* mPauseLoop = nullptr;
 };
 

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringConverter>
-#include <QStringDecoder>
 
 namespace tw::ide {
 
@@ -43,13 +41,11 @@ QByteArray writeProjectListing(const ProjectListing& listing)
 
 bool readProjectListing(const QByteArray& bytes, ProjectListing& listing, QString& error)
 {
-    QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
-    QString text = decoder(bytes);
-    if (decoder.hasError()) {
-        error = QStringLiteral("the file is not valid text");
-        return false;
-    }
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    // The bytes follow the rule of unit files (engine/unitfile.h): a project file
+    // written on an older station in its 8-bit code page names its units correctly.
+    tw::script::UnitText decoded;
+    if (!tw::script::decodeUnitBytes(bytes, decoded, error)) return false;
+    const QString& text = decoded.text;
     listing = ProjectListing{};
     QString section;
     bool sawProject = false;
@@ -163,11 +159,12 @@ QString unitTemplate(Language language, const QString& unitName, bool mainUnit)
     if (language == Language::Basic) {
         if (mainUnit)
             return QStringLiteral("' %1: the main unit of the project; runs from top to bottom.\n"
-                                  "Dim i\n"
+                                  "Dim i, s\n"
                                   "\n"
                                   "SelectAll\n"
                                   "For i = 1 To LineCount\n"
-                                  "  ' GetLine(i), ReplaceLine i, ...\n"
+                                  "  s = GetLine(i)\n"
+                                  "  ' Change s here, then write it back: SetLine i, s\n"
                                   "Next\n"
                                   "Note \"Done\"\n")
                 .arg(unitName);
@@ -182,11 +179,13 @@ QString unitTemplate(Language language, const QString& unitName, bool mainUnit)
         return QStringLiteral("// %1: the main unit of the project.\n"
                               "var\n"
                               "  i: Integer;\n"
+                              "  s: string;\n"
                               "begin\n"
                               "  SelectAll;\n"
                               "  for i := 1 to LineCount do\n"
                               "  begin\n"
-                              "    // GetLine(i), ReplaceLine(i, ...), ...\n"
+                              "    s := GetLine(i);\n"
+                              "    // Change s here, then write it back: SetLine(i, s);\n"
                               "  end;\n"
                               "  Note('Done');\n"
                               "end.\n")

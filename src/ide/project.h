@@ -64,7 +64,9 @@ struct ProjectListing {
 //   [Units]
 //   1=Unit1.psc
 //   2=lib/Unit2.bsc
-// Lines end in CR LF; UTF-8 without a byte-order mark.
+// Lines end in CR LF; written as UTF-8 without a byte-order mark, read by the one
+// encoding rule of unit files (engine/unitfile.h): a mark names the encoding, valid
+// UTF-8 is UTF-8, anything else Windows-1252.
 QByteArray writeProjectListing(const ProjectListing& listing);
 // Parses [bytes]; false with [error] naming what is wrong (the caller adds the file).
 bool readProjectListing(const QByteArray& bytes, ProjectListing& listing, QString& error);

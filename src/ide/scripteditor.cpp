@@ -6,7 +6,12 @@
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qscistyle.h>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QFont>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace tw::ide {
 
@@ -28,6 +33,8 @@ QFont editorFont()
 // on are free of the lexers' own styles (Pascal uses up to 23) and of Scintilla's
 // predefined ones (32 to 39).
 constexpr int kErrorAnnotationStyle = 60;
+// The id of the user list that offers quick fixes.
+constexpr int kQuickFixList = 7;
 
 } // namespace
 
@@ -111,6 +118,9 @@ ScriptEditor::ScriptEditor(QWidget* parent) : QsciScintilla(parent)
     setCallTipsStyle(CallTipsNoContext);
     setCallTipsVisible(0);
 
+    connect(this, &QsciScintilla::userListActivated, this, [this](int id, const QString& text) {
+        if (id == kQuickFixList) applyQuickFix(text);
+    });
     connect(this, &QsciScintilla::marginClicked, this, [this](int margin, int line, Qt::KeyboardModifiers) {
         if (margin == kBreakpointMargin || margin == kNumberMargin) emit breakpointMarginClicked(line + 1);
     });
@@ -142,7 +152,14 @@ void ScriptEditor::applyLanguage()
     setMarginsFont(editorFont());
     delete old;   // its completion source goes with it
     // The message under the error line uses a style that the new lexer does not set.
-    if (mErrorLine > 0) showError(mErrorLine, mErrorMessage);
+    if (mErrorLine > 0) showError(mErrorLine, mErrorMessage, mErrorColumn);
+}
+
+void ScriptEditor::showUnitText(Language language, const QString& text, bool modified, bool present)
+{
+    if (present) setScriptLanguage(language);
+    setText(text);
+    setModified(modified);
 }
 
 void ScriptEditor::setCompletions(const QList<CompletionEntry>& entries)
@@ -194,11 +211,12 @@ void ScriptEditor::setExecutionLine(int line1)
     ensureLineVisible(line1 - 1);
 }
 
-void ScriptEditor::showError(int line1, const QString& message)
+void ScriptEditor::showError(int line1, const QString& message, int column1)
 {
     clearAnnotations();
     markerDeleteAll(ErrorMarker);
     mErrorLine = 0;
+    mErrorColumn = column1;
     mErrorMessage = message;
     if (line1 < 1 || line1 > lines()) return;
     mErrorLine = line1;
@@ -207,8 +225,11 @@ void ScriptEditor::showError(int line1, const QString& message)
     f.setItalic(true);
     QsciStyle style(kErrorAnnotationStyle, QStringLiteral("Error message"), QColor(0x90, 0x00, 0x00),
                     QColor(0xFF, 0xEE, 0xEE), f);
-    annotate(line1 - 1, message, style);
-    setCursorPosition(line1 - 1, 0);
+    const QString hint = quickFixes().isEmpty() ? QString() : QStringLiteral("\nCtrl+. or the context menu: replace with the suggested name");
+    annotate(line1 - 1, message + hint, style);
+    // Columns count characters from 1; the editor's index counts them from 0 too.
+    const int length = text(line1 - 1).remove(u'\n').remove(u'\r').size();
+    setCursorPosition(line1 - 1, std::clamp(column1 - 1, 0, length));
     ensureLineVisible(line1 - 1);
 }
 
@@ -217,7 +238,98 @@ void ScriptEditor::clearError()
     clearAnnotations();
     markerDeleteAll(ErrorMarker);
     mErrorLine = 0;
+    mErrorColumn = 0;
     mErrorMessage.clear();
+}
+
+QStringList ScriptEditor::quickFixes() const
+{
+    static const QRegularExpression suggestion(QStringLiteral("did you mean (.+)\\?$"));
+    const QRegularExpressionMatch m = suggestion.match(mErrorMessage);
+    if (mErrorLine < 1 || !m.hasMatch()) return {};
+    return m.captured(1).split(QStringLiteral(" or "), Qt::SkipEmptyParts);
+}
+
+bool ScriptEditor::applyQuickFix(const QString& name)
+{
+    static const QRegularExpression unknown(QStringLiteral("'([A-Za-z_][A-Za-z0-9_]*)'"));
+    if (!quickFixes().contains(name)) return false;
+    const QRegularExpressionMatch m = unknown.match(mErrorMessage);
+    if (!m.hasMatch()) return false;
+    // The unknown name as a whole word on the error line, the one at or after the
+    // error's column first.
+    const QString lineText = text(mErrorLine - 1);
+    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(m.captured(1))),
+                                  QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch at = word.match(lineText, std::max(0, mErrorColumn - 1));
+    if (!at.hasMatch()) at = word.match(lineText);
+    if (!at.hasMatch()) return false;
+    const int line = mErrorLine - 1;
+    beginUndoAction();
+    setSelection(line, int(at.capturedStart()), line, int(at.capturedEnd()));
+    replaceSelectedText(name);
+    endUndoAction();
+    clearError();
+    return true;
+}
+
+void ScriptEditor::showQuickFixes()
+{
+    const QStringList fixes = quickFixes();
+    if (fixes.isEmpty()) return;
+    setCursorPosition(mErrorLine - 1, std::max(0, mErrorColumn - 1));
+    showUserList(kQuickFixList, fixes);
+}
+
+void ScriptEditor::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (event->key() == Qt::Key_Period && mods == Qt::ControlModifier) {
+        showQuickFixes();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && mods == Qt::ControlModifier) {
+        autoCompleteFromAll();
+        return;
+    }
+    if (event->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        redo();
+        return;
+    }
+    // Enter after a word that is already complete ends the line: the completion
+    // list, still open because longer names start the same, must not take it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isListActive()) {
+        int line = 0, index = 0;
+        getCursorPosition(&line, &index);
+        const QString before = text(line).left(index);
+        static const QRegularExpression lastWord(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)$"));
+        const QRegularExpressionMatch m = lastWord.match(before);
+        if (m.hasMatch()) {
+            for (const CompletionEntry& e : mCompletions)
+                if (e.name.compare(m.captured(1), Qt::CaseInsensitive) == 0) {
+                    cancelList();
+                    break;
+                }
+        }
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+void ScriptEditor::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    const QStringList fixes = quickFixes();
+    if (!fixes.isEmpty()) {
+        QAction* first = menu->actions().value(0);
+        for (const QString& fix : fixes) {
+            QAction* a = new QAction(QStringLiteral("Replace with %1").arg(fix), menu);
+            connect(a, &QAction::triggered, this, [this, fix] { applyQuickFix(fix); });
+            menu->insertAction(first, a);
+        }
+        menu->insertSeparator(first);
+    }
+    menu->exec(event->globalPos());
+    delete menu;
 }
 
 int ScriptEditor::caretLine1() const

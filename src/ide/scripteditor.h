@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/ast.h"
+#include "ide/unitview.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QList>
@@ -24,7 +25,9 @@ struct CompletionEntry {
     QString callTip;
 };
 
-class ScriptEditor : public QsciScintilla {
+// The editor is the IDE engine's view of the active unit (UnitView); bindToIde()
+// connects the two.
+class ScriptEditor : public QsciScintilla, public UnitView {
     Q_OBJECT
 public:
     explicit ScriptEditor(QWidget* parent = nullptr);
@@ -43,9 +46,17 @@ public:
     // The 0-based execution line while one is marked, else -1.
     int ActiveLine() const { return mExecutionLine > 0 ? mExecutionLine - 1 : -1; }
 
-    // Marks [line1] as the line of an error and shows [message] under it.
-    void showError(int line1, const QString& message);
+    // Marks [line1] as the line of an error and shows [message] under it; the caret
+    // goes to [column1] (from 1) of that line, or to its start when 0.
+    void showError(int line1, const QString& message, int column1 = 0);
+    int errorColumn() const { return mErrorColumn; }
     void clearError();
+    // The names the shown error suggests instead of an unknown one ("did you mean
+    // A or B?"), and the fix: the unknown name on the error line replaced by [name].
+    // Ctrl+. and the context menu offer them.
+    QStringList quickFixes() const;
+    bool applyQuickFix(const QString& name);
+    void showQuickFixes();
     int errorLine() const { return mErrorLine; }
     QString errorMessage() const { return mErrorMessage; }
 
@@ -63,8 +74,25 @@ public:
     static constexpr int kNumberMargin = 0;
     static constexpr int kBreakpointMargin = 1;
 
+    // {===== UnitView
+    void showUnitText(tw::script::Language language, const QString& text, bool modified, bool present) override;
+    QString unitText() const override { return text(); }
+    int unitLineCount() const override { return lines(); }
+    bool unitModified() const override { return isModified(); }
+    void setUnitModified(bool modified) override { setModified(modified); }
+    int unitCaretLine() const override { return caretLine1(); }
+    QList<int> markedBreakpoints() const override { return breakpointLines(); }
+    void markBreakpoints(const QList<int>& lines1) override { setBreakpointLines(lines1); }
+    void markExecutionLine(int line1) override { setExecutionLine(line1); }
+    void markError(int line1, int column1, const QString& message) override { showError(line1, message, column1); }
+    void clearErrorMark() override { clearError(); }
+
 signals:
     void breakpointMarginClicked(int line1);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void applyLanguage();
@@ -75,6 +103,7 @@ private:
     QList<CompletionEntry> mCompletions;
     int mExecutionLine = 0;
     int mErrorLine = 0;
+    int mErrorColumn = 0;
     QString mErrorMessage;
 };
 

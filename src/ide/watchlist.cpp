@@ -1,6 +1,7 @@
 #include "ide/watchlist.h"
 
 #include "engine/debugger.h"
+#include "ide/ideengine.h"
 #include "ide/scripteditor.h"
 
 #include <QDragEnterEvent>
@@ -27,40 +28,30 @@ WatchListView::WatchListView(QWidget* parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::itemChanged, this, &WatchListView::onItemChanged);
 }
 
-void WatchListView::setDebugger(Debugger* debugger)
+void WatchListView::setIdeEngine(IdeEngine* ide)
 {
-    mDebugger = debugger;
-    syncFromDebugger();
+    disconnect(mWatchesConnection);
+    mIde = ide;
+    if (mIde) mWatchesConnection = connect(mIde, &IdeEngine::watchesChanged, this, &WatchListView::syncFromEngine);
+    syncFromEngine();
 }
 
-void WatchListView::syncFromDebugger()
+void WatchListView::syncFromEngine()
 {
+    const int count = mIde ? mIde->watchCount() : 0;
     mUpdating = true;
-    clear();
-    mUpdating = false;
-    if (!mDebugger) return;
-    for (int row = 0; row < int(mDebugger->watches().size()); ++row) {
-        mUpdating = true;
+    while (topLevelItemCount() > count) delete takeTopLevelItem(topLevelItemCount() - 1);
+    while (topLevelItemCount() < count) {
         auto* item = new QTreeWidgetItem(this);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        mUpdating = false;
-        showRow(row);
     }
+    mUpdating = false;
+    for (int row = 0; row < count; ++row) showRow(row);
 }
 
 int WatchListView::AddWatch(const QString& expression)
 {
-    if (!mDebugger) return -1;
-    const int row = mDebugger->addWatch(expression);
-    Watch& w = mDebugger->watches()[size_t(row)];
-    w.Enabled = true;
-    if (mDebugger->state() == DebugState::Paused) w.result = mDebugger->Evaluate(w.Expression, 0, mContextLanguage);
-    mUpdating = true;
-    auto* item = new QTreeWidgetItem(this);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    mUpdating = false;
-    showRow(row);
-    return row;
+    return mIde ? mIde->addWatch(expression) : -1;
 }
 
 int WatchListView::watchCount() const
@@ -82,9 +73,7 @@ QString WatchListView::valueText(int row) const
 
 void WatchListView::setRowChecked(int row, bool checked)
 {
-    QTreeWidgetItem* item = topLevelItem(row);
-    if (!item) return;
-    item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);   // onItemChanged follows
+    if (mIde) mIde->setWatchEnabled(row, checked);
 }
 
 bool WatchListView::isRowChecked(int row) const
@@ -93,70 +82,65 @@ bool WatchListView::isRowChecked(int row) const
     return item && item->checkState(0) == Qt::Checked;
 }
 
+bool WatchListView::isRowStale(int row) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item && item->data(1, Qt::UserRole).toBool();
+}
+
 void WatchListView::uncheckAll()
 {
-    for (int row = 0; row < watchCount(); ++row) setRowChecked(row, false);
+    if (mIde) mIde->uncheckAllWatches();
 }
 
 void WatchListView::removeWatch(int row)
 {
-    if (!mDebugger || row < 0 || row >= watchCount()) return;
-    auto& list = mDebugger->watches();
-    list.erase(list.begin() + row);
-    mUpdating = true;
-    delete takeTopLevelItem(row);
-    mUpdating = false;
+    if (mIde) mIde->removeWatch(row);
 }
 
 void WatchListView::clearWatches()
 {
-    if (mDebugger) mDebugger->watches().clear();
-    mUpdating = true;
-    clear();
-    mUpdating = false;
+    if (mIde) mIde->clearWatches();
 }
 
 void WatchListView::refreshValues()
 {
-    if (!mDebugger) return;
-    if (mDebugger->state() == DebugState::Paused) {
-        for (Watch& w : mDebugger->watches())
-            w.result = w.Enabled ? mDebugger->Evaluate(w.Expression, 0, w.language.value_or(mContextLanguage)) : WatchResult();
-    }
-    for (int row = 0; row < watchCount(); ++row) showRow(row);
+    if (mIde) mIde->refreshWatches();
 }
 
 void WatchListView::showRow(int row)
 {
     QTreeWidgetItem* item = topLevelItem(row);
-    if (!item || !mDebugger || row >= int(mDebugger->watches().size())) return;
-    const Watch& w = mDebugger->watches()[size_t(row)];
+    const Watch* w = mIde ? mIde->watch(row) : nullptr;
+    if (!item || !w) return;
     QString value;
-    if (!w.Enabled)
+    bool stale = false;
+    if (!w->Enabled) {
         value = QStringLiteral("<disabled>");
-    else if (w.result.ok)
-        value = w.result.text;
-    else if (!w.result.error.isEmpty())
-        value = QStringLiteral("<%1>").arg(w.result.error);
+    } else if (w->result.ok) {
+        value = w->result.text;
+        stale = mIde->watchesStale();
+    } else if (!w->result.error.isEmpty()) {
+        value = QStringLiteral("<%1>").arg(w->result.error);
+        stale = mIde->watchesStale();
+    }
     mUpdating = true;
-    item->setText(0, w.Expression);
+    item->setText(0, w->Expression);
     item->setText(1, value);
-    item->setCheckState(0, w.Enabled ? Qt::Checked : Qt::Unchecked);
+    item->setData(1, Qt::UserRole, stale);
+    // A value of a run that has ended is kept for comparison, greyed out.
+    item->setForeground(1, stale ? palette().brush(QPalette::Disabled, QPalette::Text) : palette().brush(QPalette::Text));
+    item->setToolTip(1, stale ? QStringLiteral("Value at the last pause of a run that has ended") : QString());
+    item->setCheckState(0, w->Enabled ? Qt::Checked : Qt::Unchecked);
     mUpdating = false;
 }
 
 void WatchListView::onItemChanged(QTreeWidgetItem* item, int column)
 {
-    if (mUpdating || column != 0 || !mDebugger) return;
+    if (mUpdating || column != 0 || !mIde) return;
     const int row = indexOfTopLevelItem(item);
-    if (row < 0 || row >= int(mDebugger->watches().size())) return;
-    Watch& w = mDebugger->watches()[size_t(row)];
-    const bool enabled = item->checkState(0) == Qt::Checked;
-    if (w.Enabled == enabled) return;
-    w.Enabled = enabled;
-    if (enabled && mDebugger->state() == DebugState::Paused)
-        w.result = mDebugger->Evaluate(w.Expression, 0, w.language.value_or(mContextLanguage));
-    showRow(row);
+    if (row < 0) return;
+    mIde->setWatchEnabled(row, item->checkState(0) == Qt::Checked);
 }
 
 void WatchListView::setDragSourceEditor(ScriptEditor* editor)

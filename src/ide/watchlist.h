@@ -1,17 +1,15 @@
-// The watch list: one row per watch of the debugger, with a check box (the watch's
-// enabled flag), the expression and its value as the paused script sees it.
+// The watch list: a view of the IDE engine's watches, one row each, with a check box
+// (the watch's enabled flag), the expression and its value as the paused script sees
+// it. Values computed at a pause of a run that has ended are shown as stale.
 #pragma once
 
 #include "engine/ast.h"
 
 #include <QTreeWidget>
 
-namespace tw::script {
-class Debugger;
-}
-
 namespace tw::ide {
 
+class IdeEngine;
 class ScriptEditor;
 
 class WatchListView : public QTreeWidget {
@@ -19,11 +17,12 @@ class WatchListView : public QTreeWidget {
 public:
     explicit WatchListView(QWidget* parent = nullptr);
 
-    void setDebugger(tw::script::Debugger* debugger);
-    tw::script::Debugger* debugger() const { return mDebugger; }
+    // The engine whose watches the rows show (null: none).
+    void setIdeEngine(IdeEngine* ide);
+    IdeEngine* ideEngine() const { return mIde; }
 
     // Adds a watch for [expression] (enabled, evaluated at once when the script is
-    // paused) and returns its row.
+    // paused) and returns its row; -1 for a blank expression.
     int AddWatch(const QString& expression);
     void setRowChecked(int row, bool checked);
     bool isRowChecked(int row) const;
@@ -33,15 +32,13 @@ public:
     void uncheckAll();
     void removeWatch(int row);
     void clearWatches();
+    // True when row [row] shows a value of a run that has ended.
+    bool isRowStale(int row) const;
     // Evaluates the enabled watches when the script is paused and shows the results;
     // otherwise shows the rows with the values they last had.
     void refreshValues();
-    // Rebuilds the rows from the debugger's watches.
-    void syncFromDebugger();
-
-    // The dialect in which watches are evaluated (the unit the script stopped in, or
-    // the active unit).
-    void setContextLanguage(tw::script::Language language) { mContextLanguage = language; }
+    // Rebuilds the rows from the engine's watches.
+    void syncFromEngine();
 
     // Drags that start in [editor] are accepted; a drop emits textDropped.
     void setDragSourceEditor(ScriptEditor* editor);
@@ -62,9 +59,9 @@ private:
     void showRow(int row);
     void onItemChanged(QTreeWidgetItem* item, int column);
 
-    tw::script::Debugger* mDebugger = nullptr;
+    IdeEngine* mIde = nullptr;
+    QMetaObject::Connection mWatchesConnection;
     ScriptEditor* mDragSource = nullptr;
-    tw::script::Language mContextLanguage = tw::script::Language::Pascal;
     bool mUpdating = false;
 };
 

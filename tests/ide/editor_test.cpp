@@ -156,6 +156,43 @@ TEST(ScriptEditor, TypingOffersNamesAndShowsTheCallTip)
     EXPECT_EQ(editor.callTipsFor(QStringLiteral("obj.Scale")), QStringList());
 }
 
+// The keys an engineer expects of an editor, pressed as keys.
+TEST(ScriptEditor, EnterAfterACompleteNameEndsTheLineAndTheUsualKeysWork)
+{
+    ScriptEditor editor;
+    editor.setCompletions({{QStringLiteral("Scale"), QString()}, {QStringLiteral("ScaleAll"), QString()}});
+    editor.setScriptLanguage(Language::Basic);
+    editor.resize(500, 300);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.setFocus();
+
+    // "Scale" is complete although "ScaleAll" is still offered: Enter ends the line.
+    QTest::keyClicks(&editor, QStringLiteral("Scale"));
+    ASSERT_TRUE(editor.isListActive());
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.text(), QStringLiteral("Scale\n"));
+    EXPECT_FALSE(editor.isListActive());
+
+    // An incomplete word still takes the offered name.
+    QTest::keyClicks(&editor, QStringLiteral("Scal"));
+    ASSERT_TRUE(editor.isListActive());
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.text(1), QStringLiteral("Scale"));
+
+    // Ctrl+Space offers the names; Ctrl+Z undoes and Ctrl+Shift+Z redoes.
+    QTest::keyClicks(&editor, QStringLiteral(" S"));
+    editor.cancelList();
+    QTest::keyClick(&editor, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(editor.isListActive());
+    editor.cancelList();
+    const QString before = editor.text();
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(editor.text(), before);
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor.text(), before);
+}
+
 TEST(UnitTemplates, CompileInEveryCombination)
 {
     OpsRegistration registration;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "ide/idebinding.h"
 #include "ide/idedialogs.h"
 #include "ide/ideengine.h"
 #include "ide/scripteditor.h"
@@ -46,6 +47,16 @@ public:
         confirmAnswers.pop_front();
         return a;
     }
+    SaveChoice askSaveChanges(const QString& question) override
+    {
+        asked << QStringLiteral("save changes:") + question;
+        return SaveChoice::Cancel;
+    }
+    std::optional<int> askLineNumber(int, int) override
+    {
+        asked << QStringLiteral("line");
+        return std::nullopt;
+    }
     std::optional<QString> watchExpression() override
     {
         asked << QStringLiteral("watch");
@@ -77,8 +88,8 @@ struct IdeFixture {
 
     IdeFixture()
     {
-        ide.setEditor(&editor);
-        ide.setWatchList(&watches);
+        bindEditor(ide, editor);
+        bindWatchList(ide, watches, &editor);
         ide.setDialogs(&dialogs);
     }
 };

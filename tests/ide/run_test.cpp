@@ -365,7 +365,7 @@ TEST(IdeRun, WatchRowsFollowTheirCheckBoxes)
     }
     // A second view on the same debugger shows the same rows.
     WatchListView other;
-    other.setDebugger(&fx.engine.debugger());
+    other.setIdeEngine(&fx.ide);
     ASSERT_EQ(other.watchCount(), 2);
     EXPECT_EQ(other.expression(0), QStringLiteral("i"));
     EXPECT_FALSE(other.isRowChecked(1));
