@@ -4,6 +4,7 @@
 #include "app/busywheel.h"
 #include "app/dialogs.h"
 #include "app/errorreport.h"
+#include "app/findbar.h"
 #include "forms/formruntime.h"
 #include "app/filelist.h"
 #include "app/messagebox.h"
@@ -14,8 +15,10 @@
 #include "app/warninglist.h"
 #include "nc/bufferops.h"
 #include "nc/warninglog.h"
+#include "app/windowmemory.h"
 #include "app/windowopshost.h"
 #include "ide/completions.h"
+#include "ide/idebinding.h"
 #include "ide/idedialogs.h"
 #include "ide/scripteditor.h"
 #include "ide/watchlist.h"
@@ -26,10 +29,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -43,6 +49,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace tw::app {
 
@@ -179,6 +189,7 @@ TMainForm::TMainForm(QWidget* parent)
     mIdeDialogs = mOwnIdeDialogs.get();
     mFileDialogs = std::make_unique<FileDialogs>(this, applicationData().UserFilesFolder);
     mOpsHost = std::make_unique<WindowOpsHost>(*this);
+    mWindowMemory = std::make_unique<WindowMemory>(windowMemoryFilePath(applicationData().UserFilesFolder));
 
     buildObjects();
     buildLayout();
@@ -193,7 +204,7 @@ TMainForm::~TMainForm()
     if (OpsModule::instance().hasHost() && &OpsModule::instance().host() == mOpsHost.get())
         OpsModule::instance().setHost(nullptr);
     // The IDE engine and the watch list refer to the script engine: they go first.
-    mWatchList->setDebugger(nullptr);
+    mWatchList->setIdeEngine(nullptr);
     delete mIdeEngine;
     mIdeEngine = nullptr;
     mScripter->setOnExecHook({});
@@ -339,6 +350,8 @@ void TMainForm::buildLayout()
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addWidget(mFileList);
     mPager->addTab(listPage, QStringLiteral("File List"));
+    // The print buffer of the last run, read-only.
+    mPager->addTab(mPrintMemo, QStringLiteral("Print"));
     mPager->setCurrentIndex(0);
     // The pane may be squeezed below the width its tabs ask for (see FormResize).
     mPager->setMinimumWidth(1);
@@ -350,14 +363,23 @@ void TMainForm::buildLayout()
     mMainSplitter->addWidget(leftPanel);
     mMainSplitter->addWidget(mEditPanel);
     mMainSplitter->addWidget(mPager);
-    // The side panels keep their widths when the window changes size; the NC pane
-    // takes what is left, as a client-aligned pane does.
+    // The left panel keeps its width when the window changes size; the script editor
+    // and the NC pane share what the window gains or loses.
     mMainSplitter->setStretchFactor(0, 0);
-    mMainSplitter->setStretchFactor(1, 0);
+    mMainSplitter->setStretchFactor(1, 1);
     mMainSplitter->setStretchFactor(2, 1);
     mMainSplitter->handle(1)->setObjectName(QStringLiteral("Splitter1"));
     mMainSplitter->handle(2)->setObjectName(QStringLiteral("Splitter2"));
-    setCentralWidget(mMainSplitter);
+    // The find bar opens under the editors.
+    auto* central = new QWidget;
+    central->setObjectName(QStringLiteral("CentralPanel"));
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    centralLayout->addWidget(mMainSplitter, 1);
+    mFindBar = new FindBar;
+    centralLayout->addWidget(mFindBar);
+    setCentralWidget(central);
 
     mStatusBar = new QStatusBar;
     mStatusBar->setObjectName(QStringLiteral("AdvOfficeStatusBar1"));
@@ -369,6 +391,11 @@ void TMainForm::buildLayout()
     mWarningPanel = new QLabel;
     mWarningPanel->setObjectName(QStringLiteral("WarningCountPanel"));
     mStatusBar->addWidget(mWarningPanel, 1);
+    // Line and column of the caret in the editor the user works in.
+    mCaretPanel = new QLabel;
+    mCaretPanel->setObjectName(QStringLiteral("CaretPanel"));
+    mCaretPanel->setMinimumWidth(110);
+    mStatusBar->addPermanentWidget(mCaretPanel);
     setStatusBar(mStatusBar);
 
     setMinimumSize(kMinWidth, kMinHeight);
@@ -390,9 +417,48 @@ QAction* TMainForm::addCommand(QMenu* menu, const QString& caption, const QKeySe
     return action;
 }
 
+void TMainForm::addRecentMenu(QMenu* parent, const QString& caption, WindowMemory::Kind kind)
+{
+    QMenu* menu = parent->addMenu(caption);
+    menu->setObjectName(caption);
+    // Filled each time it opens, so it always shows the memory as it is.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, kind] { fillRecentMenu(menu, kind); });
+    fillRecentMenu(menu, kind);
+}
+
+void TMainForm::fillRecentMenu(QMenu* menu, WindowMemory::Kind kind)
+{
+    menu->clear();
+    const QStringList files = mWindowMemory->recent(kind);
+    menu->setEnabled(!files.isEmpty());
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files.at(i);
+        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)));
+        a->setData(path);
+        connect(a, &QAction::triggered, this, [this, path, kind] {
+            guarded(QStringLiteral("Open Recent"), [&] { openRecent(kind, path); });
+        });
+    }
+}
+
+bool TMainForm::openRecent(WindowMemory::Kind kind, const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        mWindowMemory->forget(kind, path);
+        display_status(QStringLiteral("\"%1\" no longer exists; it is taken off the list").arg(path));
+        return false;
+    }
+    if (kind == WindowMemory::Kind::NcFile)
+        return loadNcTestFile(path);
+    if (kind == WindowMemory::Kind::Project && !askToSaveChanges(QStringLiteral("opening another project")))
+        return false;
+    return openScript(path);
+}
+
 void TMainForm::buildMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    // Alt with the underlined letter opens a menu.
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
     addCommand(file, QStringLiteral("New Project"), {}, &TMainForm::NewProjectClick);
     addCommand(file, QStringLiteral("Open Project"), {}, &TMainForm::OpenProjectClick);
@@ -400,7 +466,7 @@ void TMainForm::buildMenus()
     addCommand(file, QStringLiteral("Open Unit"), {}, &TMainForm::OpenUnitClick);
     file->addSeparator();
     addCommand(file, QStringLiteral("SaveProjectAs"), {}, &TMainForm::SaveProjectAsClick);
-    addCommand(file, QStringLiteral("Save File"), {}, &TMainForm::SaveFileClick);
+    addCommand(file, QStringLiteral("Save File"), QKeySequence(QStringLiteral("Ctrl+S")), &TMainForm::SaveFileClick);
     addCommand(file, QStringLiteral("Save File As"), {}, &TMainForm::SaveFileAsClick);
     addCommand(file, QStringLiteral("Save All"), {}, &TMainForm::SaveAllClick);
     addCommand(file, QStringLiteral("Save Compiled File"), {}, &TMainForm::SaveCompiledFileClick);
@@ -413,11 +479,16 @@ void TMainForm::buildMenus()
     file->addSeparator();
     addCommand(file, QStringLiteral("Load NC"), {}, &TMainForm::LoadNCClick);
     addCommand(file, QStringLiteral("Reload NC"), QKeySequence(QStringLiteral("Ctrl+F6")), &TMainForm::ReloadNCClick);
+    addCommand(file, QStringLiteral("Save NC"), {}, &TMainForm::SaveNCClick);
     addCommand(file, QStringLiteral("Save NC As"), {}, &TMainForm::SaveNCAsClick);
+    file->addSeparator();
+    addRecentMenu(file, QStringLiteral("Recent Projects"), WindowMemory::Kind::Project);
+    addRecentMenu(file, QStringLiteral("Recent Units"), WindowMemory::Kind::Unit);
+    addRecentMenu(file, QStringLiteral("Recent NC Files"), WindowMemory::Kind::NcFile);
     file->addSeparator();
     addCommand(file, QStringLiteral("Exit"), {}, &TMainForm::ExitClick);
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
     addCommand(edit, QStringLiteral("Cut"), {}, &TMainForm::CutClick);
     addCommand(edit, QStringLiteral("Copy"), {}, &TMainForm::CopyClick);
@@ -428,7 +499,14 @@ void TMainForm::buildMenus()
     edit->addSeparator();
     addCommand(edit, QStringLiteral("DNC Utilities"), {}, &TMainForm::DNCUtilitiesClick);
 
-    QMenu* test = menuBar()->addMenu(QStringLiteral("Test"));
+    QMenu* search = menuBar()->addMenu(QStringLiteral("&Search"));
+    search->setObjectName(QStringLiteral("Search1"));
+    addCommand(search, QStringLiteral("Find"), QKeySequence(QStringLiteral("Ctrl+F")), &TMainForm::FindClick);
+    addCommand(search, QStringLiteral("Replace"), QKeySequence(QStringLiteral("Ctrl+H")), &TMainForm::ReplaceClick);
+    addCommand(search, QStringLiteral("Find Next"), QKeySequence(Qt::Key_F3), &TMainForm::FindNextClick);
+    addCommand(search, QStringLiteral("Go to Line"), QKeySequence(QStringLiteral("Ctrl+G")), &TMainForm::GoToLineClick);
+
+    QMenu* test = menuBar()->addMenu(QStringLiteral("&Test"));
     test->setObjectName(QStringLiteral("Test1"));
     addCommand(test, QStringLiteral("Run Script"), QKeySequence(Qt::Key_F9), &TMainForm::RunScriptClick);
     addCommand(test, QStringLiteral("Pause Script"), {}, &TMainForm::PauseScriptClick);
@@ -442,7 +520,7 @@ void TMainForm::buildMenus()
     test->addSeparator();
     addCommand(test, QStringLiteral("Run Compiled Script"), {}, &TMainForm::RunCompiledScriptClick);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     addCommand(help, QStringLiteral("Index"), QKeySequence(Qt::Key_F1), &TMainForm::IndexClick);
     addCommand(help, QStringLiteral("Operations Reference"), {}, &TMainForm::OperationsReferenceClick);
@@ -522,11 +600,9 @@ void TMainForm::buildToolBar()
 
 void TMainForm::connectEngine()
 {
-    mIdeEngine->setEditor(mIdeMemo);
-    mIdeEngine->setWatchList(mWatchList);
+    tw::ide::bindEditor(*mIdeEngine, *mIdeMemo);
+    tw::ide::bindWatchList(*mIdeEngine, *mWatchList, mIdeMemo);
     mIdeEngine->setDialogs(mIdeDialogs);
-    mWatchList->setDebugger(&mScripter->debugger());
-    mWatchList->setDragSourceEditor(mIdeMemo);
 
     connect(mIdeEngine, &tw::ide::IdeEngine::activeFileChanged, this, [this] {
         set_title();
@@ -538,6 +614,7 @@ void TMainForm::connectEngine()
         refreshFileTabs();
     });
     connect(mIdeEngine, &tw::ide::IdeEngine::viewModeChanged, this, [this] { set_form_tab(); });
+    connect(mIdeEngine, &tw::ide::IdeEngine::modifiedChanged, this, [this] { showModifiedMarkers(); });
     connect(mIdeEngine, &tw::ide::IdeEngine::runningChanged, this, [this](bool running) { onRunningChanged(running); });
     connect(mIdeEngine, &tw::ide::IdeEngine::scriptFailed, this,
             [this](const tw::script::ScriptFailure& failure) { onScriptFailed(failure); });
@@ -565,6 +642,22 @@ void TMainForm::connectEngine()
             return;
         mIdeEngine->setActiveFile(mIdeEngine->file(index));
     });
+    // The Search menu and the caret panel follow the editor the user works in.
+    mLastEditor = mIdeMemo;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (QWidget* w = now; w; w = w->parentWidget()) {
+            if (w == mIdeMemo || w == mMemo1) {
+                mLastEditor = static_cast<QsciScintilla*>(w);
+                showCaretPosition();
+                return;
+            }
+        }
+    });
+    for (QsciScintilla* editor : {static_cast<QsciScintilla*>(mIdeMemo), static_cast<QsciScintilla*>(mMemo1)})
+        connect(editor, &QsciScintilla::cursorPositionChanged, this, [this, editor](int, int) {
+            if (editor == activeEditor())
+                showCaretPosition();
+        });
     connect(mIdeMemo, &tw::ide::ScriptEditor::breakpointMarginClicked, this, [this](int line1) {
         guarded(QStringLiteral("ToggleBreakpoint"), [&] { mIdeEngine->DebugToggleBreak(line1); });
     });
@@ -587,8 +680,7 @@ void TMainForm::FormCreate()
     holdProcessMutex();
     // 2. The script operations reach this window from now on.
     OpsModule::instance().setHost(mOpsHost.get());
-    // 3. The print buffer is never shown.
-    mPrintMemo->hide();
+    // 3. The print buffer has its own read-only page beside the NC program.
     // 4. Projects start in the user files folder.
     const QString userFiles = applicationData().UserFilesFolder;
     mIdeEngine->setBasePath(userFiles);
@@ -608,6 +700,27 @@ void TMainForm::FormCreate()
     set_form_tab();
     set_title();
     refreshCompletions();
+    restoreWindowState();
+}
+
+void TMainForm::restoreWindowState()
+{
+    // The first start keeps the design layout.
+    if (!mWindowMemory->geometry().isEmpty())
+        restoreGeometry(mWindowMemory->geometry());
+    for (QSplitter* splitter : findChildren<QSplitter*>()) {
+        const QList<int> sizes = mWindowMemory->splitterSizes(splitter->objectName());
+        if (sizes.size() == splitter->count())
+            splitter->setSizes(sizes);
+    }
+}
+
+void TMainForm::saveWindowState()
+{
+    mWindowMemory->setGeometry(saveGeometry());
+    for (QSplitter* splitter : findChildren<QSplitter*>())
+        if (!splitter->objectName().isEmpty())
+            mWindowMemory->setSplitterSizes(splitter->objectName(), splitter->sizes());
 }
 
 void TMainForm::setIdeDialogs(tw::ide::IdeDialogs* dialogs)
@@ -627,7 +740,9 @@ void TMainForm::set_title()
     }
     const QString language = file->scriptClassName().contains(QStringLiteral("Basic"), Qt::CaseSensitive)
         ? QStringLiteral("BASIC") : QStringLiteral("Pascal");
-    setWindowTitle(file->FilePath + file->UnitName + u'(' + language + u')');
+    // A leading "*" says that the project has unsaved changes.
+    const QString changed = mIdeEngine->anyModified() ? QStringLiteral("*") : QString();
+    setWindowTitle(changed + file->FilePath + file->UnitName + u'(' + language + u')');
 }
 
 void TMainForm::display_status(const QString& s) { mStatusPanel->setText(s); }
@@ -707,36 +822,38 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::FormCloseQuery()
 {
+    // Unsaved changes are asked about first, so that Cancel leaves a running script
+    // running; closing is never refused once the user chose Save (and it worked) or
+    // Discard.
+    if (!askToSaveChanges(QStringLiteral("closing Tapewright")))
+        return false;
     StopScriptClick();
-    tw::ide::ProjectFile* file = mIdeEngine->ActiveFile();
-    if (file && mIdeMemo->isModified()) {
-        // A file never saved gets a save dialog. When that dialog is cancelled (or the
-        // file cannot be written) the script would be lost with the window, so the
-        // user is asked whether to close all the same.
-        if (!mIdeEngine->DlgSaveActiveFile()) {
-            const QString question = QStringLiteral("%1 has not been saved. Close Tapewright and lose your changes?")
-                                         .arg(file->UnitName);
-            if (!mIdeDialogs->confirm(question))
-                return false;
-        }
-    }
-    // The other units of the project keep their own changes; closing would drop them
-    // without a word, so the user is asked first.
-    QStringList unsaved;
-    for (int i = 0; i < mIdeEngine->fileCount(); ++i) {
-        const tw::ide::ProjectFile* other = mIdeEngine->file(i);
-        if (other != file && other->modified)
-            unsaved << other->UnitName;
-    }
-    if (!unsaved.isEmpty()) {
-        const QString question = QStringLiteral("%1 %2 not been saved. Close Tapewright and lose your changes?")
-                                     .arg(unsaved.join(QStringLiteral(", ")),
-                                          unsaved.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"));
-        if (!mIdeDialogs->confirm(question))
-            return false;
-    }
-    mIdeMemo->setModified(false);
+    saveWindowState();
     return true;
+}
+
+bool TMainForm::askToSaveChanges(const QString& before)
+{
+    QStringList unsaved;
+    for (int i = 0; i < mIdeEngine->fileCount(); ++i)
+        if (mIdeEngine->isModified(mIdeEngine->file(i)))
+            unsaved << mIdeEngine->file(i)->UnitName;
+    if (unsaved.isEmpty())
+        return true;
+    const QString question = QStringLiteral("%1 %2 unsaved changes. Save them before %3?")
+                                 .arg(unsaved.join(QStringLiteral(", ")),
+                                      unsaved.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"), before);
+    switch (mIdeDialogs->askSaveChanges(question)) {
+    case tw::ide::SaveChoice::Save:
+        // Units never saved get their save dialogs; a cancelled dialog or a failed
+        // write keeps everything as it was.
+        return mIdeEngine->DlgSaveAll();
+    case tw::ide::SaveChoice::Discard:
+        return true;
+    case tw::ide::SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 // {===== Helpers of the commands
@@ -794,13 +911,26 @@ void TMainForm::refreshFileTabs()
     while (mFileTabs->count() > 0)
         mFileTabs->removeTab(0);
     for (int i = 0; i < mIdeEngine->fileCount(); ++i)
-        mFileTabs->addTab(mIdeEngine->file(i)->UnitName);
+        mFileTabs->addTab(fileTabText(i));
     const int active = mIdeEngine->indexOf(mIdeEngine->ActiveFile());
     if (active >= 0)
         mFileTabs->setCurrentIndex(active);
     mUpdatingFileTabs = false;
     // A tab bar changed while its window is hidden does not ask for room again.
     mFileTabs->updateGeometry();
+}
+
+QString TMainForm::fileTabText(int index) const
+{
+    const tw::ide::ProjectFile* file = mIdeEngine->file(index);
+    return file->UnitName + (mIdeEngine->isModified(file) ? QStringLiteral(" *") : QString());
+}
+
+void TMainForm::showModifiedMarkers()
+{
+    for (int i = 0; i < mFileTabs->count() && i < mIdeEngine->fileCount(); ++i)
+        mFileTabs->setTabText(i, fileTabText(i));
+    set_title();
 }
 
 void TMainForm::refreshCompletions()
@@ -814,6 +944,8 @@ void TMainForm::onRunningChanged(bool running)
 {
     tw::WarningLog& warnings = OpsModule::instance().warnings();
     if (running) {
+        mRunClock.start();
+        mRunStopped = false;
         // Everything the run does to the NC program is undone in one step.
         mMemo1->beginScriptRun();
         warnings.clear();
@@ -824,6 +956,13 @@ void TMainForm::onRunningChanged(bool running)
     mMemo1->endScriptRun();
     mPrintMemo->showLines();
     progress_wheel(false);
+    // How the run ended; a run-time error replaces this with its own text at once.
+    // What the script itself last put on the status bar stays readable after it.
+    const QString seconds = QString::number(double(mRunClock.elapsed()) / 1000.0, 'f', 2);
+    const QString ended = mRunStopped ? QStringLiteral("Script stopped after %1 s").arg(seconds)
+                                      : QStringLiteral("Script finished in %1 s").arg(seconds);
+    const QString scriptText = statusText();
+    display_status(scriptText.isEmpty() ? ended : ended + QStringLiteral(" \u2014 ") + scriptText);
     // Where the operations probably did not do what a control would.
     mWarningList->showWarnings(warnings);
     mWarningPanel->setText(warnings.count() == 0 ? QString()
@@ -834,20 +973,32 @@ void TMainForm::onRunningChanged(bool running)
 void TMainForm::onScriptFailed(const tw::script::ScriptFailure& failure)
 {
     // The editor marks the line; the status bar says what went wrong where.
-    const QString kind = failure.compileTime ? QStringLiteral("Compile error") : QStringLiteral("Run-time error");
-    display_status(QStringLiteral("%1 in %2 at line %3: %4").arg(kind, failure.unitName).arg(failure.line).arg(failure.message));
+    if (failure.compileTime)
+        display_status(QStringLiteral("Compile error in unit %1, line %2, column %3: %4")
+                           .arg(failure.unitName).arg(failure.line).arg(failure.column).arg(failure.message));
+    else
+        display_status(QStringLiteral("Run-time error in unit %1, line %2: %3")
+                           .arg(failure.unitName).arg(failure.line).arg(failure.message));
 }
 
 void TMainForm::addWatchFromSelection(const QString& selected)
 {
-    mWatchList->AddWatch(selected);
-    mWatchList->setRowChecked(mWatchList->watchCount() - 1, true);
+    mIdeEngine->addWatch(selected);
 }
 
 // {===== Test menu
 
+void TMainForm::clearRunStatus()
+{
+    // A run that starts (or fails to compile) replaces the last run's text; a run
+    // that only continues from a pause keeps it.
+    if (!mIdeEngine->isPaused() && !mIdeEngine->isRunning())
+        display_status(QString());
+}
+
 void TMainForm::RunScriptClick()
 {
+    clearRunStatus();
     printBuffer().clear();
     mPrintMemo->showLines();
     bindExecHook();
@@ -865,6 +1016,7 @@ void TMainForm::RunButtonImageClick()
     mPrintMemo->showLines();
     if (!mIdeEngine->ActiveFile())
         return;
+    clearRunStatus();
     bindExecHook();
     progress_wheel(true);
     copyOptionExplicit();
@@ -887,15 +1039,17 @@ void TMainForm::StopScriptClick()
 {
     // DebugReset halts the script; the engine's running state follows when the halt
     // has left the script.
+    if (mIdeEngine->isRunning())
+        mRunStopped = true;
     mIdeEngine->DebugReset();
-    for (int row = 0; row < mWatchList->watchCount(); ++row)
-        mWatchList->setRowChecked(row, false);
+    mIdeEngine->uncheckAllWatches();
     progress_wheel(false);
     OpsModule::instance().resetGlobalsToZero();
 }
 
 void TMainForm::StepIntoClick()
 {
+    clearRunStatus();
     copyOptionExplicit();
     mIdeEngine->DebugTraceInto();
     progress_wheel(false);
@@ -903,6 +1057,7 @@ void TMainForm::StepIntoClick()
 
 void TMainForm::StepOverClick()
 {
+    clearRunStatus();
     copyOptionExplicit();
     mIdeEngine->DebugStepOver();
     progress_wheel(false);
@@ -968,6 +1123,9 @@ void TMainForm::runCompiledFile(const QString& fileName)
 
 void TMainForm::NewProjectClick()
 {
+    if (!askToSaveChanges(QStringLiteral("starting a new project")))
+        return;
+    stopRunBeforeClosing();
     mIdeEngine->NewProject();
     if (showSettingsDialog()) {
         mIdeEngine->CreateMainUnits(mScripter->DefaultLanguage());
@@ -975,15 +1133,38 @@ void TMainForm::NewProjectClick()
     }
 }
 
+void TMainForm::stopRunBeforeClosing()
+{
+    if (mIdeEngine->isRunning() || mIdeEngine->isPaused())
+        StopScriptClick();
+}
+
 void TMainForm::OpenProjectClick()
 {
-    if (mIdeEngine->DlgOpenProject())
+    // The opened project replaces this one: its unsaved changes are asked about.
+    if (!askToSaveChanges(QStringLiteral("opening another project")))
+        return;
+    if (mIdeEngine->DlgOpenProject()) {
         set_form_tab();
+        noteRecentScripts();
+    }
     set_title();
+}
+
+void TMainForm::noteRecentScripts()
+{
+    if (!mIdeEngine->projectFileName().isEmpty())
+        mWindowMemory->noteUsed(WindowMemory::Kind::Project, mIdeEngine->projectFileName());
+    if (const tw::ide::ProjectFile* file = mIdeEngine->ActiveFile(); file && file->isSaved())
+        mWindowMemory->noteUsed(WindowMemory::Kind::Unit, file->fileName);
 }
 
 void TMainForm::CloseProjectClick()
 {
+    if (!askToSaveChanges(QStringLiteral("closing the project")))
+        return;
+    // A script of the project must not go on running without its units.
+    stopRunBeforeClosing();
     mIdeEngine->NewProject();
     mIdeMemo->clear();
     // Nothing is left that could be saved.
@@ -995,32 +1176,43 @@ void TMainForm::OpenUnitClick()
     if (mIdeEngine->DlgOpenFile()) {
         set_title();
         set_form_tab();
+        noteRecentScripts();
     }
 }
 
-void TMainForm::SaveProjectAsClick() { mIdeEngine->DlgSaveProjectAs(); }
+void TMainForm::SaveProjectAsClick()
+{
+    if (mIdeEngine->DlgSaveProjectAs())
+        noteRecentScripts();
+}
 
 // The save commands clear the editor's modified flag only when the file was written:
 // after a cancelled dialog the changes are still unsaved, and closing the window must
 // still offer to save them.
 void TMainForm::SaveFileClick()
 {
-    if (mIdeEngine->DlgSaveActiveFile())
+    if (mIdeEngine->DlgSaveActiveFile()) {
         mIdeMemo->setModified(false);
+        noteRecentScripts();
+    }
 }
 
 void TMainForm::SaveFileAsClick()
 {
     const bool saved = mIdeEngine->DlgSaveActiveFileAs();
     set_title();
-    if (saved)
+    if (saved) {
         mIdeMemo->setModified(false);
+        noteRecentScripts();
+    }
 }
 
 void TMainForm::SaveAllClick()
 {
-    if (mIdeEngine->DlgSaveAll())
+    if (mIdeEngine->DlgSaveAll()) {
         mIdeMemo->setModified(false);
+        noteRecentScripts();
+    }
 }
 
 void TMainForm::SaveCompiledFileClick()
@@ -1054,6 +1246,13 @@ void TMainForm::LoadNCClick()
 
 bool TMainForm::loadNcTestFile(const QString& fileName)
 {
+    // A binary file would fill the editor with garbage and, saved, overwrite a
+    // program: it is loaded only when the user says so.
+    const QString binary = binaryContentReason(fileHead(fileName));
+    if (!binary.isEmpty()
+        && !mIdeDialogs->confirm(QStringLiteral("\"%1\" does not look like an NC program: %2. Load it all the same?")
+                                     .arg(fileName, binary)))
+        return false;
     QString error;
     if (!loadNcFile(*mMemo1, fileName, &error)) {
         ErrorReport::report(QStringLiteral("Load NC"), error);
@@ -1061,6 +1260,7 @@ bool TMainForm::loadNcTestFile(const QString& fileName)
     }
     display_filename(fileName);
     mMemo1->setNcTestFileName(fileName);
+    mWindowMemory->noteUsed(WindowMemory::Kind::NcFile, fileName);
     return true;
 }
 
@@ -1085,17 +1285,45 @@ bool TMainForm::openScript(const QString& fileName)
 {
     const bool project = QFileInfo(fileName).suffix().compare(QStringLiteral("ssproj"), Qt::CaseInsensitive) == 0;
     const bool opened = project ? mIdeEngine->openProject(fileName) : mIdeEngine->openUnit(fileName) != nullptr;
-    if (opened)
+    if (opened) {
         set_form_tab();
+        noteRecentScripts();
+    }
     set_title();
     return opened;
 }
 
 void TMainForm::ReloadNCClick()
 {
+    if (mMemo1->ncTestFileName().isEmpty()) {
+        display_status(QStringLiteral("There is no NC file to reload: load one first (Load NC)"));
+        return;
+    }
     QString error;
     if (!reloadNcFile(*mMemo1, &error))
         ErrorReport::report(QStringLiteral("Reload NC"), error);
+}
+
+void TMainForm::SaveNCClick()
+{
+    const QString fileName = mMemo1->ncTestFileName();
+    if (fileName.isEmpty()) {
+        SaveNCAsClick();
+        return;
+    }
+    // Overwriting the loaded program is asked once for each file.
+    if (mSaveNcConfirmedFor != fileName) {
+        if (!mIdeDialogs->confirm(QStringLiteral("Overwrite \"%1\" with the NC program in the editor?").arg(fileName)))
+            return;
+        mSaveNcConfirmedFor = fileName;
+    }
+    QString error;
+    if (!saveNcFileAs(*mMemo1, fileName, &error)) {
+        ErrorReport::report(QStringLiteral("Save NC"), error);
+        return;
+    }
+    mWindowMemory->noteUsed(WindowMemory::Kind::NcFile, fileName);
+    display_status(QStringLiteral("Saved %1").arg(fileName));
 }
 
 void TMainForm::SaveNCAsClick()
@@ -1111,10 +1339,65 @@ void TMainForm::SaveNCAsClick()
         return;
     }
     mMemo1->setNcTestFileName(fileName);
+    // Chosen in the save dialog, which asked about an existing file itself.
+    mSaveNcConfirmedFor = fileName;
+    mWindowMemory->noteUsed(WindowMemory::Kind::NcFile, fileName);
     display_filename(QFileInfo(fileName).fileName());
 }
 
 void TMainForm::ExitClick() { close(); }
+
+// {===== Search menu: the editor the user worked in last
+
+QsciScintilla* TMainForm::activeEditor() const
+{
+    if (mLastEditor == mMemo1)
+        return mMemo1;
+    return mIdeMemo;
+}
+
+void TMainForm::FindClick()
+{
+    mFindBar->setTarget(activeEditor());
+    mFindBar->open(false);
+}
+
+void TMainForm::ReplaceClick()
+{
+    mFindBar->setTarget(activeEditor());
+    mFindBar->open(true);
+}
+
+void TMainForm::FindNextClick()
+{
+    mFindBar->setTarget(activeEditor());
+    if (mFindBar->findText().isEmpty())
+        mFindBar->open(false);
+    else
+        mFindBar->findNext();
+}
+
+void TMainForm::GoToLineClick()
+{
+    QsciScintilla* editor = activeEditor();
+    int line = 0, index = 0;
+    editor->getCursorPosition(&line, &index);
+    const int last = std::max(1, editor->lines());
+    const std::optional<int> chosen = mIdeDialogs->askLineNumber(line + 1, last);
+    if (!chosen)
+        return;
+    const int target = std::clamp(*chosen, 1, last) - 1;
+    editor->setCursorPosition(target, 0);
+    editor->ensureLineVisible(target);
+    editor->setFocus();
+}
+
+void TMainForm::showCaretPosition()
+{
+    int line = 0, index = 0;
+    activeEditor()->getCursorPosition(&line, &index);
+    mCaretPanel->setText(QStringLiteral("Ln %1, Col %2").arg(line + 1).arg(index + 1));
+}
 
 // {===== Edit menu: always the script editor, wherever the focus is
 

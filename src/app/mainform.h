@@ -6,14 +6,16 @@
 #pragma once
 
 #include "app/settings.h"
+#include "app/windowmemory.h"
 #include "engine/engine.h"
 #include "ide/ideengine.h"
-// ideengine.h keeps guarded pointers to these two, which need the full classes.
+// The window hands out its editor and watch list under their full classes.
 #include "ide/scripteditor.h"
 #include "ide/watchlist.h"
 #include "nc/opshost.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -21,6 +23,7 @@
 #include <memory>
 
 class QAction;
+class QsciScintilla;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -44,6 +47,7 @@ class WidgetScriptHost;
 namespace tw::app {
 
 class BusyWheel;
+class FindBar;
 class FileDialogs;
 class FileListView;
 class NcEditor;
@@ -112,6 +116,7 @@ public:
     QToolBar* commandToolBar() const { return mToolBar; }
     WindowOpsHost& opsHost() { return *mOpsHost; }
     FileDialogs& fileDialogs() { return *mFileDialogs; }
+    WindowMemory& windowMemory() { return *mWindowMemory; }
     tw::ide::WidgetScriptHost& scriptHost() { return *mScriptHost; }
 
     // {===== Dialogs and windows created after this one (start-up)
@@ -153,8 +158,18 @@ public:
     void NewUnitClick();
     void LoadNCClick();
     void ReloadNCClick();
+    void SaveNCClick();
     void SaveNCAsClick();
     void ExitClick();
+    // Search menu, in the editor the user worked in last.
+    void FindClick();
+    void ReplaceClick();
+    void FindNextClick();
+    void GoToLineClick();
+    // The script editor or Memo1, whichever had the keyboard last.
+    QsciScintilla* activeEditor() const;
+    FindBar* findBar() const { return mFindBar; }
+    QLabel* caretPanel() const { return mCaretPanel; }
     // Edit menu.
     void CutClick();
     void CopyClick();
@@ -196,8 +211,26 @@ protected:
 
 private:
     void FormCreate();
+    void addRecentMenu(QMenu* parent, const QString& caption, WindowMemory::Kind kind);
+    void fillRecentMenu(QMenu* menu, WindowMemory::Kind kind);
+public:
+    // Opens a file of a recent list as its open command does; a file that no longer
+    // exists is taken off the list.
+    bool openRecent(WindowMemory::Kind kind, const QString& path);
+private:
     // The steps of closing; false when the window is to stay open.
     bool FormCloseQuery();
+    // Asks Save / Discard / Cancel when a unit of the project has unsaved changes,
+    // naming them and what comes next ([before]: "closing the project"). True when the
+    // command may go on: nothing unsaved, all saved, or the changes discarded.
+    bool askToSaveChanges(const QString& before);
+    // Stop Script when a script runs or is paused.
+    void stopRunBeforeClosing();
+    // Puts the project file and the active unit (when saved) on the recent lists.
+    void noteRecentScripts();
+    // The window's size, place and splitters, kept for the next start.
+    void saveWindowState();
+    void restoreWindowState();
     void buildObjects();
     void buildLayout();
     void buildMenus();
@@ -213,8 +246,13 @@ private:
     bool showSettingsDialog();
     void addWatchFromSelection(const QString& selected);
     void refreshFileTabs();
+    // A unit's tab: its name, with " *" while it has unsaved changes.
+    QString fileTabText(int index) const;
+    void showModifiedMarkers();
     void refreshCompletions();
     void onRunningChanged(bool running);
+    void clearRunStatus();
+    void showCaretPosition();
     void onScriptFailed(const tw::script::ScriptFailure& failure);
 
     std::unique_ptr<tw::script::Engine> mScripter;
@@ -223,6 +261,7 @@ private:
     tw::ide::IdeDialogs* mIdeDialogs = nullptr;
     std::unique_ptr<FileDialogs> mFileDialogs;
     std::unique_ptr<WindowOpsHost> mOpsHost;
+    std::unique_ptr<WindowMemory> mWindowMemory;
     tw::ide::WidgetScriptHost* mScriptHost = nullptr;
 
     QToolBar* mToolBar = nullptr;
@@ -245,6 +284,9 @@ private:
     QStatusBar* mStatusBar = nullptr;
     QLabel* mStatusPanel = nullptr;
     QLabel* mWarningPanel = nullptr;
+    QLabel* mCaretPanel = nullptr;
+    FindBar* mFindBar = nullptr;
+    QsciScintilla* mLastEditor = nullptr;
     WarningList* mWarningList = nullptr;
     BusyWheel* mBusyWheel = nullptr;
     QToolButton* mRunButtonImage = nullptr;
@@ -254,6 +296,10 @@ private:
     QPointer<QDialog> mUtilitiesForm;
     QString mHelpFile;
     bool mUpdatingFileTabs = false;
+    QElapsedTimer mRunClock;
+    bool mRunStopped = false;
+    // The NC file that Save NC may overwrite without asking again.
+    QString mSaveNcConfirmedFor;
     bool mClosing = false;
 };
 

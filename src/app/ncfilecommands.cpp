@@ -41,6 +41,31 @@ bool loadNcFile(NcEditor& editor, const QString& path, QString* error)
     }
 }
 
+QString binaryContentReason(const QByteArray& head)
+{
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return {};
+    qsizetype controls = 0;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        const auto c = static_cast<unsigned char>(head[i]);
+        if (c == 0)
+            return QStringLiteral("it holds NUL bytes (byte %1)").arg(i + 1);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A)
+            ++controls;
+    }
+    if (controls * 100 > head.size())
+        return QStringLiteral("%1 of its first %2 bytes are control characters").arg(controls).arg(head.size());
+    return {};
+}
+
+QByteArray fileHead(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(64 * 1024);
+}
+
 bool reloadNcFile(NcEditor& editor, QString* error)
 {
     return loadNcFile(editor, editor.ncTestFileName(), error);

@@ -20,6 +20,14 @@ class NcEditor;
 // as the NC test file name and the file's encoding.
 bool loadNcFile(NcEditor& editor, const QString& path, QString* error);
 
+// Why the start of a file ([head], its first bytes) does not look like an NC program
+// but like binary data: a NUL byte, or more than one byte in a hundred a control
+// character other than tab, line ends, form feed and end-of-file. Empty for text,
+// and for a file that starts with a UTF-16 byte-order mark.
+QString binaryContentReason(const QByteArray& head);
+// The first bytes of [path] that binaryContentReason looks at; empty when unreadable.
+QByteArray fileHead(const QString& path);
+
 // loadNcFile of the editor's NC test file name; with no name recorded yet it fails
 // with "Cannot open file """.
 bool reloadNcFile(NcEditor& editor, QString* error);

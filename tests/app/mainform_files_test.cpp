@@ -158,42 +158,6 @@ TEST_F(MainFormTest, SaveFileKeepsTheModifiedFlagWhenItsDialogIsCancelled)
     EXPECT_TRUE(QFileInfo::exists(unit));
 }
 
-TEST_F(MainFormTest, ClosingWithUnsavedChangesSavesOrAsksBeforeLosingThem)
-{
-    struct Case {
-        const char* what;
-        std::optional<QString> saveAs;   // the save dialog's answer; nothing cancels
-        bool closeAnyway;                // the answer to "close and lose changes?"
-        bool closes;
-        bool asked;
-    };
-    const Case cases[] = {
-        {"saved through the dialog", QStringLiteral("Closing.psc"), false, true, false},
-        {"dialog cancelled, user keeps the window", std::nullopt, false, false, true},
-        {"dialog cancelled, user closes anyway", std::nullopt, true, true, true},
-    };
-    for (const Case& c : cases) {
-        newMainUnit(QStringLiteral("begin\n  SetLine(1, 'x');\nend.\n"));
-        form().show();
-        form().IDEMemo1()->setModified(true);
-        dialogs.questions.clear();
-        dialogs.saveAnswers.clear();
-        if (c.saveAs)
-            dialogs.saveAnswers = {tempDir.filePath(*c.saveAs)};
-        dialogs.confirmAnswers = {c.closeAnyway};
-        trigger(QStringLiteral("File"), QStringLiteral("Exit"));
-        EXPECT_EQ(!form().isVisible(), c.closes) << c.what;
-        EXPECT_EQ(!dialogs.questions.isEmpty(), c.asked) << c.what;
-        if (c.saveAs) {
-            EXPECT_TRUE(QFileInfo::exists(tempDir.filePath(*c.saveAs))) << c.what;
-        }
-        if (!c.closes) {
-            EXPECT_TRUE(form().IDEMemo1()->isModified()) << c.what;
-        }
-        form().hide();
-    }
-}
-
 TEST_F(MainFormTest, ClosingAsksBeforeLosingChangesToUnitsNotShown)
 {
     for (const bool closeAnyway : {false, true}) {
@@ -206,10 +170,10 @@ TEST_F(MainFormTest, ClosingAsksBeforeLosingChangesToUnitsNotShown)
         ASSERT_TRUE(main->modified);
         form().show();
         dialogs.questions.clear();
-        dialogs.confirmAnswers = {closeAnyway};
+        dialogs.saveChoices = {closeAnyway ? tw::ide::SaveChoice::Discard : tw::ide::SaveChoice::Cancel};
         trigger(QStringLiteral("File"), QStringLiteral("Exit"));
         ASSERT_EQ(dialogs.questions.size(), 1) << closeAnyway;
-        EXPECT_TRUE(dialogs.questions.front().startsWith(main->UnitName + QStringLiteral(" has not been saved")))
+        EXPECT_TRUE(dialogs.questions.front().startsWith(main->UnitName + QStringLiteral(" has unsaved changes")))
             << dialogs.questions.front().toStdString();
         EXPECT_EQ(form().isVisible(), !closeAnyway);
         form().hide();

@@ -72,7 +72,8 @@ TEST_F(MainFormTest, StartUpLeavesTheWindowInItsInitialState)
     EXPECT_EQ(ncLines(), sampleNcProgramLines());
     EXPECT_EQ(w.ncTestFileName(), QString());
     EXPECT_EQ(w.AdvOfficePager1()->tabText(w.AdvOfficePager1()->currentIndex()), QStringLiteral("NC Code"));
-    EXPECT_TRUE(w.PrintMemo()->isHidden());
+    EXPECT_TRUE(w.PrintMemo()->isReadOnly());
+    EXPECT_NE(w.AdvOfficePager1()->indexOf(w.PrintMemo()), -1);
     EXPECT_TRUE(w.AdvWiiProgressBar1()->isHidden());
     EXPECT_FALSE(w.AdvWiiProgressBar1()->isEnabled());
     EXPECT_FALSE(w.RunButtonImage()->isHidden());
@@ -166,15 +167,17 @@ TEST_F(MainFormTest, MenusHaveTheirCaptionsShortcutsAndSeparators)
 {
     // "-" is a separator; a caption followed by "|" and a shortcut has that shortcut.
     const std::vector<std::pair<QString, QStringList>> expected = {
-        {QStringLiteral("File"),
-         {"New Project", "Open Project", "Close Project", "Open Unit", "-", "SaveProjectAs", "Save File",
+        {QStringLiteral("&File"),
+         {"New Project", "Open Project", "Close Project", "Open Unit", "-", "SaveProjectAs", "Save File|Ctrl+S",
           "Save File As", "Save All", "Save Compiled File", "-", "New Unit", "New Form", "-", "Load NC",
-          "Reload NC|Ctrl+F6", "Save NC As", "-", "Exit"}},
-        {QStringLiteral("Edit"), {"Cut", "Copy", "Paste", "Select All", "-", "Remove Unit", "-", "DNC Utilities"}},
-        {QStringLiteral("Test"),
+          "Reload NC|Ctrl+F6", "Save NC", "Save NC As", "-", "Recent Projects", "Recent Units", "Recent NC Files", "-",
+          "Exit"}},
+        {QStringLiteral("&Edit"), {"Cut", "Copy", "Paste", "Select All", "-", "Remove Unit", "-", "DNC Utilities"}},
+        {QStringLiteral("&Search"), {"Find|Ctrl+F", "Replace|Ctrl+H", "Find Next|F3", "Go to Line|Ctrl+G"}},
+        {QStringLiteral("&Test"),
          {"Run Script|F9", "Pause Script", "Stop Script|Ctrl+F2", "-", "Step Into|F7", "Step Over|F8",
           "ToggleBreakpoint", "Clear All Breakpoints|F10", "Add Watch|Ctrl+F9", "-", "Run Compiled Script"}},
-        {QStringLiteral("Help"), {"Index|F1", "Operations Reference", "About..."}},
+        {QStringLiteral("&Help"), {"Index|F1", "Operations Reference", "About..."}},
     };
     const QList<QAction*> menus = form().menuBar()->actions();
     ASSERT_EQ(menus.size(), qsizetype(expected.size()));

@@ -81,6 +81,22 @@ bool FakeIdeDialogs::confirm(const QString& question)
     return a;
 }
 
+tw::ide::SaveChoice FakeIdeDialogs::askSaveChanges(const QString& question)
+{
+    questions << question;
+    if (saveChoices.empty())
+        return tw::ide::SaveChoice::Cancel;
+    const tw::ide::SaveChoice a = saveChoices.front();
+    saveChoices.pop_front();
+    return a;
+}
+
+std::optional<int> FakeIdeDialogs::askLineNumber(int, int last)
+{
+    lastLineOffered = last;
+    return lineAnswer;
+}
+
 std::optional<QString> FakeIdeDialogs::watchExpression()
 {
     ++watchDialogs;
@@ -94,6 +110,7 @@ void MainFormTest::SetUp()
     QApplication::setQuitOnLastWindowClosed(false);
     const QString folder = userFilesFolder();
     QFile::remove(folder + QStringLiteral("Tapewright.ini"));
+    QFile::remove(folder + QStringLiteral("TapewrightWindow.ini"));
     const QString sub = QStringLiteral("t") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     QDir(folder).mkpath(sub);
     tempDir = QDir(folder + sub);
@@ -126,10 +143,11 @@ void MainFormTest::TearDown()
 QAction* MainFormTest::menuAction(const QString& menu, const QString& caption)
 {
     for (QAction* top : form().menuBar()->actions()) {
-        if (top->text() != menu || !top->menu())
+        // Menus carry mnemonics ("&File"); tests name them as they read.
+        if (QString(top->text()).remove(u'&') != menu || !top->menu())
             continue;
         for (QAction* a : top->menu()->actions())
-            if (a->text() == caption)
+            if (QString(a->text()).remove(u'&') == caption)
                 return a;
     }
     ADD_FAILURE() << "no menu item " << menu.toStdString() << " / " << caption.toStdString();

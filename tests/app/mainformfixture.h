@@ -31,13 +31,20 @@ public:
     QString openFileName(const QString& title, const QString& filter, const QString& folder) override;
     QString saveFileName(const QString& title, const QString& filter, const QString& suggested) override;
     bool confirm(const QString& question) override;
+    tw::ide::SaveChoice askSaveChanges(const QString& question) override;
+    std::optional<int> askLineNumber(int current, int last) override;
     std::optional<QString> watchExpression() override;
 
     std::deque<QString> openAnswers, saveAnswers;
     std::deque<bool> confirmAnswers;
     bool defaultConfirm = false;
     std::optional<QString> watchAnswer;
-    QStringList questions;   // every confirm question, in order
+    // The answers to "save the changes first?"; nothing left cancels.
+    std::deque<tw::ide::SaveChoice> saveChoices;
+    // The answer to Go to Line; nothing cancels. [lastLineOffered]: the range's end.
+    std::optional<int> lineAnswer;
+    int lastLineOffered = 0;
+    QStringList questions;   // every confirm and save-changes question, in order
     int saveDialogs = 0;
     int watchDialogs = 0;
 };

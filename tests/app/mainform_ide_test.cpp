@@ -1,0 +1,505 @@
+// The workbench as an engineer expects an IDE to behave: unsaved changes are asked
+// about, typed text is never lost, the status bar says how a run ended, templates
+// run, NC files are guarded and remembered, the window keeps its layout.
+#include "mainformfixture.h"
+
+#include "app/settings.h"
+#include "app/windowmemory.h"
+#include "ide/scripteditor.h"
+#include "ide/watchlist.h"
+#include "scriptlib/tapewrightops.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <Qsci/qsciscintilla.h>
+#include <QLabel>
+#include "app/findbar.h"
+#include "app/nceditor.h"
+#include "app/ncfilecommands.h"
+
+namespace tw::app::testing {
+namespace {
+
+using tw::ide::SaveChoice;
+using tw::script::Language;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QMenu* fileSubmenu(TMainForm& form, const QString& caption)
+{
+    for (QAction* top : form.menuBar()->actions())
+        if (top->menu())
+            for (QAction* a : top->menu()->actions())
+                if (a->menu() && QString(a->text()).remove(u'&') == caption)
+                    return a->menu();
+    return nullptr;
+}
+
+// {===== Unsaved changes
+
+TEST_F(MainFormTest, UnsavedChangesAreAskedAboutBeforeAnyCommandCouldLoseThem)
+{
+    struct Case {
+        const char* command;
+        SaveChoice choice;
+        bool saveDialogAnswered;   // for Save: the unit's save dialog gets a name
+        bool goesOn;               // the command does what it was asked
+    };
+    const Case cases[] = {
+        {"Close Project", SaveChoice::Save, true, true},
+        {"Close Project", SaveChoice::Save, false, false},
+        {"Close Project", SaveChoice::Discard, false, true},
+        {"Close Project", SaveChoice::Cancel, false, false},
+        {"New Project", SaveChoice::Save, true, true},
+        {"New Project", SaveChoice::Discard, false, true},
+        {"New Project", SaveChoice::Cancel, false, false},
+        {"Exit", SaveChoice::Save, true, true},
+        {"Exit", SaveChoice::Save, false, false},
+        {"Exit", SaveChoice::Discard, false, true},
+        {"Exit", SaveChoice::Cancel, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString what = QStringLiteral("%1, answer %2, dialog %3").arg(QLatin1String(c.command)).arg(int(c.choice)).arg(c.saveDialogAnswered);
+        SCOPED_TRACE(what.toStdString());
+        const QString typed = QStringLiteral("begin\n  Note('typed %1');\nend.\n").arg(++n);
+        newMainUnit(QStringLiteral("begin\nend.\n"));
+        form().show();
+        form().IDEMemo1()->selectAll(true);
+        form().IDEMemo1()->replaceSelectedText(typed);
+        ASSERT_TRUE(form().IDEEngine1().anyModified());
+        dialogs.questions.clear();
+        dialogs.saveChoices = {c.choice};
+        const QString unitPath = tempDir.filePath(QStringLiteral("Kept%1.psc").arg(n));
+        const QString projectPath = tempDir.filePath(QStringLiteral("Kept%1.ssproj").arg(n));
+        dialogs.saveAnswers.clear();
+        if (c.saveDialogAnswered)
+            dialogs.saveAnswers = {unitPath, projectPath};
+        if (QLatin1String(c.command) == QLatin1String("New Project"))
+            withModal([](QDialog& d) { d.reject(); }, [&] { trigger(QStringLiteral("File"), QStringLiteral("New Project")); });
+        else
+            trigger(QStringLiteral("File"), QString::fromLatin1(c.command));
+
+        ASSERT_EQ(dialogs.questions.size(), 1);
+        EXPECT_EQ(dialogs.questions.front(), QStringLiteral("Unit1 has unsaved changes. Save them before %1?")
+                                                 .arg(QLatin1String(c.command) == QLatin1String("Exit") ? QStringLiteral("closing Tapewright")
+                                                      : QLatin1String(c.command) == QLatin1String("New Project") ? QStringLiteral("starting a new project")
+                                                                                                                   : QStringLiteral("closing the project")));
+        if (c.choice == SaveChoice::Save && c.saveDialogAnswered)
+            EXPECT_EQ(readBytes(unitPath), typed.toUtf8().replace("\n", "\r\n"));
+        const bool exit = QLatin1String(c.command) == QLatin1String("Exit");
+        if (c.goesOn) {
+            if (exit)
+                EXPECT_FALSE(form().isVisible());
+            else
+                EXPECT_EQ(form().IDEEngine1().fileCount(), 0);
+        } else {
+            // Everything as it was: the unit, its text, its unsaved state, the window.
+            EXPECT_TRUE(form().isVisible());
+            ASSERT_EQ(form().IDEEngine1().fileCount(), 1);
+            EXPECT_EQ(form().IDEMemo1()->text(), typed);
+            EXPECT_TRUE(form().IDEEngine1().anyModified());
+        }
+        form().hide();
+    }
+}
+
+TEST_F(MainFormTest, NothingUnsavedMeansNoQuestion)
+{
+    newMainUnit(QStringLiteral("begin\nend.\n"));
+    trigger(QStringLiteral("File"), QStringLiteral("Close Project"));
+    form().show();
+    trigger(QStringLiteral("File"), QStringLiteral("Exit"));
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    EXPECT_FALSE(form().isVisible());
+}
+
+TEST_F(MainFormTest, TabsAndCaptionMarkUnsavedUnits)
+{
+    newMainUnit(QStringLiteral("begin\nend.\n"));
+    EXPECT_EQ(form().TabControl1()->tabText(0), QStringLiteral("Unit1"));
+    EXPECT_FALSE(form().windowTitle().startsWith(u'*'));
+    form().IDEMemo1()->setFocus();
+    QTest::keyClicks(form().IDEMemo1(), QStringLiteral("x"));
+    EXPECT_EQ(form().TabControl1()->tabText(0), QStringLiteral("Unit1 *"));
+    EXPECT_TRUE(form().windowTitle().startsWith(u'*')) << form().windowTitle().toStdString();
+
+    // Another unit shown: the changed one keeps its mark, the new one has none.
+    form().IDEEngine1().NewUnit(Language::Pascal);
+    EXPECT_EQ(form().TabControl1()->tabText(0), QStringLiteral("Unit1 *"));
+    EXPECT_EQ(form().TabControl1()->tabText(1), QStringLiteral("Unit2"));
+    EXPECT_TRUE(form().windowTitle().startsWith(u'*'));
+
+    form().IDEEngine1().setActiveFile(form().IDEEngine1().file(0));
+    dialogs.saveAnswers = {tempDir.filePath(QStringLiteral("Marked.psc"))};
+    trigger(QStringLiteral("File"), QStringLiteral("Save File"));
+    EXPECT_EQ(form().TabControl1()->tabText(0), QStringLiteral("Marked"));
+    EXPECT_FALSE(form().windowTitle().startsWith(u'*'));
+}
+
+// With no project, the editor takes typing as the start of a new main unit: the text
+// runs, is asked about on closing, and Save File gives it a name.
+TEST_F(MainFormTest, TextTypedWithNoProjectBecomesAnUnsavedMainUnit)
+{
+    trigger(QStringLiteral("File"), QStringLiteral("Close Project"));
+    ASSERT_EQ(form().IDEEngine1().fileCount(), 0);
+    form().IDEMemo1()->setFocus();
+    QTest::keyClicks(form().IDEMemo1(), QStringLiteral("Print 'typed'"));
+    ASSERT_EQ(form().IDEEngine1().fileCount(), 1);
+    const tw::ide::ProjectFile* unit = form().IDEEngine1().ActiveFile();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit, form().IDEEngine1().mainUnit());
+    EXPECT_EQ(unit->language, form().IDEScripter1().DefaultLanguage());
+    EXPECT_EQ(form().IDEMemo1()->text(), QStringLiteral("Print 'typed'")) << "nothing typed is lost or moved";
+    EXPECT_TRUE(form().IDEEngine1().anyModified());
+
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+    EXPECT_EQ(form().printBuffer().lines(), QStringList{QStringLiteral("typed")});
+
+    const QString path = tempDir.filePath(QStringLiteral("Typed.bsc"));
+    dialogs.saveAnswers = {path};
+    trigger(QStringLiteral("File"), QStringLiteral("Save File"));
+    EXPECT_EQ(readBytes(path), QByteArray("Print 'typed'"));
+}
+
+TEST_F(MainFormTest, CloseProjectStopsARunningScriptFirst)
+{
+    newMainUnit(QStringLiteral("begin\n  Global1 := 5;\n  while True do ;\nend.\n"));
+    form().IDEMemo1()->setModified(false);
+    // The loop never ends by itself: the run returns only because Close Project stopped it.
+    QTimer::singleShot(30, [&] { trigger(QStringLiteral("File"), QStringLiteral("Close Project")); });
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+    EXPECT_EQ(OpsModule::instance().global(0).toString(), QStringLiteral("0")) << "stopped as Stop Script does";
+    EXPECT_FALSE(form().IDEEngine1().isRunning());
+    EXPECT_EQ(form().IDEEngine1().fileCount(), 0);
+    EXPECT_TRUE(form().statusText().startsWith(QStringLiteral("Script stopped after"))) << form().statusText().toStdString();
+}
+
+// {===== Templates and feedback
+
+TEST_F(MainFormTest, EveryNewUnitTemplateCompilesAndRunsInBothDialects)
+{
+    for (const Language language : {Language::Pascal, Language::Basic}) {
+        SCOPED_TRACE(language == Language::Basic ? "Basic" : "Pascal");
+        dialogs.saveChoices = {SaveChoice::Discard};
+        const auto choose = [language](QDialog& d) {
+            auto& settings = dynamic_cast<TSettingsForm&>(d);
+            (language == Language::Basic ? settings.BasicRadio : settings.PascalRadio)->setChecked(true);
+            settings.BitBtn1->click();
+        };
+        withModal(choose, [&] { trigger(QStringLiteral("File"), QStringLiteral("New Project")); });
+        withModal(choose, [&] { trigger(QStringLiteral("File"), QStringLiteral("New Unit")); });
+        ASSERT_EQ(form().IDEEngine1().fileCount(), 2);
+        EXPECT_EQ(form().IDEEngine1().file(1)->language, language);
+        const QStringList before = ncLines();
+        reports.clear();
+        trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+        EXPECT_EQ(form().IDEEngine1().lastError(), QString());
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+        EXPECT_TRUE(form().statusText().startsWith(QStringLiteral("Script finished in "))) << form().statusText().toStdString();
+        EXPECT_EQ(ncLines(), before) << "the template reads the program and changes nothing";
+    }
+}
+
+TEST_F(MainFormTest, AMisspelledOperationIsACompileErrorWithAQuickFix)
+{
+    newMainUnit(QStringLiteral("begin\n  SetLinee(1, 'X');\nend.\n"));
+    const QStringList before = ncLines();
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+    EXPECT_EQ(ncLines(), before) << "nothing ran";
+    EXPECT_TRUE(form().statusText().startsWith(QStringLiteral("Compile error in unit Unit1, line 2, column 3: ")))
+        << form().statusText().toStdString();
+    EXPECT_TRUE(form().statusText().contains(QStringLiteral("SetLinee")));
+    tw::ide::ScriptEditor* editor = form().IDEMemo1();
+    EXPECT_EQ(editor->errorLine(), 2);
+    int line = 0, index = 0;
+    editor->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(index, 2) << "the caret stands at the error's column";
+    EXPECT_EQ(editor->quickFixes(), QStringList{QStringLiteral("SetLine")});
+
+    EXPECT_TRUE(editor->applyQuickFix(QStringLiteral("SetLine")));
+    EXPECT_EQ(editor->text(1), QStringLiteral("  SetLine(1, 'X');\n"));
+    EXPECT_TRUE(editor->quickFixes().isEmpty());
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+    EXPECT_EQ(ncLines().value(0), QStringLiteral("X"));
+}
+
+TEST_F(MainFormTest, TheStatusBarSaysHowEachRunEnded)
+{
+    struct Case { const char* what; QString source; QString status; };
+    const Case cases[] = {
+        {"finished", QStringLiteral("begin\n  Print('x');\nend.\n"), QStringLiteral("Script finished in ")},
+        {"run-time error", QStringLiteral("var a: Integer;\nbegin\n  a := 0;\n  a := 1 div a;\nend.\n"),
+         QStringLiteral("Run-time error in unit Unit1, line 4: ")},
+        {"compile error", QStringLiteral("begin\n  a := ;\nend.\n"), QStringLiteral("Compile error in unit Unit1, line 2, column ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        newMainUnit(c.source);
+        form().display_status(QStringLiteral("left over from before"));
+        trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+        EXPECT_TRUE(form().statusText().startsWith(c.status)) << form().statusText().toStdString();
+        EXPECT_FALSE(form().statusText().contains(QStringLiteral("left over")));
+    }
+
+    // Stopped from the window.
+    newMainUnit(QStringLiteral("begin\n  while True do ;\nend.\n"));
+    QTimer::singleShot(30, [&] { trigger(QStringLiteral("Test"), QStringLiteral("Stop Script")); });
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+    EXPECT_TRUE(form().statusText().startsWith(QStringLiteral("Script stopped after "))) << form().statusText().toStdString();
+}
+
+TEST_F(MainFormTest, WatchesOfAnEndedRunAreStaleAndBlanksAddNone)
+{
+    newMainUnit(QStringLiteral("var s: Integer;\nbegin\n  s := 7;\n  s := s + 1;\nend.\n"));
+    form().IDEEngine1().DebugToggleBreak(4);
+    tw::ide::WatchListView* watches = form().IDEWatchListView1();
+    form().IDEEngine1().addWatch(QStringLiteral("s"));
+    bool staleAtPause = true;
+    QString valueAtPause;
+    QObject::connect(&form().IDEEngine1(), &tw::ide::IdeEngine::paused, &form(), [&] {
+        staleAtPause = watches->isRowStale(0);
+        valueAtPause = watches->valueText(0);
+        QTimer::singleShot(0, [&] { form().IDEEngine1().RunProject(); });
+    });
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+    EXPECT_EQ(valueAtPause, QStringLiteral("7"));
+    EXPECT_FALSE(staleAtPause);
+    EXPECT_TRUE(watches->isRowStale(0)) << "the run has ended";
+
+    // A selection of blanks adds no watch and opens no dialog.
+    form().IDEMemo1()->setText(QStringLiteral("   \n"));
+    form().IDEMemo1()->setSelection(0, 0, 0, 3);
+    trigger(QStringLiteral("Test"), QStringLiteral("Add Watch"));
+    EXPECT_EQ(watches->watchCount(), 1);
+}
+
+// {===== NC files
+
+TEST_F(MainFormTest, BinaryFilesAreLoadedAsNcProgramsOnlyAfterAWarning)
+{
+    struct Case { const char* what; QByteArray bytes; bool warned; bool answer; bool loaded; };
+    QByteArray controls(200, 'G');
+    for (int i = 0; i < 10; ++i) controls[i * 20] = '\x02';
+    const Case cases[] = {
+        {"text", "G00 X1.\r\nM30\r\n", false, false, true},
+        {"utf-16 text", QByteArray("\xFF\xFEG\0" "0\0", 6), false, false, true},
+        {"nul bytes, refused", QByteArray("G00\0\0\x01", 6), true, false, false},
+        {"nul bytes, loaded anyway", QByteArray("G00\0\0\x01", 6), true, true, true},
+        {"control characters, refused", controls, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = tempDir.filePath(QStringLiteral("file.nc"));
+        writeFile(path, c.bytes);
+        showSampleNcProgram(*form().Memo1());
+        const QStringList sample = ncLines();
+        dialogs.questions.clear();
+        dialogs.confirmAnswers = {c.answer};
+        fileAnswers = {path};
+        trigger(QStringLiteral("File"), QStringLiteral("Load NC"));
+        EXPECT_EQ(dialogs.questions.size(), c.warned ? 1 : 0);
+        if (c.warned)
+            EXPECT_TRUE(dialogs.questions.value(0).contains(QStringLiteral("does not look like an NC program")));
+        EXPECT_EQ(ncLines() != sample, c.loaded);
+    }
+}
+
+TEST_F(MainFormTest, ReloadNcBeforeAnyLoadSaysThereIsNothingToReload)
+{
+    const QStringList sample = ncLines();
+    trigger(QStringLiteral("File"), QStringLiteral("Reload NC"));
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(form().statusText(), QStringLiteral("There is no NC file to reload: load one first (Load NC)"));
+    EXPECT_EQ(ncLines(), sample);
+}
+
+TEST_F(MainFormTest, SaveNcOverwritesTheLoadedFileAfterOneConfirmation)
+{
+    const QString path = tempDir.filePath(QStringLiteral("part.nc"));
+    writeFile(path, "G00 X1.\r\nM30\r\n");
+    fileAnswers = {path};
+    trigger(QStringLiteral("File"), QStringLiteral("Load NC"));
+    form().Memo1()->replaceLine(0, QStringLiteral("G01 X2."));
+
+    dialogs.confirmAnswers = {false};
+    trigger(QStringLiteral("File"), QStringLiteral("Save NC"));
+    EXPECT_EQ(readBytes(path), QByteArray("G00 X1.\r\nM30\r\n")) << "no means no";
+    dialogs.confirmAnswers = {true};
+    trigger(QStringLiteral("File"), QStringLiteral("Save NC"));
+    EXPECT_EQ(readBytes(path), QByteArray("G01 X2.\r\nM30\r\n"));
+    EXPECT_EQ(dialogs.questions.size(), 2);
+    EXPECT_TRUE(dialogs.questions.value(0).startsWith(QStringLiteral("Overwrite")));
+
+    form().Memo1()->replaceLine(1, QStringLiteral("M02"));
+    trigger(QStringLiteral("File"), QStringLiteral("Save NC"));
+    EXPECT_EQ(dialogs.questions.size(), 2) << "asked the first time only";
+    EXPECT_EQ(readBytes(path), QByteArray("G01 X2.\r\nM02\r\n"));
+}
+
+// {===== Conventions
+
+TEST_F(MainFormTest, FindReplaceAndGoToLineWorkInBothEditors)
+{
+    newMainUnit(QStringLiteral("begin\n  Note('x1');\n  Note('X1 and x1');\nend.\n"));
+    form().Memo1()->replaceAllLines({QStringLiteral("G00 X1."), QStringLiteral("G01 x1. Y2."), QStringLiteral("M30")});
+    form().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
+    form().activateWindow();
+    struct Case { const char* name; QsciScintilla* editor; int lastLine; QStringList after; };
+    const Case cases[] = {
+        {"script editor", form().IDEMemo1(), 5,
+         {QStringLiteral("begin"), QStringLiteral("  Note('Z9');"), QStringLiteral("  Note('Z9 and Z9');"), QStringLiteral("end."), QString()}},
+        {"NC program", form().Memo1(), 3, {QStringLiteral("G00 Z9."), QStringLiteral("G01 Z9. Y2."), QStringLiteral("M30")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.editor->setFocus();
+        QTRY_COMPARE(form().activeEditor(), c.editor);
+        const QString original = c.editor->text();
+
+        dialogs.lineAnswer = 2;
+        trigger(QStringLiteral("Search"), QStringLiteral("Go to Line"));
+        EXPECT_EQ(dialogs.lastLineOffered, c.lastLine);
+        int line = -1, index = -1;
+        c.editor->getCursorPosition(&line, &index);
+        EXPECT_EQ(line, 1);
+        EXPECT_EQ(form().caretPanel()->text(), QStringLiteral("Ln 2, Col 1"));
+
+        trigger(QStringLiteral("Search"), QStringLiteral("Find"));
+        EXPECT_TRUE(form().findBar()->isVisible());
+        EXPECT_EQ(form().findBar()->target(), c.editor);
+        form().findBar()->setFindText(QStringLiteral("x1"));
+        trigger(QStringLiteral("Search"), QStringLiteral("Find Next"));
+        EXPECT_EQ(c.editor->selectedText().toLower(), QStringLiteral("x1"));
+        c.editor->getCursorPosition(&line, &index);
+        EXPECT_EQ(line, 1) << "the first match after the caret";
+
+        form().findBar()->setFindText(QStringLiteral("nowhere"));
+        trigger(QStringLiteral("Search"), QStringLiteral("Find Next"));
+        EXPECT_EQ(form().findBar()->message(), QStringLiteral("\"nowhere\" not found"));
+
+        trigger(QStringLiteral("Search"), QStringLiteral("Replace"));
+        form().findBar()->setFindText(QStringLiteral("x1"));
+        form().findBar()->setReplaceText(QStringLiteral("Z9"));
+        EXPECT_EQ(form().findBar()->replaceAll(), c.name == std::string("script editor") ? 3 : 2);
+        QStringList lines;
+        for (int i = 0; i < c.editor->lines(); ++i) lines << c.editor->text(i).remove(u'\n').remove(u'\r');
+        EXPECT_EQ(lines, c.after);
+        // Replace All is one step back.
+        c.editor->undo();
+        EXPECT_EQ(c.editor->text(), original);
+    }
+}
+
+TEST_F(MainFormTest, CtrlSSavesTheActiveFile)
+{
+    newMainUnit(QStringLiteral("begin\nend.\n"));
+    form().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
+    form().activateWindow();
+    form().IDEMemo1()->setFocus();
+    QTest::keyClicks(form().IDEMemo1(), QStringLiteral("x"));
+    const QString path = tempDir.filePath(QStringLiteral("Keys.psc"));
+    dialogs.saveAnswers = {path};
+    QTest::keyClick(form().IDEMemo1(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(form().IDEEngine1().anyModified());
+}
+
+// {===== Memory between starts
+
+TEST_F(MainFormTest, RecentFilesKeepTheLastEightNewestFirst)
+{
+    QStringList paths;
+    for (int i = 1; i <= 9; ++i) {
+        paths << tempDir.filePath(QStringLiteral("p%1.nc").arg(i));
+        writeFile(paths.last(), "M30\r\n");
+        fileAnswers = {paths.last()};
+        trigger(QStringLiteral("File"), QStringLiteral("Load NC"));
+    }
+    QMenu* menu = fileSubmenu(form(), QStringLiteral("Recent NC Files"));
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 8);
+    EXPECT_EQ(menu->actions().front()->data().toString(), QDir::cleanPath(paths.last()));
+    EXPECT_EQ(menu->actions().back()->data().toString(), QDir::cleanPath(paths.at(1)));
+
+    // Opening an entry loads it and brings it to the front; a vanished file leaves the list.
+    writeFile(paths.at(3), "G00 X4.\r\n");
+    menu->actions().at(5)->trigger();
+    EXPECT_EQ(ncLines(), QStringList{QStringLiteral("G00 X4.")});
+    QFile::remove(paths.at(8));
+    EXPECT_FALSE(form().openRecent(WindowMemory::Kind::NcFile, paths.at(8)));
+    EXPECT_FALSE(form().windowMemory().recent(WindowMemory::Kind::NcFile).contains(QDir::cleanPath(paths.at(8))));
+    EXPECT_EQ(form().windowMemory().recent(WindowMemory::Kind::NcFile).front(), QDir::cleanPath(paths.at(3)));
+
+    // Projects and units saved or opened are remembered as well.
+    newMainUnit(QStringLiteral("begin\nend.\n"));
+    dialogs.saveAnswers = {tempDir.filePath(QStringLiteral("R.psc")), tempDir.filePath(QStringLiteral("R.ssproj"))};
+    trigger(QStringLiteral("File"), QStringLiteral("Save All"));
+    EXPECT_EQ(form().windowMemory().recent(WindowMemory::Kind::Project).value(0), QDir::cleanPath(tempDir.filePath(QStringLiteral("R.ssproj"))));
+    EXPECT_EQ(form().windowMemory().recent(WindowMemory::Kind::Unit).value(0), QDir::cleanPath(tempDir.filePath(QStringLiteral("R.psc"))));
+}
+
+TEST_F(MainFormTest, WindowGeometryAndSplittersAreRestoredAtTheNextStart)
+{
+    form().show();
+    form().resize(1000, 600);
+    form().mainSplitter()->setSizes({180, 420, 382});
+    QApplication::processEvents();
+    const QList<int> sizes = form().mainSplitter()->sizes();
+    const QSize size = form().size();
+    form().close();
+    mWorkbench.reset();
+
+    mWorkbench = std::make_unique<Workbench>();
+    form().setIdeDialogs(&dialogs);
+    form().show();
+    QApplication::processEvents();
+    EXPECT_EQ(form().size(), size);
+    EXPECT_EQ(form().mainSplitter()->sizes(), sizes);
+
+    // The script editor grows with the window.
+    const int editorWidth = form().EditPanel()->width();
+    form().resize(form().width() + 200, form().height());
+    QApplication::processEvents();
+    EXPECT_GT(form().EditPanel()->width(), editorWidth);
+}
+
+TEST_F(MainFormTest, ThePrintPageShowsTheLastRunsPrintBufferReadOnly)
+{
+    QTabWidget* pager = form().AdvOfficePager1();
+    QStringList tabs;
+    for (int i = 0; i < pager->count(); ++i) tabs << pager->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("NC Code"), QStringLiteral("File List"), QStringLiteral("Print")}));
+    EXPECT_EQ(pager->widget(2), form().PrintMemo());
+    EXPECT_TRUE(form().PrintMemo()->isReadOnly());
+    newMainUnit(QStringLiteral("begin\n  Print('one');\n  Print('two');\nend.\n"));
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+    EXPECT_EQ(form().PrintMemo()->toPlainText(), QStringLiteral("one\ntwo"));
+}
+
+} // namespace
+} // namespace tw::app::testing
