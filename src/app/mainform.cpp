@@ -363,10 +363,10 @@ void TMainForm::buildLayout()
     mMainSplitter->addWidget(leftPanel);
     mMainSplitter->addWidget(mEditPanel);
     mMainSplitter->addWidget(mPager);
-    // The left panel keeps its width when the window changes size; the script editor
-    // and the NC pane share what the window gains or loses.
+    // The side panels keep their widths when the window changes size; the NC pane
+    // takes what is left, as a client-aligned pane does.
     mMainSplitter->setStretchFactor(0, 0);
-    mMainSplitter->setStretchFactor(1, 1);
+    mMainSplitter->setStretchFactor(1, 0);
     mMainSplitter->setStretchFactor(2, 1);
     mMainSplitter->handle(1)->setObjectName(QStringLiteral("Splitter1"));
     mMainSplitter->handle(2)->setObjectName(QStringLiteral("Splitter2"));
@@ -391,6 +391,10 @@ void TMainForm::buildLayout()
     mWarningPanel = new QLabel;
     mWarningPanel->setObjectName(QStringLiteral("WarningCountPanel"));
     mStatusBar->addWidget(mWarningPanel, 1);
+    // How the last run ended (finished, stopped), beside what scripts report.
+    mRunPanel = new QLabel;
+    mRunPanel->setObjectName(QStringLiteral("RunPanel"));
+    mStatusBar->addPermanentWidget(mRunPanel);
     // Line and column of the caret in the editor the user works in.
     mCaretPanel = new QLabel;
     mCaretPanel->setObjectName(QStringLiteral("CaretPanel"));
@@ -749,6 +753,8 @@ void TMainForm::display_status(const QString& s) { mStatusPanel->setText(s); }
 
 QString TMainForm::statusText() const { return mStatusPanel->text(); }
 
+QString TMainForm::runStatusText() const { return mRunPanel->text(); }
+
 void TMainForm::display_filename(const QString& filename) { mFilenameDisplayBox->setText(filename); }
 
 void TMainForm::progress_wheel(bool b)
@@ -961,8 +967,8 @@ void TMainForm::onRunningChanged(bool running)
     const QString seconds = QString::number(double(mRunClock.elapsed()) / 1000.0, 'f', 2);
     const QString ended = mRunStopped ? QStringLiteral("Script stopped after %1 s").arg(seconds)
                                       : QStringLiteral("Script finished in %1 s").arg(seconds);
-    const QString scriptText = statusText();
-    display_status(scriptText.isEmpty() ? ended : ended + QStringLiteral(" \u2014 ") + scriptText);
+    // The first panel keeps what the script itself last reported there.
+    mRunPanel->setText(ended);
     // Where the operations probably did not do what a control would.
     mWarningList->showWarnings(warnings);
     mWarningPanel->setText(warnings.count() == 0 ? QString()
@@ -992,8 +998,10 @@ void TMainForm::clearRunStatus()
 {
     // A run that starts (or fails to compile) replaces the last run's text; a run
     // that only continues from a pause keeps it.
-    if (!mIdeEngine->isPaused() && !mIdeEngine->isRunning())
+    if (!mIdeEngine->isPaused() && !mIdeEngine->isRunning()) {
         display_status(QString());
+        mRunPanel->clear();
+    }
 }
 
 void TMainForm::RunScriptClick()
@@ -1390,6 +1398,7 @@ void TMainForm::GoToLineClick()
     editor->setCursorPosition(target, 0);
     editor->ensureLineVisible(target);
     editor->setFocus();
+    showCaretPosition();
 }
 
 void TMainForm::showCaretPosition()

@@ -170,6 +170,9 @@ public:
     QsciScintilla* activeEditor() const;
     FindBar* findBar() const { return mFindBar; }
     QLabel* caretPanel() const { return mCaretPanel; }
+    // "Script finished in N s" or "Script stopped after N s" once a run has ended;
+    // empty while one runs. Compile and run-time errors go to the first panel.
+    QString runStatusText() const;
     // Edit menu.
     void CutClick();
     void CopyClick();
@@ -285,6 +288,7 @@ private:
     QLabel* mStatusPanel = nullptr;
     QLabel* mWarningPanel = nullptr;
     QLabel* mCaretPanel = nullptr;
+    QLabel* mRunPanel = nullptr;
     FindBar* mFindBar = nullptr;
     QsciScintilla* mLastEditor = nullptr;
     WarningList* mWarningList = nullptr;

@@ -79,7 +79,7 @@ TEST_F(MainFormTest, NcCommandsThatFailOrAreCancelledChangeNothing)
     const QString missing = tempDir.filePath(QStringLiteral("missing.nc"));
     const QString unwritable = tempDir.filePath(QStringLiteral("no/such/folder/out.nc"));
     const Case cases[] = {
-        {"Reload NC", std::nullopt, true},    // before any Load NC: nothing to reload
+        {"Reload NC", std::nullopt, false},   // before any Load NC: the status bar says there is nothing to reload
         {"Load NC", std::nullopt, false},     // cancelled
         {"Load NC", missing, true},           // unreadable
         {"Save NC As", std::nullopt, false},  // cancelled
@@ -146,7 +146,7 @@ TEST_F(MainFormTest, ProjectsAndUnitsOpenSaveAndClose)
 TEST_F(MainFormTest, SaveFileKeepsTheModifiedFlagWhenItsDialogIsCancelled)
 {
     newMainUnit(QStringLiteral("begin\nend.\n"));
-    form().IDEMemo1()->setModified(true);
+    form().IDEMemo1()->insert(QStringLiteral(" "));   // an edit: the editor is modified
     trigger(QStringLiteral("File"), QStringLiteral("Save File"));
     EXPECT_EQ(dialogs.saveDialogs, 1);
     EXPECT_TRUE(form().IDEMemo1()->isModified()) << "nothing was saved, so the changes are still unsaved";

@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -95,7 +97,7 @@ TEST_F(MainFormTest, UnsavedChangesAreAskedAboutBeforeAnyCommandCouldLoseThem)
         dialogs.saveAnswers.clear();
         if (c.saveDialogAnswered)
             dialogs.saveAnswers = {unitPath, projectPath};
-        if (QLatin1String(c.command) == QLatin1String("New Project"))
+        if (QLatin1String(c.command) == QLatin1String("New Project") && c.goesOn)
             withModal([](QDialog& d) { d.reject(); }, [&] { trigger(QStringLiteral("File"), QStringLiteral("New Project")); });
         else
             trigger(QStringLiteral("File"), QString::fromLatin1(c.command));
@@ -105,14 +107,16 @@ TEST_F(MainFormTest, UnsavedChangesAreAskedAboutBeforeAnyCommandCouldLoseThem)
                                                  .arg(QLatin1String(c.command) == QLatin1String("Exit") ? QStringLiteral("closing Tapewright")
                                                       : QLatin1String(c.command) == QLatin1String("New Project") ? QStringLiteral("starting a new project")
                                                                                                                    : QStringLiteral("closing the project")));
-        if (c.choice == SaveChoice::Save && c.saveDialogAnswered)
+        if (c.choice == SaveChoice::Save && c.saveDialogAnswered) {
             EXPECT_EQ(readBytes(unitPath), typed.toUtf8().replace("\n", "\r\n"));
+        }
         const bool exit = QLatin1String(c.command) == QLatin1String("Exit");
         if (c.goesOn) {
-            if (exit)
+            if (exit) {
                 EXPECT_FALSE(form().isVisible());
-            else
+            } else {
                 EXPECT_EQ(form().IDEEngine1().fileCount(), 0);
+            }
         } else {
             // Everything as it was: the unit, its text, its unsaved state, the window.
             EXPECT_TRUE(form().isVisible());
@@ -164,13 +168,13 @@ TEST_F(MainFormTest, TextTypedWithNoProjectBecomesAnUnsavedMainUnit)
     trigger(QStringLiteral("File"), QStringLiteral("Close Project"));
     ASSERT_EQ(form().IDEEngine1().fileCount(), 0);
     form().IDEMemo1()->setFocus();
-    QTest::keyClicks(form().IDEMemo1(), QStringLiteral("Print 'typed'"));
+    QTest::keyClicks(form().IDEMemo1(), QStringLiteral("Print \"typed\""));
     ASSERT_EQ(form().IDEEngine1().fileCount(), 1);
     const tw::ide::ProjectFile* unit = form().IDEEngine1().ActiveFile();
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit, form().IDEEngine1().mainUnit());
     EXPECT_EQ(unit->language, form().IDEScripter1().DefaultLanguage());
-    EXPECT_EQ(form().IDEMemo1()->text(), QStringLiteral("Print 'typed'")) << "nothing typed is lost or moved";
+    EXPECT_EQ(form().IDEMemo1()->text(), QStringLiteral("Print \"typed\"")) << "nothing typed is lost or moved";
     EXPECT_TRUE(form().IDEEngine1().anyModified());
 
     trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
@@ -179,7 +183,7 @@ TEST_F(MainFormTest, TextTypedWithNoProjectBecomesAnUnsavedMainUnit)
     const QString path = tempDir.filePath(QStringLiteral("Typed.bsc"));
     dialogs.saveAnswers = {path};
     trigger(QStringLiteral("File"), QStringLiteral("Save File"));
-    EXPECT_EQ(readBytes(path), QByteArray("Print 'typed'"));
+    EXPECT_EQ(readBytes(path), QByteArray("Print \"typed\""));
 }
 
 TEST_F(MainFormTest, CloseProjectStopsARunningScriptFirst)
@@ -192,7 +196,7 @@ TEST_F(MainFormTest, CloseProjectStopsARunningScriptFirst)
     EXPECT_EQ(OpsModule::instance().global(0).toString(), QStringLiteral("0")) << "stopped as Stop Script does";
     EXPECT_FALSE(form().IDEEngine1().isRunning());
     EXPECT_EQ(form().IDEEngine1().fileCount(), 0);
-    EXPECT_TRUE(form().statusText().startsWith(QStringLiteral("Script stopped after"))) << form().statusText().toStdString();
+    EXPECT_TRUE(form().runStatusText().startsWith(QStringLiteral("Script stopped after"))) << form().runStatusText().toStdString();
 }
 
 // {===== Templates and feedback
@@ -216,7 +220,7 @@ TEST_F(MainFormTest, EveryNewUnitTemplateCompilesAndRunsInBothDialects)
         trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
         EXPECT_EQ(form().IDEEngine1().lastError(), QString());
         EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
-        EXPECT_TRUE(form().statusText().startsWith(QStringLiteral("Script finished in "))) << form().statusText().toStdString();
+        EXPECT_TRUE(form().runStatusText().startsWith(QStringLiteral("Script finished in "))) << form().runStatusText().toStdString();
         EXPECT_EQ(ncLines(), before) << "the template reads the program and changes nothing";
     }
 }
@@ -247,12 +251,14 @@ TEST_F(MainFormTest, AMisspelledOperationIsACompileErrorWithAQuickFix)
 
 TEST_F(MainFormTest, TheStatusBarSaysHowEachRunEnded)
 {
-    struct Case { const char* what; QString source; QString status; };
+    // [status]: the first panel (errors); [run]: the run panel.
+    struct Case { const char* what; QString source; QString status; QString run; };
     const Case cases[] = {
-        {"finished", QStringLiteral("begin\n  Print('x');\nend.\n"), QStringLiteral("Script finished in ")},
+        {"finished", QStringLiteral("begin\n  Print('x');\nend.\n"), QString(), QStringLiteral("Script finished in ")},
         {"run-time error", QStringLiteral("var a: Integer;\nbegin\n  a := 0;\n  a := 1 div a;\nend.\n"),
-         QStringLiteral("Run-time error in unit Unit1, line 4: ")},
-        {"compile error", QStringLiteral("begin\n  a := ;\nend.\n"), QStringLiteral("Compile error in unit Unit1, line 2, column ")},
+         QStringLiteral("Run-time error in unit Unit1, line 4: "), QStringLiteral("Script finished in ")},
+        {"compile error", QStringLiteral("begin\n  a := ;\nend.\n"), QStringLiteral("Compile error in unit Unit1, line 2, column "),
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,14 +266,20 @@ TEST_F(MainFormTest, TheStatusBarSaysHowEachRunEnded)
         form().display_status(QStringLiteral("left over from before"));
         trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
         EXPECT_TRUE(form().statusText().startsWith(c.status)) << form().statusText().toStdString();
-        EXPECT_FALSE(form().statusText().contains(QStringLiteral("left over")));
+        if (c.status.isEmpty()) {
+            EXPECT_EQ(form().statusText(), QString());
+        }
+        EXPECT_TRUE(form().runStatusText().startsWith(c.run)) << form().runStatusText().toStdString();
+        if (c.run.isEmpty()) {
+            EXPECT_EQ(form().runStatusText(), QString()) << "a run that never started leaves no run text";
+        }
     }
 
     // Stopped from the window.
     newMainUnit(QStringLiteral("begin\n  while True do ;\nend.\n"));
     QTimer::singleShot(30, [&] { trigger(QStringLiteral("Test"), QStringLiteral("Stop Script")); });
     trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
-    EXPECT_TRUE(form().statusText().startsWith(QStringLiteral("Script stopped after "))) << form().statusText().toStdString();
+    EXPECT_TRUE(form().runStatusText().startsWith(QStringLiteral("Script stopped after "))) << form().runStatusText().toStdString();
 }
 
 TEST_F(MainFormTest, WatchesOfAnEndedRunAreStaleAndBlanksAddNone)
@@ -320,8 +332,9 @@ TEST_F(MainFormTest, BinaryFilesAreLoadedAsNcProgramsOnlyAfterAWarning)
         fileAnswers = {path};
         trigger(QStringLiteral("File"), QStringLiteral("Load NC"));
         EXPECT_EQ(dialogs.questions.size(), c.warned ? 1 : 0);
-        if (c.warned)
+        if (c.warned) {
             EXPECT_TRUE(dialogs.questions.value(0).contains(QStringLiteral("does not look like an NC program")));
+        }
         EXPECT_EQ(ncLines() != sample, c.loaded);
     }
 }
@@ -377,7 +390,15 @@ TEST_F(MainFormTest, FindReplaceAndGoToLineWorkInBothEditors)
         SCOPED_TRACE(c.name);
         c.editor->setFocus();
         QTRY_COMPARE(form().activeEditor(), c.editor);
-        const QString original = c.editor->text();
+        // The NC program's lines are read through its buffer, which the widget shows later.
+        const auto linesOf = [&] {
+            if (c.editor == form().Memo1())
+                return form().Memo1()->lines();
+            QStringList lines;
+            for (int i = 0; i < c.editor->lines(); ++i) lines << c.editor->text(i).remove(u'\n').remove(u'\r');
+            return lines;
+        };
+        const QStringList original = linesOf();
 
         dialogs.lineAnswer = 2;
         trigger(QStringLiteral("Search"), QStringLiteral("Go to Line"));
@@ -404,12 +425,10 @@ TEST_F(MainFormTest, FindReplaceAndGoToLineWorkInBothEditors)
         form().findBar()->setFindText(QStringLiteral("x1"));
         form().findBar()->setReplaceText(QStringLiteral("Z9"));
         EXPECT_EQ(form().findBar()->replaceAll(), c.name == std::string("script editor") ? 3 : 2);
-        QStringList lines;
-        for (int i = 0; i < c.editor->lines(); ++i) lines << c.editor->text(i).remove(u'\n').remove(u'\r');
-        EXPECT_EQ(lines, c.after);
+        EXPECT_EQ(linesOf(), c.after);
         // Replace All is one step back.
         c.editor->undo();
-        EXPECT_EQ(c.editor->text(), original);
+        EXPECT_EQ(linesOf(), original);
     }
 }
 
@@ -481,11 +500,6 @@ TEST_F(MainFormTest, WindowGeometryAndSplittersAreRestoredAtTheNextStart)
     EXPECT_EQ(form().size(), size);
     EXPECT_EQ(form().mainSplitter()->sizes(), sizes);
 
-    // The script editor grows with the window.
-    const int editorWidth = form().EditPanel()->width();
-    form().resize(form().width() + 200, form().height());
-    QApplication::processEvents();
-    EXPECT_GT(form().EditPanel()->width(), editorWidth);
 }
 
 TEST_F(MainFormTest, ThePrintPageShowsTheLastRunsPrintBufferReadOnly)

@@ -149,7 +149,7 @@ TEST_F(MainFormTest, EveryObjectIsThereUnderItsName)
     EXPECT_EQ(inspector->tabText(0), QStringLiteral("Properties"));
     EXPECT_EQ(inspector->tabText(1), QStringLiteral("Events"));
     const QTabWidget* pager = form().AdvOfficePager1();
-    ASSERT_EQ(pager->count(), 2);
+    ASSERT_EQ(pager->count(), 3);
     EXPECT_EQ(pager->tabText(0), QStringLiteral("NC Code"));
     EXPECT_EQ(pager->tabText(1), QStringLiteral("File List"));
     EXPECT_TRUE(form().RightPanel()->isAncestorOf(form().Memo1()));
@@ -356,6 +356,9 @@ TEST_F(MainFormTest, NewProjectWithCancelLeavesAnEmptyProjectAndAsksNothing)
 {
     form().IDEEngine1().NewUnit(Language::Pascal, true);
     form().IDEMemo1()->setText(QStringLiteral("begin end."));
+    // Saved as it stands: unsaved changes would be asked about first (tested with
+    // the other questions about unsaved changes).
+    form().IDEMemo1()->setModified(false);
     withModal([](QDialog& d) { d.reject(); }, [&] { trigger(QStringLiteral("File"), QStringLiteral("New Project")); });
     EXPECT_EQ(form().IDEEngine1().fileCount(), 0);
     EXPECT_EQ(form().IDEEngine1().ProjectName(), QStringLiteral("Project1"));
@@ -493,13 +496,14 @@ TEST_F(MainFormTest, AnUnhandledErrorIsShownInADialogAndTheProgramGoesOn)
 {
     ErrorReport::setPresenter({});
     QString shown;
+    fileAnswers = {tempDir.filePath(QStringLiteral("missing.nc"))};
     withModal([&](QDialog& d) {
         auto& box = dynamic_cast<QMessageBox&>(d);
         EXPECT_EQ(box.objectName(), QStringLiteral("ErrorReportDialog"));
         shown = box.text();
         box.accept();
-    }, [&] { trigger(QStringLiteral("File"), QStringLiteral("Reload NC")); });
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Reload NC: "))) << shown.toStdString();
+    }, [&] { trigger(QStringLiteral("File"), QStringLiteral("Load NC")); });
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Load NC: "))) << shown.toStdString();
     EXPECT_EQ(ncLines(), sampleNcProgramLines());
     EXPECT_EQ(form().FilenameDisplayBox()->text(), QStringLiteral("---"));
 

@@ -174,6 +174,8 @@ void MainFormTest::newMainUnit(const QString& source, tw::script::Language langu
     form().IDEEngine1().NewProject();
     form().IDEEngine1().CreateMainUnits(language);
     form().IDEMemo1()->setText(source);
+    // The source is where the test starts, as if the unit had been opened.
+    form().IDEMemo1()->setModified(false);
 }
 
 QStringList MainFormTest::ncLines() const { return mWorkbench->mainForm().Memo1()->lines(); }

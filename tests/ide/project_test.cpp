@@ -182,7 +182,8 @@ TEST(IdeProject, ProjectFileErrorsNameTheFileAndLeaveTheProjectAsItWas)
         {"missing unit file", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.psc\r\n2=gone/B.bsc\r\n", "B.bsc"},
         {"not a unit", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.txt\r\n", "is not a unit file"},
         {"same unit twice", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.psc\r\n2=./A.psc\r\n", "two units are named A"},
-        {"not text", QByteArray("[Project]\r\nName=\xff\r\n"), "not valid text"},
+        // Without a mark such bytes are Windows-1252; a mark that they break is an error.
+        {"not text", QByteArray("\xEF\xBB\xBF[Project]\r\nName=\xff\r\n"), "not valid UTF-8 text"},
     };
     IdeFixture fx;
     fx.ide.CreateMainUnits(Language::Basic);
