@@ -387,7 +387,7 @@ QList<ClassInfo> buildClasses()
 // parse or fit its type is a fault of this file: it stops the program at once.
 struct Catalog {
     QList<ClassInfo> classes;
-    QHash<QString, PropertyValue> defaults;    // "TButton.Caption" -> value
+    QHash<const PropertyInfo*, PropertyValue> defaults;
 
     Catalog() : classes(buildClasses())
     {
@@ -401,13 +401,12 @@ struct Catalog {
                                  qPrintable(p.name), qPrintable(error));
                     std::abort();
                 }
-                defaults.insert(key(&p), *v);
+                defaults.insert(&p, *v);
             }
         }
     }
-    // Property infos live in the class lists for the program's life; their address is
-    // a key as good as any.
-    static QString key(const PropertyInfo* p) { return QString::number(quintptr(p), 16); }
+    // Property infos live in the class lists for the program's life, so their
+    // address is the key of their default.
 };
 
 const Catalog& catalog()
@@ -427,7 +426,7 @@ const QList<DomainName>& noNames()
 const PropertyValue& PropertyInfo::defaultValue() const
 {
     const auto& d = catalog().defaults;
-    auto it = d.constFind(Catalog::key(this));
+    auto it = d.constFind(this);
     static const PropertyValue empty;
     return it == d.constEnd() ? empty : *it;
 }

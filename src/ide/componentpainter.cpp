@@ -102,6 +102,20 @@ void sunkenBox(QPainter& p, QRect r, const QColor& fill, const QPalette& pal)
     p.fillRect(r.adjusted(1, 1, -1, -1), fill);
 }
 
+// A group frame: an etched rectangle whose top edge runs through the middle of the
+// caption, which stands on the background in a gap of the line.
+void paintGroupFrame(QPainter& p, const QString& caption, QRect r, const QPalette& pal)
+{
+    const QFontMetrics fm(p.font());
+    const int top = r.top() + fm.height() / 2;
+    qDrawShadeRect(&p, QRect(r.left(), top, r.width(), r.bottom() - top + 1), pal, true, 1, 0);
+    if (caption.isEmpty()) return;
+    const QRect text(r.left() + 8, r.top(), fm.horizontalAdvance(caption) + 4, fm.height());
+    p.fillRect(text, pal.brush(QPalette::Button));
+    p.setPen(pal.color(QPalette::ButtonText));
+    p.drawText(text, Qt::AlignCenter, caption);
+}
+
 void paintCheck(QPainter& p, const Component& c, QRect r, const QWidget* w, bool radio)
 {
     QStyleOptionButton o;
@@ -115,14 +129,7 @@ void paintCheck(QPainter& p, const Component& c, QRect r, const QWidget* w, bool
 
 void paintRadioGroup(QPainter& p, const Component& c, QRect r, const QWidget* w)
 {
-    QStyleOptionGroupBox g;
-    g.initFrom(w);
-    g.rect = r;
-    g.text = text(c, u"Caption");
-    g.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    g.textAlignment = Qt::AlignLeft;
-    g.lineWidth = 1;
-    w->style()->drawComplexControl(QStyle::CC_GroupBox, &g, &p, w);
+    paintGroupFrame(p, text(c, u"Caption"), r, w->palette());
     const QStringList items = lines(c, u"Items");
     if (items.isEmpty()) return;
     const int columns = std::max(1, c.intValue(u"Columns"));
@@ -280,14 +287,7 @@ void paintComponent(QPainter& p, const Component& c, QRect r, const QWidget* w, 
     } else if (name == QLatin1String("TRadioButton")) {
         paintCheck(p, c, r, w, true);
     } else if (name == QLatin1String("TGroupBox")) {
-        QStyleOptionGroupBox g;
-        g.initFrom(w);
-        g.rect = r;
-        g.text = text(c, u"Caption");
-        g.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        g.textAlignment = Qt::AlignLeft;
-        g.lineWidth = 1;
-        st->drawComplexControl(QStyle::CC_GroupBox, &g, &p, w);
+        paintGroupFrame(p, text(c, u"Caption"), r, pal);
     } else if (name == QLatin1String("TRadioGroup")) {
         paintRadioGroup(p, c, r, w);
     } else if (name == QLatin1String("TPanel") || name == QLatin1String("TScrollBox")) {

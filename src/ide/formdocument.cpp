@@ -245,13 +245,55 @@ QRect FormDocument::childRect(const Component& parent, QRect client, const Compo
     return {};
 }
 
-namespace {
-// Where a container's children go, given its rectangle.
-QRect clientOf(const Component& c, QRect rect)
+QRect FormDocument::clientArea(const Component& c, QRect rect)
 {
     if (c.className == QLatin1String("TPageControl")) return rect.adjusted(4, 24, -4, -4);
     return rect;
 }
+
+std::vector<QRect> FormDocument::childRects(const Component& parent, QRect client) const
+{
+    std::vector<QRect> out;
+    out.reserve(parent.children.size());
+    const Component* page = parent.className == QLatin1String("TPageControl") ? shownPage(parent) : nullptr;
+    QRect rest = client;
+    for (const Component& c : parent.children) {
+        const ClassInfo* cls = c.classInfo(false);
+        if (!cls) {
+            out.push_back(QRect());
+        } else if (!cls->visual) {
+            out.push_back(QRect(c.intValue(u"Left"), c.intValue(u"Top"), kIconBox, kIconBox));
+        } else if (cls->name == QLatin1String("TTabSheet")) {
+            out.push_back(page == &c ? client : QRect());
+        } else {
+            // The same layout as childRect: aligned controls take their edge of what is left.
+            const PropertyValue* a = c.value(u"Align");
+            const QString align = a ? a->text : QString();
+            QRect r(client.left() + c.intValue(u"Left"), client.top() + c.intValue(u"Top"), c.intValue(u"Width"),
+                    c.intValue(u"Height"));
+            if (align == QLatin1String("alTop")) {
+                r = QRect(rest.left(), rest.top(), rest.width(), r.height());
+                rest.setTop(r.bottom() + 1);
+            } else if (align == QLatin1String("alBottom")) {
+                r = QRect(rest.left(), rest.bottom() - r.height() + 1, rest.width(), r.height());
+                rest.setBottom(r.top() - 1);
+            } else if (align == QLatin1String("alLeft")) {
+                r = QRect(rest.left(), rest.top(), r.width(), rest.height());
+                rest.setLeft(r.right() + 1);
+            } else if (align == QLatin1String("alRight")) {
+                r = QRect(rest.right() - r.width() + 1, rest.top(), r.width(), rest.height());
+                rest.setRight(r.left() - 1);
+            } else if (align == QLatin1String("alClient")) {
+                r = rest;
+            }
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+namespace {
+QRect clientOf(const Component& c, QRect rect) { return FormDocument::clientArea(c, rect); }
 } // namespace
 
 bool FormDocument::findRect(const Component& c, QRect client, bool isRoot, QStringView name, QRect* rect,

@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QUndoStack;
 
@@ -59,6 +60,11 @@ public:
     // The component that a new [cls] dropped at [p] goes into: the topmost container
     // under [p] that may hold it, else the form.
     QString dropTargetAt(QPoint p, const tw::forms::ClassInfo& cls) const;
+    // The rectangles of [parent]'s children on the form, in order, laid out in its
+    // client area [client] (empty for a hidden tab sheet and for a class not known).
+    std::vector<QRect> childRects(const tw::forms::Component& parent, QRect client) const;
+    // The client area of [c] when it stands at [rect].
+    static QRect clientArea(const tw::forms::Component& c, QRect rect);
     // The tab sheet a page control shows: its ActivePage, else its first sheet.
     const tw::forms::Component* shownPage(const tw::forms::Component& pageControl) const;
 

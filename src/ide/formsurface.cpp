@@ -67,19 +67,22 @@ void FormSurface::updateSize()
 
 // {===== Painting
 
-void FormSurface::paintChildren(QPainter& p, const Component& parent)
+void FormSurface::paintChildren(QPainter& p, const Component& parent, QRect client)
 {
-    const Component* page = parent.className == QLatin1String("TPageControl") ? mDoc->shownPage(parent) : nullptr;
-    for (const Component& c : parent.children) {
+    // One layout pass per container: drawing a form costs what its size does.
+    const std::vector<QRect> rects = mDoc->childRects(parent, client);
+    for (size_t i = 0; i < parent.children.size(); ++i) {
+        const Component& c = parent.children[i];
         const tw::forms::ClassInfo* cls = c.classInfo(false);
-        if (!cls || !cls->visual) continue;
-        if (page && &c != page) continue;
-        const QRect r = mDoc->rectOf(c.name);
-        paintComponent(p, c, r, this, c.className == QLatin1String("TPageControl") ? mDoc->shownPage(c) : nullptr);
+        const QRect r = rects[i];
+        if (!cls || !cls->visual || r.isEmpty()) continue;
+        if (cls->name != QLatin1String("TTabSheet"))
+            paintComponent(p, c, r, this, c.className == QLatin1String("TPageControl") ? mDoc->shownPage(c) : nullptr);
         if (!c.children.empty()) {
+            const QRect inner = FormDocument::clientArea(c, r);
             p.save();
-            p.setClipRect(mDoc->clientRectOf(c.name), Qt::IntersectClip);
-            paintChildren(p, c);
+            p.setClipRect(inner, Qt::IntersectClip);
+            paintChildren(p, c, inner);
             p.restore();
         }
     }
@@ -111,7 +114,7 @@ void FormSurface::paintEvent(QPaintEvent*)
     const QRect client(QPoint(0, 0), size);
     p.setClipRect(client);
     paintFormBackground(p, form, client, this, FormDocument::kGrid);
-    paintChildren(p, form);
+    paintChildren(p, form, client);
     for (const Component& c : form.children) {
         const tw::forms::ClassInfo* cls = c.classInfo(false);
         if (cls && !cls->visual) paintComponent(p, c, mDoc->rectOf(c.name), this);

@@ -72,7 +72,7 @@ private:
     // under [formPoint], or -1.
     int handleAt(QPoint formPoint) const;
     QRect handleRect(QRect r, int handle) const;
-    void paintChildren(QPainter& p, const tw::forms::Component& parent);
+    void paintChildren(QPainter& p, const tw::forms::Component& parent, QRect client);
     void refused(const QString& message);
     void updateSize();
 

@@ -339,7 +339,10 @@ void ObjectInspector::addPropertyRow(const QString& name, QTreeWidgetItem* paren
                 combo->setCurrentIndex(i);
             else
                 combo->setEditText(t);
-            if (combo->isEditable()) combo->setEditText(t);
+            if (combo->isEditable()) {
+                combo->setEditText(t);
+                combo->lineEdit()->setCursorPosition(0);   // the start of a long name shows
+            }
         };
         break;
     }
@@ -456,6 +459,7 @@ void ObjectInspector::addEventRow(const QString& event)
                 const Component* c =
                     mDoc && !mDoc->selection().isEmpty() ? tw::forms::findComponent(mDoc->design(), mDoc->selection().first()) : nullptr;
                 combo->setEditText(c ? c->handler(event) : QString());
+                combo->lineEdit()->setCursorPosition(0);
             }};
     mRows.append(row);
 }
