@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -47,10 +48,20 @@ int main(int argc, char** argv)
     try {
         // Script forms need a window system: with a display (or a platform named in
         // QT_QPA_PLATFORM, such as offscreen) the runner shows them; without one,
-        // showing a form is a run-time error that says so.
+        // showing a form is a run-time error that says so. A PNG picture (--plot)
+        // needs fonts, so a GUI application, on no screen when there is no display.
+        QStringList raw;
+        for (int i = 1; i < argc; ++i)
+            raw << QString::fromLocal8Bit(argv[i]);
         std::unique_ptr<QCoreApplication> app;
-        if (hasDisplay()) app = std::make_unique<QApplication>(argc, argv);
-        else app = std::make_unique<QCoreApplication>(argc, argv);
+        if (hasDisplay()) {
+            app = std::make_unique<QApplication>(argc, argv);
+        } else if (tw::cli::needsGuiApplication(raw)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        }
         QStringList args = QCoreApplication::arguments();
         args.removeFirst();
         return tw::cli::runMain(args);

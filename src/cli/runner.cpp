@@ -7,6 +7,8 @@
 #include "forms/sfmformat.h"
 #include "engine/rt/memorybudget.h"
 #include "engine/rt/rterror.h"
+#include "motion/motionreader.h"
+#include "motion/plotpicture.h"
 #include "nc/bufferops.h"
 #include "nc/linestore.h"
 #include "nc/ncfile.h"
@@ -19,7 +21,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -103,9 +108,15 @@ QString usageText()
         "  --max-memory SIZE        the memory the run may use (512M, 2G; default: half\n"
         "                           of the machine's); past it the script gets the\n"
         "                           run-time error \"Out of memory\"\n"
+        "  --plot FILE.svg|FILE.png\n"
+        "                           draw the toolpath after the run, the one before it\n"
+        "                           in grey\n"
+        "  --plot-numbers whole|implied\n"
+        "                           how --plot reads a dimension without a point: X10\n"
+        "                           is 10 (whole, the default) or 0.010 mm / 0.0010 in\n"
         "  --help                   print this text and exit\n"
         "  --version                print the version and exit\n"
-        "After a run-time error or a stop, --out is not written; --print is.\n"
+        "After a run-time error or a stop, --out and --plot are not written; --print is.\n"
         "Exit status: 0 clean run, 1 compile error, 2 run-time error, 3 stopped (Stop\n"
         "answered with abort), 64 bad usage, 74 the output files could not be written.");
 }
@@ -177,6 +188,22 @@ std::optional<RunOptions> parseArguments(const QStringList& args, QString& error
                 return std::nullopt;
             }
             o.maxMemory = bytes;
+        } else if (a == u"--plot") {
+            if (!value(o.plotFile)) return std::nullopt;
+            const QString suffix = QFileInfo(o.plotFile).suffix().toLower();
+            if (suffix != u"svg" && suffix != u"png") {
+                error = QStringLiteral("--plot wants a file ending in .svg or .png, not '%1'").arg(o.plotFile);
+                return std::nullopt;
+            }
+        } else if (a == u"--plot-numbers") {
+            QString v;
+            if (!value(v)) return std::nullopt;
+            if (v == u"whole") o.plotImpliedDecimals = false;
+            else if (v == u"implied") o.plotImpliedDecimals = true;
+            else {
+                error = QStringLiteral("--plot-numbers wants whole or implied, not '%1'").arg(v);
+                return std::nullopt;
+            }
         } else if (a == u"--") {
             for (++i; i < args.size(); ++i) {
                 if (!sawMain) { o.mainFile = args.at(i); sawMain = true; }
@@ -201,6 +228,56 @@ std::optional<RunOptions> parseArguments(const QStringList& args, QString& error
         return std::nullopt;
     }
     return o;
+}
+
+// The lines of the NC program buffer.
+static QStringList bufferLines(const NcBuffer& buffer)
+{
+    QStringList lines;
+    lines.reserve(buffer.lineCount());
+    for (int i = 0; i < buffer.lineCount(); ++i)
+        lines.append(buffer.lineText(i));
+    return lines;
+}
+
+// The size of the pictures --plot writes, in pixels.
+constexpr int kPlotWidth = 1200;
+constexpr int kPlotHeight = 900;
+
+// Writes the --plot picture of [before] and [after]. Throws OpError when the file
+// cannot be written.
+static void writePlot(const RunOptions& o, const QStringList& before, const QStringList& after)
+{
+    motion::ReaderOptions reading;
+    if (o.plotImpliedDecimals)
+        reading.numbersWithoutPoint = motion::NumbersWithoutPoint::ImpliedDecimals;
+    const motion::Toolpath beforePath = motion::readToolpath(before, reading);
+    const motion::Toolpath afterPath = motion::readToolpath(after, reading);
+    motion::PlotPicture picture;
+    picture.after = &afterPath;
+    picture.before = &beforePath;
+    const QString program = o.ncFile.isEmpty() ? QStringLiteral("(no NC file)") : QFileInfo(o.ncFile).fileName();
+    const QString title = QStringLiteral("%1 after %2").arg(program, QFileInfo(o.mainFile).fileName());
+    const QSize size(kPlotWidth, kPlotHeight);
+    QByteArray bytes;
+    if (QFileInfo(o.plotFile).suffix().compare(u"svg", Qt::CaseInsensitive) == 0) {
+        bytes = motion::svgDocument(picture, size, title).toUtf8();
+    } else {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            throw OpError(QStringLiteral("Cannot draw \"%1\": a PNG picture needs the program's GUI libraries").arg(o.plotFile));
+        QBuffer device(&bytes);
+        device.open(QIODevice::WriteOnly);
+        if (!motion::renderImage(picture, size, title).save(&device, "PNG"))
+            throw OpError(QStringLiteral("Cannot make the picture for \"%1\"").arg(o.plotFile));
+    }
+    SaveFileBytes(o.plotFile, bytes);
+}
+
+bool needsGuiApplication(const QStringList& args)
+{
+    // The last --plot counts, as the option parser takes it.
+    const qsizetype at = args.lastIndexOf(QStringLiteral("--plot"));
+    return at >= 0 && at + 1 < args.size() && args.at(at + 1).endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
 }
 
 // Writes --out (when [writeOut]) and --print. Returns false (after reporting) when a
@@ -333,6 +410,9 @@ int run(const RunOptions& o)
         return ExitUsage;
     }
 
+    // The program as it was before the run, for the grey path of --plot.
+    const QStringList linesBefore = o.plotFile.isEmpty() ? QStringList() : bufferLines(buffer);
+
     RegisterTapewrightOps();
     forms::RegisterFormsLibrary();
     OpsModule::instance().setHost(&host);
@@ -403,6 +483,18 @@ int run(const RunOptions& o)
                      .arg(o.outFile == u"-" ? QStringLiteral("standard output") : o.outFile));
     if (!writeOutputs(written, finished, buffer, host) && status == ExitOk)
         status = ExitOutputError;
+    if (!o.plotFile.isEmpty()) {
+        if (!finished) {
+            printErr(QStringLiteral("tapewright-run: %1 not written: the run did not finish").arg(o.plotFile));
+        } else {
+            try {
+                writePlot(o, linesBefore, bufferLines(buffer));
+            } catch (const OpError& e) {
+                printErr(QStringLiteral("tapewright-run: error: %1").arg(e.message()));
+                status = ExitOutputError;
+            }
+        }
+    }
     // What the script wrote to standard output (WriteLn) must have arrived as well.
     errno = 0;
     if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == ExitOk) {

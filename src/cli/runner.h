@@ -37,6 +37,8 @@ struct RunOptions {
     bool strict = false;            // --strict: any warning fails the run
     bool quietWarnings = false;     // --quiet-warnings
     std::optional<size_t> maxMemory;  // --max-memory SIZE (bytes); unset: the machine's default
+    QString plotFile;               // --plot FILE.svg|FILE.png
+    bool plotImpliedDecimals = false;  // --plot-numbers implied (default whole)
     QString mainFile;
     QStringList unitFiles;
 };
@@ -55,6 +57,10 @@ QString usageText();
 // SIGPIPE, so that a standard output whose reader has gone is reported (exit 74)
 // rather than ending the process.
 int runMain(const QStringList& args);
+
+// Whether the command line asks for a picture that needs a QGuiApplication (a PNG
+// --plot): main() makes one then, on the offscreen platform unless one is named.
+bool needsGuiApplication(const QStringList& args);
 
 // Runs with parsed options.
 int run(const RunOptions& options);

@@ -82,9 +82,9 @@ struct MotionReader::State {
     double feed = 0;
     double cycleInitial = 0;
     bool cycleHasR = false;
-    double cycleR = 0;            // the R word as given (converted to the path's unit)
+    double cycleR = 0;            // the R level of the cycle
     bool cycleHasZ = false;
-    double cycleZ = 0;
+    double cycleBottom = 0;       // the Z level of the holes
     std::unordered_map<int, double> variables;
     int line = 0;
 
@@ -92,6 +92,12 @@ struct MotionReader::State {
     bool readMacroValue(QStringView text, double& value);
     bool readWordValue(QStringView buffer, qsizetype& i, double& value, bool& plain);
     void execute(Block& block);
+    void endCycle()
+    {
+        cycle = 0;
+        cycleHasR = false;
+        cycleHasZ = false;
+    }
     double unitFactor() const;
     double dimension(const Block& block, char letter) const;
     void addMove(MoveKind kind, const Point3& target, unsigned changed, unsigned known, uint8_t flags = 0,
@@ -296,7 +302,7 @@ void MotionReader::State::execute(Block& block)
     for (const int code : block.gcodes) {
         if (code == G00 || code == G01 || code == G02 || code == G03) {
             motion = code;
-            cycle = 0;
+            endCycle();
         } else if (code == G04 || code == G10 || code == G28 || code == G30 || code == G52 || code == G53 ||
                    code == G65 || code == G92) {
             special = code;
@@ -315,7 +321,7 @@ void MotionReader::State::execute(Block& block)
         } else if (code == G98 || code == G99) {
             returnToR = code == G99;
         } else if (code == G80) {
-            cycle = 0;
+            endCycle();
         } else if (IsCycle(code)) {
             enteredCycle = enteredCycle || cycle == 0;
             cycle = code;
@@ -380,16 +386,20 @@ void MotionReader::State::execute(Block& block)
 
     if (cycle != 0) {
         const bool positions = named || block.has('A') || block.has('B') || block.has('C');
+        if (enteredCycle)
+            cycleInitial = axis[2] == AxisState::Known || incremental || !block.has('R') ? pos.z : dimension(block, 'R');
+        // R and Z are kept as levels: given in G91, R counts from the initial level
+        // and Z from R, at the block that gives them; the holes repeated after it
+        // (G91 C36. L9) go to the same depth.
         if (block.has('R')) {
             cycleHasR = true;
-            cycleR = dimension(block, 'R');
+            cycleR = incremental ? cycleInitial + dimension(block, 'R') : dimension(block, 'R');
         }
         if (block.has('Z')) {
             cycleHasZ = true;
-            cycleZ = dimension(block, 'Z');
+            const double r = cycleHasR ? cycleR : cycleInitial;
+            cycleBottom = incremental ? r + dimension(block, 'Z') : dimension(block, 'Z');
         }
-        if (enteredCycle)
-            cycleInitial = axis[2] == AxisState::Known ? pos.z : (cycleHasR && !incremental ? cycleR : pos.z);
         if (positions)
             drill(block);
         return;
@@ -500,8 +510,8 @@ void MotionReader::State::arcMove(const Block& block, const Point3& target, unsi
 void MotionReader::State::drill(const Block& block)
 {
     const bool zKnown = axis[2] == AxisState::Known || (!incremental && cycleHasR);
-    const double r = !cycleHasR ? cycleInitial : incremental ? cycleInitial + cycleR : cycleR;
-    const double bottom = !cycleHasZ ? r : incremental ? r + cycleZ : cycleZ;
+    const double r = cycleHasR ? cycleR : cycleInitial;
+    const double bottom = cycleHasZ ? cycleBottom : r;
     const double level = returnToR ? r : cycleInitial;
     int repeats = 1;
     if (block.has('L')) {

@@ -36,29 +36,49 @@ size_t Toolpath::firstMoveFrom(int line) const
     return size_t(it - moves.begin());
 }
 
-Point3 pointOnArc(const Toolpath& path, size_t index, double t)
+ArcWalk::ArcWalk(const Toolpath& path, size_t index)
+    : mStart(path.startOf(index)), mEnd(path.moves[index].end)
 {
     const Move& move = path.moves[index];
-    const Point3& from = path.startOf(index);
     if (move.arc < 0)
-        return t <= 0 ? from : move.end;
+        return;
     const Arc& arc = path.arcs[size_t(move.arc)];
-    const PlaneAxes axes = planeAxes(arc.plane);
-    const double s1 = from[axes.first] - arc.centreFirst;
-    const double s2 = from[axes.second] - arc.centreSecond;
-    const double e1 = move.end[axes.first] - arc.centreFirst;
-    const double e2 = move.end[axes.second] - arc.centreSecond;
-    const double r0 = std::hypot(s1, s2);
-    const double r1 = std::hypot(e1, e2);
-    const double angle = std::atan2(s2, s1) + t * arc.sweep;
-    const double r = r0 + t * (r1 - r0);
-    Point3 p;
-    p[axes.first] = arc.centreFirst + r * std::cos(angle);
-    p[axes.second] = arc.centreSecond + r * std::sin(angle);
-    p[axes.normal] = from[axes.normal] + t * (move.end[axes.normal] - from[axes.normal]);
+    mAxes = planeAxes(arc.plane);
+    mC1 = arc.centreFirst;
+    mC2 = arc.centreSecond;
+    const double s1 = mStart[mAxes.first] - mC1, s2 = mStart[mAxes.second] - mC2;
+    mR0 = std::hypot(s1, s2);
+    mR1 = std::hypot(mEnd[mAxes.first] - mC1, mEnd[mAxes.second] - mC2);
+    mA0 = std::atan2(s2, s1);
+    mSweep = arc.sweep;
+}
+
+Point3 ArcWalk::at(double t) const
+{
     if (t >= 1)
-        return move.end;
+        return mEnd;
+    if (mSweep == 0)
+        return t <= 0 ? mStart : mEnd;
+    const double angle = mA0 + t * mSweep;
+    const double r = mR0 + t * (mR1 - mR0);
+    Point3 p;
+    p[mAxes.first] = mC1 + r * std::cos(angle);
+    p[mAxes.second] = mC2 + r * std::sin(angle);
+    p[mAxes.normal] = mStart[mAxes.normal] + t * (mEnd[mAxes.normal] - mStart[mAxes.normal]);
     return p;
+}
+
+Point3 ArcWalk::centre() const
+{
+    Point3 p = mStart;
+    p[mAxes.first] = mC1;
+    p[mAxes.second] = mC2;
+    return p;
+}
+
+Point3 pointOnArc(const Toolpath& path, size_t index, double t)
+{
+    return ArcWalk(path, index).at(t);
 }
 
 void addMoveToBox(const Toolpath& path, size_t index, Box& box)
@@ -70,19 +90,18 @@ void addMoveToBox(const Toolpath& path, size_t index, Box& box)
         return;
     // The arc reaches past its ends where it crosses the axes through its centre:
     // at each quarter turn from its start angle that lies within the sweep.
-    const Arc& arc = path.arcs[size_t(move.arc)];
-    if (arc.sweep == 0)
+    const ArcWalk walk(path, index);
+    const double sweep = walk.sweep();
+    if (sweep == 0)
         return;
-    const PlaneAxes axes = planeAxes(arc.plane);
-    const Point3& from = path.startOf(index);
-    const double a0 = std::atan2(from[axes.second] - arc.centreSecond, from[axes.first] - arc.centreFirst);
+    const double a0 = walk.startAngle();
     const double quarter = std::numbers::pi / 2;
     for (int k = -4; k <= 4; ++k) {
         const double target = std::ceil(a0 / quarter) * quarter + k * quarter;
-        const double along = arc.sweep >= 0 ? target - a0 : a0 - target;
-        if (along < 0 || along > std::abs(arc.sweep))
+        const double along = sweep >= 0 ? target - a0 : a0 - target;
+        if (along < 0 || along > std::abs(sweep))
             continue;
-        box.add(pointOnArc(path, index, along / std::abs(arc.sweep)));
+        box.add(walk.at(along / std::abs(sweep)));
     }
 }
 

@@ -103,9 +103,31 @@ struct Toolpath {
     size_t firstMoveFrom(int line) const;
 };
 
-// The point of the arc move [index] at [t] (0 its start, 1 its end): the radius and the
-// third axis change evenly from start to end, so a slightly inexact end point or a
-// helix is followed exactly.
+// The geometry of the arc move [index] of [path], worked out once for the many points
+// a drawing takes along it. The radius and the third axis change evenly from start to
+// end, so a slightly inexact end point or a helix is followed exactly.
+class ArcWalk {
+public:
+    ArcWalk(const Toolpath& path, size_t index);
+    // The point at [t]: 0 the start, 1 the end (exactly).
+    Point3 at(double t) const;
+    // The centre, at the start's level on the third axis.
+    Point3 centre() const;
+    double largerRadius() const { return mR0 > mR1 ? mR0 : mR1; }
+    double startAngle() const { return mA0; }
+    double sweep() const { return mSweep; }
+
+private:
+    Point3 mStart;
+    Point3 mEnd;
+    PlaneAxes mAxes{0, 1, 2};
+    double mC1 = 0, mC2 = 0;
+    double mR0 = 0, mR1 = 0;
+    double mA0 = 0;
+    double mSweep = 0;
+};
+
+// The point of the arc move [index] at [t] (0 its start, 1 its end).
 Point3 pointOnArc(const Toolpath& path, size_t index, double t);
 
 // Adds to [box] the points of move [index] (for an arc, its ends and the extreme
