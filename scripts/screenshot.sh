@@ -6,7 +6,9 @@
 # Without a display it starts a virtual one (xvfb-run, 1280x800). Inside it, the
 # program opens examples/sample.nc and examples/scripts/inch_to_mm.psc, F9 runs the
 # script, and the window is saved with ImageMagick's import. TW_SHOT_NC and
-# TW_SHOT_SCRIPT (a Pascal unit) name another program and script under examples/. Needs a built
+# TW_SHOT_SCRIPT (a Pascal unit) name another program and script under examples/;
+# TW_SHOT_KEYS are keys pressed after the run (xdotool names: "alt+p" shows the Plot
+# page); TW_SHOT_SIZE ("1280 800") sizes the window first. Needs a built
 # build/bin/tapewright (or $TW_BUILD_DIR) and the packages xvfb, xauth, xdotool and
 # imagemagick (scripts/setup.sh installs them).
 #
@@ -53,8 +55,19 @@ done
 [ -n "$window" ] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
 
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+if [ -n "${TW_SHOT_SIZE:-}" ]; then
+  # shellcheck disable=SC2086
+  xdotool windowmove "$window" 0 0
+  xdotool windowsize "$window" $TW_SHOT_SIZE
+  sleep 1
+fi
 sleep 0.5
 xdotool key --window "$window" F9
 sleep 1.5
+if [ -n "${TW_SHOT_KEYS:-}" ]; then
+  # shellcheck disable=SC2086
+  xdotool key --window "$window" $TW_SHOT_KEYS
+  sleep 1
+fi
 import -window "$window" "$out"
 echo "$out"

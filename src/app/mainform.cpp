@@ -9,9 +9,12 @@
 #include "app/filelist.h"
 #include "app/messagebox.h"
 #include "app/namedmutex.h"
+#include "app/inifile.h"
 #include "app/ncfilecommands.h"
 #include "app/nceditor.h"
+#include "app/plotpage.h"
 #include "app/settings.h"
+#include "fileio/safefile.h"
 #include "app/warninglist.h"
 #include "nc/bufferops.h"
 #include "nc/warninglog.h"
@@ -31,6 +34,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -352,6 +356,9 @@ void TMainForm::buildLayout()
     mPager->addTab(listPage, QStringLiteral("File List"));
     // The print buffer of the last run, read-only.
     mPager->addTab(mPrintMemo, QStringLiteral("Print"));
+    mPlotPage = new PlotPage(mMemo1);
+    mPager->addTab(mPlotPage, QStringLiteral("&Plot"));   // Alt+P
+    connectPlotSetting();
     mPager->setCurrentIndex(0);
     // The pane may be squeezed below the width its tabs ask for (see FormResize).
     mPager->setMinimumWidth(1);
@@ -952,6 +959,8 @@ void TMainForm::onRunningChanged(bool running)
     if (running) {
         mRunClock.start();
         mRunStopped = false;
+        // The Plot page keeps the program as it was, to draw it beneath the result.
+        mPlotPage->beginRun();
         // Everything the run does to the NC program is undone in one step.
         mMemo1->beginScriptRun();
         warnings.clear();
@@ -960,6 +969,7 @@ void TMainForm::onRunningChanged(bool running)
         return;
     }
     mMemo1->endScriptRun();
+    mPlotPage->endRun();
     mPrintMemo->showLines();
     progress_wheel(false);
     // How the run ended; a run-time error replaces this with its own text at once.
@@ -1269,6 +1279,7 @@ bool TMainForm::loadNcTestFile(const QString& fileName)
     display_filename(fileName);
     mMemo1->setNcTestFileName(fileName);
     mWindowMemory->noteUsed(WindowMemory::Kind::NcFile, fileName);
+    mPlotPage->refresh();
     return true;
 }
 
@@ -1287,6 +1298,36 @@ void TMainForm::openFile(const QString& fileName)
     } else {
         loadNcTestFile(fileName);
     }
+}
+
+void TMainForm::connectPlotSetting()
+{
+    // The rule for numbers without a point is kept in the settings file.
+    const QString iniPath = settingsFilePath(applicationData().UserFilesFolder);
+    QByteArray text;
+    QFile file(iniPath);
+    if (file.open(QIODevice::ReadOnly))
+        text = file.readAll();
+    const std::optional<QString> rule =
+        IniReadString(text, QString::fromLatin1(kSettingsSection), QString::fromLatin1(kPlotNumbersKey));
+    if (rule && rule->compare(QStringLiteral("implied"), Qt::CaseInsensitive) == 0)
+        mPlotPage->setNumbersWithoutPoint(tw::motion::NumbersWithoutPoint::ImpliedDecimals);
+    connect(mPlotPage, &PlotPage::numbersWithoutPointChanged, this, [iniPath](tw::motion::NumbersWithoutPoint rule) {
+        QByteArray text;
+        QFile file(iniPath);
+        if (file.exists() && !file.open(QIODevice::ReadOnly)) {
+            ErrorReport::report(QStringLiteral("Settings"), QStringLiteral("Cannot read \"%1\": %2").arg(iniPath, file.errorString()));
+            return;
+        }
+        text = file.readAll();
+        file.close();
+        text = IniWriteString(text, QString::fromLatin1(kSettingsSection), QString::fromLatin1(kPlotNumbersKey),
+                              rule == tw::motion::NumbersWithoutPoint::ImpliedDecimals ? QStringLiteral("implied")
+                                                                                       : QStringLiteral("whole"));
+        QString reason;
+        if (!fileio::WriteFileSafely(iniPath, text, &reason))
+            ErrorReport::report(QStringLiteral("Settings"), QStringLiteral("Cannot write \"%1\": %2").arg(iniPath, reason));
+    });
 }
 
 bool TMainForm::openScript(const QString& fileName)
@@ -1310,6 +1351,7 @@ void TMainForm::ReloadNCClick()
     QString error;
     if (!reloadNcFile(*mMemo1, &error))
         ErrorReport::report(QStringLiteral("Reload NC"), error);
+    mPlotPage->refresh();
 }
 
 void TMainForm::SaveNCClick()

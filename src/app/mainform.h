@@ -53,6 +53,7 @@ class FileListView;
 class NcEditor;
 class TSettingsForm;
 class WarningList;
+class PlotPage;
 class WindowOpsHost;
 
 // The print buffer's widget: a hidden plain text box that holds the lines scripts
@@ -94,6 +95,8 @@ public:
     tw::ide::WatchListView* IDEWatchListView1() const { return mWatchList; }
     NcEditor* Memo1() const { return mMemo1; }
     FileListView* FileList() const { return mFileList; }
+    // The "Plot" page of the NC pane: the toolpath of Memo1's program.
+    PlotPage* plotPage() const { return mPlotPage; }
     QPlainTextEdit* PrintMemo() const;
     PrintBuffer& printBuffer();
     QLabel* FilenameDisplayBox() const { return mFilenameDisplayBox; }
@@ -213,6 +216,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Reads the Plot page's rule for numbers without a point from the settings file
+    // and writes it back when the user changes it.
+    void connectPlotSetting();
     void FormCreate();
     void addRecentMenu(QMenu* parent, const QString& caption, WindowMemory::Kind kind);
     void fillRecentMenu(QMenu* menu, WindowMemory::Kind kind);
@@ -284,6 +290,7 @@ private:
     QLabel* mFilenameDisplayBox = nullptr;
     NcEditor* mMemo1 = nullptr;
     FileListView* mFileList = nullptr;
+    PlotPage* mPlotPage = nullptr;
     QStatusBar* mStatusBar = nullptr;
     QLabel* mStatusPanel = nullptr;
     QLabel* mWarningPanel = nullptr;

@@ -25,6 +25,9 @@ inline constexpr char kOptionExplicitKey[] = "OptionExplicit";
 // The memory a script run may use ("512M", "2G"); absent or unreadable: half
 // of the machine's. Only read; the dialog does not show it.
 inline constexpr char kMaxMemoryKey[] = "MaxMemory";
+// How the Plot page reads a dimension without a point: "whole" (X10 is 10, the
+// default) or "implied" (X10 is 0.010 mm or 0.0010 in). Written by the Plot page.
+inline constexpr char kPlotNumbersKey[] = "PlotNumbers";
 
 // The settings file in [userFilesFolder] (which ends with a separator).
 QString settingsFilePath(const QString& userFilesFolder);
