@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -215,6 +216,11 @@ PlotPage::PlotPage(NcEditor* editor, QWidget* parent) : QWidget(parent), mEditor
     if (mEditor) {
         connect(mEditor, &QsciScintilla::cursorPositionChanged, this, [this] { followEditor(); });
         connect(mEditor, &QsciScintilla::selectionChanged, this, [this] { followEditor(); });
+        // The editor tells of the caret when it shows it; a caret that scripts or
+        // commands set while the editor's page is hidden is caught here.
+        mFollowTimer = new QTimer(this);
+        mFollowTimer->setInterval(150);
+        connect(mFollowTimer, &QTimer::timeout, this, [this] { followEditor(); });
     }
     showChanges();
 }
@@ -244,6 +250,15 @@ void PlotPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (mStale)
         readProgram();
+    if (mFollowTimer)
+        mFollowTimer->start();
+}
+
+void PlotPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (mFollowTimer)
+        mFollowTimer->stop();
 }
 
 QStringList PlotPage::programLines() const
@@ -274,6 +289,7 @@ void PlotPage::readProgram()
     }
     MotionReader reader(mOptions);
     const int count = mEditor->lineCount();
+    reader.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         reader.readLine(mEditor->lineText(i));
     mPath = reader.take();
@@ -327,15 +343,18 @@ void PlotPage::followEditor()
 {
     if (!mEditor || mInRun || mStale)
         return;
-    const int caret = mEditor->caret().line;
-    const int start = mEditor->selectionStart().line;
-    const int end = mEditor->selectionEnd().line;
-    const bool hasSelection = mEditor->selectionStart() != mEditor->selectionEnd();
-    mCanvas->setCaretLine(caret);
-    if (hasSelection)
-        mCanvas->setSelection(std::min(start, end), std::max(start, end));
-    else
+    mCanvas->setCaretLine(mEditor->caret().line);
+    TextPoint first = mEditor->selectionStart();
+    TextPoint last = mEditor->selectionEnd();
+    if (first == last) {
         mCanvas->setSelection(-1, -1);
+        return;
+    }
+    if (last.line < first.line || (last.line == first.line && last.column < first.column))
+        std::swap(first, last);
+    // A selection that ends at the start of a line does not take that line.
+    const int lastLine = last.column == 0 && last.line > first.line ? last.line - 1 : last.line;
+    mCanvas->setSelection(first.line, lastLine);
 }
 
 void PlotPage::onLineClicked(int line, bool extend)
@@ -343,9 +362,7 @@ void PlotPage::onLineClicked(int line, bool extend)
     if (!mEditor || line >= mEditor->lineCount())
         return;
     if (extend) {
-        const int from = mEditor->caret().line;
-        SelectLines(*mEditor, from + 1, line + 1);
-        GotoLine(*mEditor, line + 1);
+        SelectLines(*mEditor, mEditor->caret().line + 1, line + 1);
     } else {
         GotoLine(*mEditor, line + 1);
         SelectLines(*mEditor, line + 1, line + 1);

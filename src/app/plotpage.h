@@ -26,6 +26,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QTableView;
+class QTimer;
 class QToolButton;
 
 namespace tw::app {
@@ -68,6 +69,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void readProgram();
@@ -100,6 +102,7 @@ private:
     QLabel* mLegend = nullptr;
     QTableView* mChangesView = nullptr;
     ChangesModel* mChangesModel = nullptr;
+    QTimer* mFollowTimer = nullptr;
 };
 
 } // namespace tw::app

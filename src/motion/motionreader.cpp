@@ -119,6 +119,12 @@ void MotionReader::readLine(QStringView line)
     mState->read(line);
 }
 
+void MotionReader::reserve(size_t lines)
+{
+    // Most blocks of a program move once; cycles and arcs add a little.
+    mState->path.moves.reserve(lines + lines / 8);
+}
+
 Toolpath MotionReader::take()
 {
     Toolpath path = std::move(mState->path);
@@ -131,6 +137,7 @@ Toolpath MotionReader::take()
 Toolpath readToolpath(const QStringList& lines, ReaderOptions options)
 {
     MotionReader reader(options);
+    reader.reserve(size_t(lines.size()));
     for (const QString& line : lines)
         reader.readLine(line);
     return reader.take();

@@ -49,6 +49,8 @@ public:
     MotionReader(const MotionReader&) = delete;
     MotionReader& operator=(const MotionReader&) = delete;
 
+    // Makes room for the moves of a program of [lines] lines.
+    void reserve(size_t lines);
     // Reads the next line of the program.
     void readLine(QStringView line);
     // The toolpath of the lines read so far; the reader is left empty.

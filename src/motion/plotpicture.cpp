@@ -26,6 +26,8 @@ constexpr double kDetail = 0.5;
 constexpr qsizetype kPiece = 4096;
 // The size of the cells in which one hole mark is drawn at most, in pixels.
 constexpr int kHoleCell = 4;
+// Above this many moves a picture is drawn plainly (see paintPicture).
+constexpr size_t kDenseMoves = 20000;
 
 class Tracer {
 public:
@@ -263,7 +265,7 @@ void tracePicture(const PlotPicture& picture, const ViewTransform& view, PlotSin
         const Toolpath& path = *picture.after;
         traceMoves(path, 0, path.moves.size(), projection, view, Stroke::Feed, Stroke::Rapid, sink);
         TraceHoles(path, projection, view, Stroke::Hole, sink);
-        if (picture.selectionFirst >= 0 && picture.selectionLast > picture.selectionFirst) {
+        if (picture.selectionFirst >= 0 && picture.selectionLast >= picture.selectionFirst) {
             traceMoves(path, path.firstMoveFrom(picture.selectionFirst), path.firstMoveFrom(picture.selectionLast + 1),
                        projection, view, Stroke::Selected, Stroke::Selected, sink);
         }
@@ -294,12 +296,13 @@ namespace {
 
 class PainterSink : public PlotSink {
 public:
-    explicit PainterSink(QPainter& painter) : mPainter(painter)
+    PainterSink(QPainter& painter, bool dense) : mPainter(painter)
     {
         for (size_t i = 0; i < size_t(Stroke::Count); ++i) {
             const StrokeStyle& style = strokeStyle(Stroke(i));
-            QPen pen(style.colour, style.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            if (style.dashed)
+            QPen pen(style.colour, dense && style.width < 2 ? 0 : style.width, Qt::SolidLine,
+                     dense ? Qt::FlatCap : Qt::RoundCap, dense ? Qt::MiterJoin : Qt::RoundJoin);
+            if (style.dashed && !dense)
                 pen.setDashPattern({4, 3});
             pen.setCosmetic(true);
             mPens[i] = pen;
@@ -405,9 +408,15 @@ ViewTransform PanelView(PlotPicture picture, const Panel& panel)
 void paintPicture(QPainter& painter, const PlotPicture& picture, const ViewTransform& view)
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // A large program is drawn without smoothing and with solid rapids: both cost
+    // many times the plain line on a picture of a million moves, and such a picture
+    // shows density, not the shape of one line.
+    const size_t moves = (picture.after ? picture.after->moves.size() : 0) +
+                         (picture.showBefore && picture.before ? picture.before->moves.size() : 0);
+    const bool dense = moves > kDenseMoves;
+    painter.setRenderHint(QPainter::Antialiasing, !dense);
     painter.setBrush(Qt::NoBrush);
-    PainterSink sink(painter);
+    PainterSink sink(painter, dense);
     tracePicture(picture, view, sink);
     painter.restore();
 }
