@@ -15,6 +15,7 @@
 #include "app/namedmutex.h"
 #include "app/ncfilecommands.h"
 #include "app/nceditor.h"
+#include "app/plotpage.h"
 #include "app/settings.h"
 #include "app/windowopshost.h"
 #include "ide/scripteditor.h"
@@ -149,9 +150,12 @@ TEST_F(MainFormTest, EveryObjectIsThereUnderItsName)
     EXPECT_EQ(inspector->tabText(0), QStringLiteral("Properties"));
     EXPECT_EQ(inspector->tabText(1), QStringLiteral("Events"));
     const QTabWidget* pager = form().AdvOfficePager1();
-    ASSERT_EQ(pager->count(), 3);
+    ASSERT_EQ(pager->count(), 4);
     EXPECT_EQ(pager->tabText(0), QStringLiteral("NC Code"));
     EXPECT_EQ(pager->tabText(1), QStringLiteral("File List"));
+    EXPECT_EQ(pager->tabText(2), QStringLiteral("Print"));
+    EXPECT_EQ(pager->indexOf(form().plotPage()), 3);
+    EXPECT_EQ(pager->tabText(3), QStringLiteral("&Plot"));
     EXPECT_TRUE(form().RightPanel()->isAncestorOf(form().Memo1()));
     EXPECT_TRUE(form().RightPanel()->isAncestorOf(form().FilenameDisplayBox()));
     EXPECT_TRUE(form().EditPanel()->isAncestorOf(form().IDEMemo1()));
