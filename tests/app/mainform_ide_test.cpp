@@ -507,7 +507,7 @@ TEST_F(MainFormTest, ThePrintPageShowsTheLastRunsPrintBufferReadOnly)
     QTabWidget* pager = form().AdvOfficePager1();
     QStringList tabs;
     for (int i = 0; i < pager->count(); ++i) tabs << pager->tabText(i);
-    EXPECT_EQ(tabs, (QStringList{QStringLiteral("NC Code"), QStringLiteral("File List"), QStringLiteral("Print")}));
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("NC Code"), QStringLiteral("File List"), QStringLiteral("Print"), QStringLiteral("&Plot")}));
     EXPECT_EQ(pager->widget(2), form().PrintMemo());
     EXPECT_TRUE(form().PrintMemo()->isReadOnly());
     newMainUnit(QStringLiteral("begin\n  Print('one');\n  Print('two');\nend.\n"));
