@@ -210,6 +210,32 @@ const Component* FormDocument::shownPage(const Component& pageControl) const
 
 // [child]'s rectangle on the form, inside [parent]'s client area [client]. Align
 // lays out siblings in order: each aligned one takes its edge of what is left.
+// A visual control's rectangle in its parent's client area: an aligned control takes
+// its edge of what is left ([rest]) and shrinks it; others keep Left, Top, Width, Height.
+static QRect placeAligned(const Component& c, QRect client, QRect& rest)
+{
+    const PropertyValue* a = c.value(u"Align");
+    const QString align = a ? a->text : QString();
+    QRect r(client.left() + c.intValue(u"Left"), client.top() + c.intValue(u"Top"), c.intValue(u"Width"),
+            c.intValue(u"Height"));
+    if (align == QLatin1String("alTop")) {
+        r = QRect(rest.left(), rest.top(), rest.width(), r.height());
+        rest.setTop(r.bottom() + 1);
+    } else if (align == QLatin1String("alBottom")) {
+        r = QRect(rest.left(), rest.bottom() - r.height() + 1, rest.width(), r.height());
+        rest.setBottom(r.top() - 1);
+    } else if (align == QLatin1String("alLeft")) {
+        r = QRect(rest.left(), rest.top(), r.width(), rest.height());
+        rest.setLeft(r.right() + 1);
+    } else if (align == QLatin1String("alRight")) {
+        r = QRect(rest.right() - r.width() + 1, rest.top(), r.width(), rest.height());
+        rest.setRight(r.left() - 1);
+    } else if (align == QLatin1String("alClient")) {
+        r = rest;
+    }
+    return r;
+}
+
 QRect FormDocument::childRect(const Component& parent, QRect client, const Component& child, bool parentIsRoot) const
 {
     Q_UNUSED(parentIsRoot);
@@ -221,25 +247,7 @@ QRect FormDocument::childRect(const Component& parent, QRect client, const Compo
     for (const Component& sib : parent.children) {
         const ClassInfo* sc = sib.classInfo(false);
         if (!sc || !sc->visual || sc->name == QLatin1String("TTabSheet")) continue;
-        const PropertyValue* a = sib.value(u"Align");
-        const QString align = a ? a->text : QString();
-        QRect r(client.left() + sib.intValue(u"Left"), client.top() + sib.intValue(u"Top"), sib.intValue(u"Width"),
-                sib.intValue(u"Height"));
-        if (align == QLatin1String("alTop")) {
-            r = QRect(rest.left(), rest.top(), rest.width(), r.height());
-            rest.setTop(r.bottom() + 1);
-        } else if (align == QLatin1String("alBottom")) {
-            r = QRect(rest.left(), rest.bottom() - r.height() + 1, rest.width(), r.height());
-            rest.setBottom(r.top() - 1);
-        } else if (align == QLatin1String("alLeft")) {
-            r = QRect(rest.left(), rest.top(), r.width(), rest.height());
-            rest.setLeft(r.right() + 1);
-        } else if (align == QLatin1String("alRight")) {
-            r = QRect(rest.right() - r.width() + 1, rest.top(), r.width(), rest.height());
-            rest.setRight(r.left() - 1);
-        } else if (align == QLatin1String("alClient")) {
-            r = rest;
-        }
+        const QRect r = placeAligned(sib, client, rest);
         if (&sib == &child) return r;
     }
     return {};
@@ -266,27 +274,7 @@ std::vector<QRect> FormDocument::childRects(const Component& parent, QRect clien
         } else if (cls->name == QLatin1String("TTabSheet")) {
             out.push_back(page == &c ? client : QRect());
         } else {
-            // The same layout as childRect: aligned controls take their edge of what is left.
-            const PropertyValue* a = c.value(u"Align");
-            const QString align = a ? a->text : QString();
-            QRect r(client.left() + c.intValue(u"Left"), client.top() + c.intValue(u"Top"), c.intValue(u"Width"),
-                    c.intValue(u"Height"));
-            if (align == QLatin1String("alTop")) {
-                r = QRect(rest.left(), rest.top(), rest.width(), r.height());
-                rest.setTop(r.bottom() + 1);
-            } else if (align == QLatin1String("alBottom")) {
-                r = QRect(rest.left(), rest.bottom() - r.height() + 1, rest.width(), r.height());
-                rest.setBottom(r.top() - 1);
-            } else if (align == QLatin1String("alLeft")) {
-                r = QRect(rest.left(), rest.top(), r.width(), rest.height());
-                rest.setLeft(r.right() + 1);
-            } else if (align == QLatin1String("alRight")) {
-                r = QRect(rest.right() - r.width() + 1, rest.top(), r.width(), rest.height());
-                rest.setRight(r.left() - 1);
-            } else if (align == QLatin1String("alClient")) {
-                r = rest;
-            }
-            out.push_back(r);
+            out.push_back(placeAligned(c, client, rest));
         }
     }
     return out;
