@@ -8,6 +8,7 @@
 // to the compiler), the 1-based line and the 1-based column in UTF-16 units.
 #pragma once
 
+#include "nodepool.h"
 #include "value.h"
 
 #include <QString>
@@ -119,6 +120,8 @@ struct Expr {
     QStringList fieldNames;      // Aggregate of a record constant
 
     explicit Expr(ExprKind k, SourcePos p) : kind(k), pos(p) {}
+    static void* operator new(std::size_t size) { return nodepool::allocate(size); }
+    static void operator delete(void* node, std::size_t size) noexcept { nodepool::release(node, size); }
     // Takes the tree apart with a work list: generated source nests expressions
     // far deeper than the process stack would allow a recursive teardown.
     ~Expr();
@@ -202,6 +205,8 @@ struct Stmt {
     enum class BreakOf : uint8_t { Any, For, Do, While } breakOf = BreakOf::Any;
 
     explicit Stmt(StmtKind k, SourcePos p) : kind(k), pos(p) {}
+    static void* operator new(std::size_t size) { return nodepool::allocate(size); }
+    static void operator delete(void* node, std::size_t size) noexcept { nodepool::release(node, size); }
     // As ~Expr: long else-if chains nest as deep as they are long.
     ~Stmt();
     Stmt(const Stmt&) = delete;

@@ -353,6 +353,9 @@ private:
     // a true reference (a Basic routine whose callers all pass values keeps its
     // parameters in plain registers).
     QSet<QString> mRefArgs;
+    // The names (in lower case) of the routines with a var or out parameter: only
+    // calls of these are looked at for mRefArgs.
+    QSet<QString> mByRefRoutines;
     FuncState* mFs = nullptr;
     uint16_t mUnit = 0;
     int mLine = 0;
@@ -1131,13 +1134,16 @@ void Compiler::noteReferenceArgs(Unit& unit)
             Expr* e = exprs.back();
             exprs.pop_back();
             if (!e) continue;
-            if (e->kind == ExprKind::Call && e->object && e->object->kind == ExprKind::Name) {
-                QString key = foldCase(e->object->name) + u'#';
-                for (size_t i = 0; i < e->args.size(); ++i)
-                    if (e->args[i] && mayBeVariable(*e->args[i])) mRefArgs.insert(key + QString::number(i));
+            if (e->kind == ExprKind::Call && e->object && e->object->kind == ExprKind::Name && !e->args.empty()) {
+                QString name = foldCase(e->object->name);
+                if (mByRefRoutines.contains(name)) {
+                    QString key = name + u'#';
+                    for (size_t i = 0; i < e->args.size(); ++i)
+                        if (e->args[i] && mayBeVariable(*e->args[i])) mRefArgs.insert(key + QString::number(i));
+                }
             }
-            exprs.push_back(e->object.get());
-            exprs.push_back(e->right.get());
+            if (e->object) exprs.push_back(e->object.get());
+            if (e->right) exprs.push_back(e->right.get());
             for (auto& a : e->args) exprs.push_back(a.get());
         }
     };
@@ -1405,7 +1411,20 @@ void Compiler::compile(int mainIndex)
             }
         }
     }
-    for (auto& u : mUnits) noteReferenceArgs(*u);
+    // Which calls hand a variable to a var parameter matters only when some routine
+    // has one; most programs pass everything by value, and skip the walk.
+    std::vector<Routine*> routines;
+    for (auto& u : mUnits)
+        for (auto& r : u->routines) routines.push_back(r.get());
+    while (!routines.empty()) {
+        Routine* r = routines.back();
+        routines.pop_back();
+        for (auto& n : r->nested) routines.push_back(n.get());
+        for (const ParamDecl& p : r->params)
+            if (p.mode == ParamMode::Var || p.mode == ParamMode::Out) mByRefRoutines.insert(foldCase(r->name));
+    }
+    if (!mByRefRoutines.isEmpty())
+        for (auto& u : mUnits) noteReferenceArgs(*u);
     for (uint16_t u = 0; u < mUnits.size(); ++u) declareUnit(u);
     for (size_t i = 0; i < mRoutines.size(); ++i) {
         if (mRoutines[i].depth != 0) continue;
