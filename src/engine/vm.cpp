@@ -117,24 +117,29 @@ static QString concatText(const Value& v)
     }
 }
 
-// Text an operation made, charged to the run's memory budget.
-static Value textValue(QString text)
+// [a] followed by [b], in a text of exactly their length: a joined text is most
+// often kept as it is (a list's line, an array's element), not grown further.
+static Value joinText(const QString& a, const QString& b)
 {
-    rt::memory::chargeItems(size_t(text.size()), sizeof(QChar));
-    return Value(std::move(text));
+    rt::memory::chargeItems(size_t(a.size()) + size_t(b.size()), sizeof(QChar));
+    QString t;
+    t.reserve(a.size() + b.size());
+    t.append(a);
+    t.append(b);
+    return Value(std::move(t));
 }
 
 Value arith(Op op, const Value& a, const Value& b)
 {
     ValueKind ka = a.kind(), kb = b.kind();
-    if (op == Op::Concat) return textValue(concatText(a) + concatText(b));
+    if (op == Op::Concat) return joinText(concatText(a), concatText(b));
     if (ka == ValueKind::Null || kb == ValueKind::Null) {
         if (op == Op::And || op == Op::Or || op == Op::Xor) {}
         return Value::null();
     }
     if (op == Op::Add && (ka == ValueKind::String || ka == ValueKind::Empty) && (kb == ValueKind::String || kb == ValueKind::Empty)
         && (ka == ValueKind::String || kb == ValueKind::String))
-        return textValue(a.toString() + b.toString());
+        return joinText(a.toString(), b.toString());
     if (op == Op::Add && (ka == ValueKind::Date || kb == ValueKind::Date) && ka != ValueKind::String && kb != ValueKind::String)
         return Value::date(numberOf(a, "+") + numberOf(b, "+"));
     int64_t ia = 0, ib = 0;
@@ -550,8 +555,6 @@ struct NativeCall final : VirtualMachine {
 
 void runHandler(const NativeHandler& h, NativeCall& call) { h(call); }
 
-QString lowerName(const Value& k) { return k.rawString(); }
-
 ScriptObject* objectOf(const Value& v, const QString& member)
 {
     if (v.kind() != ValueKind::Object || !v.rawObject())
@@ -559,11 +562,18 @@ ScriptObject* objectOf(const Value& v, const QString& member)
     return v.rawObject();
 }
 
-// obj.name read: a property, else a parameterless method.
-void getMember(Engine& eng, const Value& objv, const QString& name, Value* args, int argc, Value& out)
+// What obj.name names in [cls]: a property, else a method; neither when absent.
+MemberRef findMember(const ClassRecord* cls, const QString& name)
 {
-    ScriptObject* obj = objectOf(objv, name);
-    const ClassRecord* cls = obj->classRecord();
+    if (const PropDef* p = cls->findProp(name)) return {p, nullptr};
+    return {nullptr, cls->findMethod(name)};
+}
+
+// obj.name read through [m], what the name names in obj's class: a property, else
+// a method.
+void getMember(Engine& eng, const Value& objv, const QString& name, MemberRef m, Value* args, int argc, Value& out)
+{
+    ScriptObject* obj = objv.rawObject();
     NativeCall call;
     call.args = args;
     call.argc = argc;
@@ -572,25 +582,31 @@ void getMember(Engine& eng, const Value& objv, const QString& name, Value* args,
     Value result;
     call.result = &result;
     Value keep = objv;   // the handler may drop the script's last reference
-    if (const PropDef* p = cls->findProp(name)) {
-        if (!p->getter) throw makeError(QStringLiteral("Property '%1' is write-only").arg(name));
-        runHandler(p->getter, call);
-    } else if (const MethodDef* m = cls->findMethod(name)) {
-        if (!m->varArgs && (argc < m->argCount - m->defArgCount || argc > m->argCount))
+    if (m.prop) {
+        if (!m.prop->getter) throw makeError(QStringLiteral("Property '%1' is write-only").arg(name));
+        runHandler(m.prop->getter, call);
+    } else if (m.method) {
+        if (!m.method->varArgs && (argc < m.method->argCount - m.method->defArgCount || argc > m.method->argCount))
             throw makeError(QStringLiteral("Wrong number of arguments for '%1'").arg(name));
-        runHandler(m->handler, call);
+        runHandler(m.method->handler, call);
     } else {
-        throw makeError(QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls->name()));
+        throw makeError(QStringLiteral("Unknown member '%1' of class '%2'").arg(name, obj->classRecord()->name()));
     }
     out = std::move(result);
 }
 
-void setMember(Engine& eng, const Value& objv, const QString& name, Value* args, int argc)
+// obj.name read: a property, else a parameterless method.
+void getMember(Engine& eng, const Value& objv, const QString& name, Value* args, int argc, Value& out)
 {
     ScriptObject* obj = objectOf(objv, name);
-    const ClassRecord* cls = obj->classRecord();
-    const PropDef* p = cls->findProp(name);
-    if (!p) throw makeError(QStringLiteral("Unknown property '%1' of class '%2'").arg(name, cls->name()));
+    getMember(eng, objv, name, findMember(obj->classRecord(), name), args, argc, out);
+}
+
+// obj.name := args[argc - 1] through [p], the property the name names (null: none).
+void setMember(Engine& eng, const Value& objv, const QString& name, const PropDef* p, Value* args, int argc)
+{
+    ScriptObject* obj = objv.rawObject();
+    if (!p) throw makeError(QStringLiteral("Unknown property '%1' of class '%2'").arg(name, obj->classRecord()->name()));
     if (!p->setter) throw makeError(QStringLiteral("Property '%1' is read-only").arg(name));
     NativeCall call;
     call.args = args;
@@ -637,7 +653,7 @@ void getIndex(Engine& eng, const Value& container, const Value& idx, Value& out)
         const PropDef* p = obj->classRecord()->defaultProp();
         if (!p) throw makeError(QStringLiteral("Class '%1' has no default property").arg(obj->classRecord()->name()));
         Value arg = idx;
-        getMember(eng, container, p->name, &arg, 1, out);
+        getMember(eng, container, p->name, MemberRef{p, nullptr}, &arg, 1, out);
         return;
     }
     default:
@@ -669,7 +685,7 @@ void setIndex(Engine& eng, Value& container, const Value& idx, const Value& v)
         const PropDef* p = obj->classRecord()->defaultProp();
         if (!p) throw makeError(QStringLiteral("Class '%1' has no default property").arg(obj->classRecord()->name()));
         Value args[2] = {idx, v};
-        setMember(eng, container, p->name, args, 2);
+        setMember(eng, container, p->name, p, args, 2);
         return;
     }
     default:
@@ -930,7 +946,9 @@ VM::VM(Engine& engine) : mEngine(engine)
     mStack.reset(stack);
     mStackEnd = stack + kStackValues;
     mStackTop = stack;
-    mFrames.reserve(256);
+    // Every frame a run may have, reserved at once: frames never move, so the
+    // dispatch loop may keep pointers to them across calls.
+    mFrames.reserve(kMaxFrames);
 }
 
 VM::~VM()
@@ -942,6 +960,7 @@ void VM::setProgram(const Program* program, std::vector<Value>* globals)
 {
     mProg = program;
     mGlobals = globals;
+    mMemberSites = {};
     // Registers keep what the last run left in them; a reference among those may
     // name a global of the program being replaced. None may outlive it.
     for (Value* v = mStack.get(); v < mStackTop; ++v)
@@ -959,24 +978,20 @@ int VM::currentLine(const Frame& f) const
 
 [[noreturn]] static void stackOverflow() { throw makeError(QStringLiteral("Stack overflow"), "EStackOverflow"); }
 
-inline Frame& VM::enterFrame(const Function* fn, Value* base)
+[[gnu::always_inline]] inline Frame& VM::enterFrame(const Function* fn, Value* base)
 {
     Value* top = base + fn->numRegs + 1;
     if (top >= mStackEnd || mFrames.size() >= kMaxFrames) [[unlikely]] stackOverflow();
     if (top > mStackTop) mStackTop = top;
     int link = -1;
-    if (fn->depth > 0 && !mFrames.empty()) {
+    if (fn->depth > 0 && !mFrames.empty()) [[unlikely]] {
         // The static link: the caller itself when it encloses the callee, else the
         // caller's own link followed up to the callee's level.
         link = int(mFrames.size()) - 1;
         int callerDepth = mFrames.back().fn->depth;
         for (int d = callerDepth; d >= fn->depth && link >= 0; --d) link = mFrames[size_t(link)].staticLink;
     }
-    Frame& f = mFrames.emplace_back();
-    f.fn = fn;
-    f.pc = fn->code.data();
-    f.base = base;
-    f.staticLink = link;
+    Frame& f = mFrames.emplace_back(Frame{fn, fn->code.data(), base, link});
     if (mTrapDepth) [[unlikely]] refreshFrameTrap();
     return f;
 }
@@ -1015,9 +1030,14 @@ Value VM::callWatch(const Program& program, int func, int link)
     struct Restore {
         VM& vm;
         const Program* prog;
-        ~Restore() { vm.mProg = prog; }
+        ~Restore()
+        {
+            vm.mProg = prog;
+            vm.mMemberSites = {};
+        }
     } restore{*this, mProg};
     mProg = &program;
+    mMemberSites = {};
     return callFunction(&program.functions[size_t(func)], {}, link);
 }
 
@@ -1136,7 +1156,23 @@ Value& VM::outerSlot(int levels, int reg)
     return mFrames[size_t(link)].base[reg];
 }
 
+MemberRef VM::memberAt(const Instr* at, const Value& objv, const QString& name)
+{
+    const ClassRecord* cls = objectOf(objv, name)->classRecord();
+    MemberSite& site = mMemberSites[(reinterpret_cast<uintptr_t>(at) / sizeof(Instr)) % mMemberSites.size()];
+    if (site.at == at && site.cls == cls) return site.member;
+    MemberRef m = findMember(cls, name);
+    if (m.prop || m.method) site = MemberSite{at, cls, m};
+    return m;
+}
+
 #define RK(x) (((x) & kConstBit) ? K[(x) & 0x7fff] : R[(x)])
+#define TW_EQ(a, b) ((a) == (b))
+#define TW_NE(a, b) ((a) != (b))
+#define TW_LT(a, b) ((a) < (b))
+#define TW_LE(a, b) ((a) <= (b))
+#define TW_GT(a, b) ((a) > (b))
+#define TW_GE(a, b) ((a) >= (b))
 
 void VM::execute(size_t entryDepth)
 {
@@ -1147,6 +1183,9 @@ void VM::execute(size_t entryDepth)
     std::vector<Value>& G = *mGlobals;
     Engine& eng = mEngine;
     Instr covered{};   // what a Break instruction covers, run in its place
+    // The frame this run was entered with: its return ends the run. Frames never
+    // move (see the constructor).
+    const Frame* const entryFrame = mFrames.data() + entryDepth;
 
     // A macro, not a lambda: a lambda capturing pc by reference would keep pc in
     // memory instead of a register throughout the dispatch loop.
@@ -1226,33 +1265,39 @@ void VM::execute(size_t entryDepth)
                         R[ip->a].setDouble(x.rawDouble() + y.rawDouble());
                     } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Integer && x.sub() == SubType::None) {
                         R[ip->a].setDouble(x.rawDouble() + y.rawInt());
-                    } else if (x.kind() == ValueKind::String && y.kind() == ValueKind::String && &x == &R[ip->a]
-                               && R[ip->a].uniqueString()) {
-                        // s := s + t appends in place when the text is not shared.
-                        rt::memory::chargeItems(size_t(y.rawString().size()), sizeof(QChar));
-                        *R[ip->a].uniqueString() += y.rawString();
+                    } else if (x.kind() == ValueKind::String && y.kind() == ValueKind::String) {
+                        if (&x == &R[ip->a] && R[ip->a].uniqueString()) {
+                            // s := s + t appends in place when the text is not shared.
+                            rt::memory::chargeItems(size_t(y.rawString().size()), sizeof(QChar));
+                            *R[ip->a].uniqueString() += y.rawString();
+                        } else {
+                            R[ip->a] = joinText(x.rawString(), y.rawString());
+                        }
                     } else {
                         R[ip->a] = frame->fn->basic ? basicArith(Op::Add, x, y) : arith(Op::Add, x, y);
                     }
                     ++pc;
                     DISPATCH();
                 }
-                L_AddInt:
-                L_SubInt:
-                L_MulInt: {
-                    const Value& x = RK(ip->b);
-                    const Value& y = RK(ip->c);
-                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
-                        uint32_t a = uint32_t(x.rawInt()), b = uint32_t(y.rawInt());
-                        uint32_t r = ip->op == Op::AddInt ? a + b : ip->op == Op::SubInt ? a - b : a * b;
-                        R[ip->a].setInt(int32_t(r));
-                    } else {
-                        Op op = ip->op == Op::AddInt ? Op::Add : ip->op == Op::SubInt ? Op::Sub : Op::Mul;
-                        R[ip->a] = convertTo(arith(op, x, y), StoreType::Integer);
-                    }
-                    ++pc;
-                    DISPATCH();
-                }
+                // 32-bit integer arithmetic that wraps, one handler each: a shared
+                // handler would test the opcode again.
+#define TW_WRAPPING(name, generic, expr)                                                     \
+    L_##name: {                                                                              \
+        const Value& x = RK(ip->b);                                                          \
+        const Value& y = RK(ip->c);                                                          \
+        if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {              \
+            const uint32_t a = uint32_t(x.rawInt()), b = uint32_t(y.rawInt());              \
+            R[ip->a].setInt(int32_t(expr));                                                  \
+        } else {                                                                             \
+            R[ip->a] = convertTo(arith(Op::generic, x, y), StoreType::Integer);              \
+        }                                                                                    \
+        ++pc;                                                                                \
+        DISPATCH();                                                                          \
+    }
+                TW_WRAPPING(AddInt, Add, a + b)
+                TW_WRAPPING(SubInt, Sub, a - b)
+                TW_WRAPPING(MulInt, Mul, a * b)
+#undef TW_WRAPPING
                 L_Sub: {
                     const Value& x = RK(ip->b);
                     const Value& y = RK(ip->c);
@@ -1297,20 +1342,24 @@ void VM::execute(size_t entryDepth)
                     ++pc;
                     DISPATCH();
                 }
-                L_Mod:
-                L_IntDiv: {
-                    const Value& x = RK(ip->b);
-                    const Value& y = RK(ip->c);
-                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer && y.rawInt() > 0) {
-                        // The result is no larger than x: it fits the wider subtype.
-                        R[ip->a].setInt(ip->op == Op::Mod ? x.rawInt() % y.rawInt() : x.rawInt() / y.rawInt(),
-                                        widerSub(x.sub(), y.sub()));
-                    } else {
-                        R[ip->a] = frame->fn->basic ? basicArith(ip->op, x, y) : arith(ip->op, x, y);
-                    }
-                    ++pc;
-                    DISPATCH();
-                }
+#define TW_DIVIDING(name, expr)                                                              \
+    L_##name: {                                                                              \
+        const Value& x = RK(ip->b);                                                          \
+        const Value& y = RK(ip->c);                                                          \
+        if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer && y.rawInt() > 0) { \
+            /* The result is no larger than x: it fits the wider subtype. */                 \
+            const int32_t a = x.rawInt(), b = y.rawInt();                                    \
+            if (x.sub() == SubType::None && y.sub() == SubType::None) R[ip->a].setInt(expr);                         \
+            else R[ip->a].setInt(expr, widerSub(x.sub(), y.sub()));                          \
+        } else {                                                                             \
+            R[ip->a] = frame->fn->basic ? basicArith(Op::name, x, y) : arith(Op::name, x, y); \
+        }                                                                                    \
+        ++pc;                                                                                \
+        DISPATCH();                                                                          \
+    }
+                TW_DIVIDING(Mod, a % b)
+                TW_DIVIDING(IntDiv, a / b)
+#undef TW_DIVIDING
                 L_Pow:
                 L_And:
                 L_Or:
@@ -1333,45 +1382,44 @@ void VM::execute(size_t entryDepth)
                     const Value& x = RK(ip->b);
                     const Value& y = RK(ip->c);
                     if (x.isString() && y.isString()) {
-                        rt::memory::chargeItems(size_t(x.rawString().size() + y.rawString().size()), sizeof(QChar));
-                        R[ip->a] = Value(x.rawString() + y.rawString());
+                        R[ip->a] = joinText(x.rawString(), y.rawString());
                     } else {
                         R[ip->a] = arith(Op::Concat, x, y);
                     }
                     ++pc;
                     DISPATCH();
                 }
-                L_Eq:
-                L_Ne:
-                L_Lt:
-                L_Le:
-                L_Gt:
-                L_Ge: {
-                    const Value& x = RK(ip->b);
-                    const Value& y = RK(ip->c);
-                    int c;
-                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer)
-                        c = x.rawInt() < y.rawInt() ? -1 : x.rawInt() > y.rawInt() ? 1 : 0;
-                    else if (!frame->fn->basic)
-                        c = compareValues(x, y);
-                    else if ((c = basicCompare(x, y, ip->b & kConstBit, ip->c & kConstBit)) == 2) {
-                        R[ip->a] = Value::null();   // a comparison with Null is Null
-                        ++pc;
-                        DISPATCH();
-                    }
-                    bool r;
-                    switch (ip->op) {
-                    case Op::Eq: r = c == 0; break;
-                    case Op::Ne: r = c != 0; break;
-                    case Op::Lt: r = c == -1; break;
-                    case Op::Le: r = c == -1 || c == 0; break;
-                    case Op::Gt: r = c == 1; break;
-                    default: r = c == 1 || c == 0; break;
-                    }
-                    R[ip->a].setBool(r);
-                    ++pc;
-                    DISPATCH();
-                }
+                // Comparisons, one handler each. [test] applies to two whole
+                // numbers, two reals, or the order -1, 0, 1 of any other pair.
+#define TW_COMPARE(name, test)                                                               \
+    L_##name: {                                                                              \
+        const Value& x = RK(ip->b);                                                          \
+        const Value& y = RK(ip->c);                                                          \
+        int c;                                                                               \
+        if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {              \
+            R[ip->a].setBool(test(x.rawInt(), y.rawInt()));                                  \
+            ++pc;                                                                            \
+            DISPATCH();                                                                      \
+        }                                                                                    \
+        if (!frame->fn->basic) {                                                             \
+            c = compareValues(x, y);                                                         \
+        } else if ((c = basicCompare(x, y, ip->b & kConstBit, ip->c & kConstBit)) == 2) {    \
+            R[ip->a] = Value::null(); /* a comparison with Null is Null */                   \
+            ++pc;                                                                            \
+            DISPATCH();                                                                      \
+        }                                                                                    \
+        /* Unordered (2: NaN, Null in Pascal) holds for <> only. */                         \
+        R[ip->a].setBool(c == 2 ? Op::name == Op::Ne : test(c, 0));                          \
+        ++pc;                                                                                \
+        DISPATCH();                                                                          \
+    }
+                TW_COMPARE(Eq, TW_EQ)
+                TW_COMPARE(Ne, TW_NE)
+                TW_COMPARE(Lt, TW_LT)
+                TW_COMPARE(Le, TW_LE)
+                TW_COMPARE(Gt, TW_GT)
+                TW_COMPARE(Ge, TW_GE)
+#undef TW_COMPARE
                 L_Is: {
                     const Value& x = RK(ip->b);
                     const Value& y = RK(ip->c);
@@ -1444,36 +1492,35 @@ void VM::execute(size_t entryDepth)
                     else ++pc;
                     DISPATCH();
                 }
-                L_JmpNotLt:
-                L_JmpNotLe:
-                L_JmpNotGt:
-                L_JmpNotGe:
-                L_JmpNotEq:
-                L_JmpNotNe: {
-                    const Value& x = RK(ip->a);
-                    const Value& y = RK(ip->b);
-                    int c;
-                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer)
-                        c = x.rawInt() < y.rawInt() ? -1 : x.rawInt() > y.rawInt() ? 1 : 0;
-                    else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double)
-                        c = x.rawDouble() < y.rawDouble() ? -1 : x.rawDouble() > y.rawDouble() ? 1 : x.rawDouble() == y.rawDouble() ? 0 : 2;
-                    else if (!frame->fn->basic)
-                        c = compareValues(x, y);
-                    else if ((c = basicCompare(x, y, ip->a & kConstBit, ip->b & kConstBit)) == 2)
-                        c = 3;   // Null: no test holds (If Null counts as False)
-                    bool r;
-                    switch (ip->op) {
-                    case Op::JmpNotLt: r = c == -1; break;
-                    case Op::JmpNotLe: r = c == -1 || c == 0; break;
-                    case Op::JmpNotGt: r = c == 1; break;
-                    case Op::JmpNotGe: r = c == 1 || c == 0; break;
-                    case Op::JmpNotEq: r = c == 0; break;
-                    default: r = c != 0 && c != 3; break;
-                    }
-                    if (r) pc += 2;
-                    else pc += 2 + pc[1].sbx();
-                    DISPATCH();
-                }
+                // Compare and branch: go on past the jump when the test holds,
+                // else take it. Unordered reals hold for <> only, as in C++; a
+                // Basic comparison with Null holds for none.
+#define TW_COMPARE_JUMP(name, cmp, test)                                                     \
+    L_##name: {                                                                              \
+        const Value& x = RK(ip->a);                                                          \
+        const Value& y = RK(ip->b);                                                          \
+        bool r;                                                                              \
+        if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {              \
+            r = test(x.rawInt(), y.rawInt());                                                \
+        } else if (x.kind() == ValueKind::Double && y.kind() == ValueKind::Double) {         \
+            r = test(x.rawDouble(), y.rawDouble());                                          \
+        } else if (!frame->fn->basic) {                                                      \
+            const int c = compareValues(x, y);                                               \
+            r = c == 2 ? Op::cmp == Op::Ne : test(c, 0);                                     \
+        } else {                                                                             \
+            const int c = basicCompare(x, y, ip->a & kConstBit, ip->b & kConstBit);          \
+            r = c != 2 && test(c, 0);                                                        \
+        }                                                                                    \
+        pc += r ? 2 : 2 + pc[1].sbx();                                                       \
+        DISPATCH();                                                                          \
+    }
+                TW_COMPARE_JUMP(JmpNotLt, Lt, TW_LT)
+                TW_COMPARE_JUMP(JmpNotLe, Le, TW_LE)
+                TW_COMPARE_JUMP(JmpNotGt, Gt, TW_GT)
+                TW_COMPARE_JUMP(JmpNotGe, Ge, TW_GE)
+                TW_COMPARE_JUMP(JmpNotEq, Eq, TW_EQ)
+                TW_COMPARE_JUMP(JmpNotNe, Ne, TW_NE)
+#undef TW_COMPARE_JUMP
                 L_ForPrep: {
                     Value& ctr = R[ip->a];
                     Value& lim = R[ip->b];
@@ -1577,12 +1624,15 @@ void VM::execute(size_t entryDepth)
                     if (fn->resultReg >= 0) R[-1] = std::move(R[fn->resultReg]);
                     // Release locals and temporaries beyond the parameters (the caller
                     // copies back by-reference parameters and reuses the registers).
-                    for (int k = fn->numParams; k < fn->numRegs; ++k)
-                        if (R[k].isHeap()) R[k] = Value();
-                    for (int k = 0; k < fn->numParams; ++k)
-                        if (R[k].isRef()) R[k] = Value();   // the caller's variables, no longer needed
-                    leaveFrames(mFrames.size() - 1);
-                    if (mFrames.size() <= entryDepth) return;
+                    Value* const params = R + fn->numParams;
+                    Value* const end = R + fn->numRegs;
+                    for (Value* v = params; v < end; ++v)
+                        if (v->isHeap()) *v = Value();
+                    for (Value* v = R; v < params; ++v)
+                        if (v->isRef()) *v = Value();   // the caller's variables, no longer needed
+                    mFrames.pop_back();
+                    if (mTrapDepth) [[unlikely]] refreshFrameTrap();
+                    if (frame == entryFrame) return;
                     reload();
                     ++pc;
                     DISPATCH();
@@ -1611,7 +1661,8 @@ void VM::execute(size_t entryDepth)
                     frame->pc = pc;
                     Value obj = R[ip->a];
                     Value out;
-                    getMember(eng, obj, lowerName(K[ip->b]), R + ip->a + 1, ip->c, out);
+                    const QString& name = K[ip->b].rawString();
+                    getMember(eng, obj, name, memberAt(pc, obj, name), R + ip->a + 1, ip->c, out);
                     R[ip->a] = std::move(out);
                     frame = &mFrames.back();
                     ++pc;
@@ -1620,7 +1671,8 @@ void VM::execute(size_t entryDepth)
                 L_GetProp: {
                     frame->pc = pc;
                     Value out;
-                    getMember(eng, R[ip->b], lowerName(K[ip->c]), nullptr, 0, out);
+                    const QString& name = K[ip->c].rawString();
+                    getMember(eng, R[ip->b], name, memberAt(pc, R[ip->b], name), nullptr, 0, out);
                     R[ip->a] = std::move(out);
                     frame = &mFrames.back();
                     ++pc;
@@ -1629,7 +1681,8 @@ void VM::execute(size_t entryDepth)
                 L_SetProp: {
                     frame->pc = pc;
                     Value v = RK(ip->c);
-                    setMember(eng, R[ip->a], lowerName(K[ip->b]), &v, 1);
+                    const QString& name = K[ip->b].rawString();
+                    setMember(eng, R[ip->a], name, memberAt(pc, R[ip->a], name).prop, &v, 1);
                     frame = &mFrames.back();
                     ++pc;
                     goto dispatchNext;   // leaves the scope of locals with destructors
@@ -1638,7 +1691,8 @@ void VM::execute(size_t entryDepth)
                     frame->pc = pc;
                     Value obj = R[ip->a];
                     Value out;
-                    getMember(eng, obj, lowerName(K[ip->b]), R + ip->a + 1, ip->c, out);
+                    const QString& name = K[ip->b].rawString();
+                    getMember(eng, obj, name, memberAt(pc, obj, name), R + ip->a + 1, ip->c, out);
                     R[ip->a] = std::move(out);
                     frame = &mFrames.back();
                     ++pc;
@@ -1647,7 +1701,8 @@ void VM::execute(size_t entryDepth)
                 L_SetPropIdx: {
                     frame->pc = pc;
                     Value obj = R[ip->a];
-                    setMember(eng, obj, lowerName(K[ip->b]), R + ip->a + 1, ip->c + 1);
+                    const QString& name = K[ip->b].rawString();
+                    setMember(eng, obj, name, memberAt(pc, obj, name).prop, R + ip->a + 1, ip->c + 1);
                     frame = &mFrames.back();
                     ++pc;
                     goto dispatchNext;   // leaves the scope of locals with destructors
@@ -1844,6 +1899,12 @@ void VM::execute(size_t entryDepth)
     }
 #undef reload
 #undef DISPATCH
+#undef TW_EQ
+#undef TW_NE
+#undef TW_LT
+#undef TW_LE
+#undef TW_GT
+#undef TW_GE
 }
 
 } // namespace tw::script

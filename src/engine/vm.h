@@ -4,6 +4,7 @@
 #include "bytecode.h"
 #include "library.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -12,6 +13,12 @@
 namespace tw::script {
 
 class Engine;
+
+// What a member name names in a native class: a property, else a method (neither: none).
+struct MemberRef {
+    const PropDef* prop = nullptr;
+    const MethodDef* method = nullptr;
+};
 
 // The exception object a script sees in `on E: Exception do` (E.Message,
 // E.ClassName) and the Basic Err object's source.
@@ -102,6 +109,9 @@ private:
     // Register [reg] of the frame [levels] static links up (nested routines).
     Value& outerSlot(int levels, int reg);
     bool handleError(const ScriptError& e, size_t entryDepth);
+    // The member [name] of the object [objv] for the instruction at [at]: found
+    // once per instruction and class, then taken from mMemberSites.
+    MemberRef memberAt(const Instr* at, const Value& objv, const QString& name);
     bool toBasicError(ScriptError& e, size_t entryDepth) const;
 
     Engine& mEngine;
@@ -123,6 +133,15 @@ private:
     std::atomic<uint8_t> mTrap{0};   // also set by the hook's ticker thread
     size_t mTrapDepth = 0;           // setFrameTrap
     int mNesting = 0;
+    // Members resolved by instruction and class, a small direct-mapped cache: a
+    // member call in a loop searches its class by name once. Entries name
+    // instructions of the running program, so a new program starts it empty.
+    struct MemberSite {
+        const Instr* at = nullptr;
+        const ClassRecord* cls = nullptr;
+        MemberRef member;
+    };
+    std::array<MemberSite, 256> mMemberSites{};
 };
 
 // {===== Value operations with the runtime's rules, shared with the standard routines

@@ -54,7 +54,8 @@ struct Outcome {
 // Runs [p] once; [prepare] sets up the debugger before the run and [onPaused] (when
 // set) decides how each stop goes on. [start] starts the run (Run, StepInto, ...).
 Outcome runOnce(const Script& p, const std::function<void(Engine&)>& prepare,
-                const std::function<void(Debugger&)>& onPaused, const std::function<bool(Engine&)>& start)
+                const std::function<void(Debugger&)>& onPaused, const std::function<bool(Engine&)>& start,
+                const std::function<void(Engine&)>& define = nullptr)
 {
     Outcome out;
     tw::test::OutputHost host;
@@ -67,6 +68,7 @@ Outcome runOnce(const Script& p, const std::function<void(Engine&)>& prepare,
         host.output += parts.join(u' ') + u'\n';
     });
     print.varArgs = true;
+    if (define) define(engine);
     if (!engine.compile({SourceUnit{p.name, p.source, p.language}})) {
         out.output = QStringLiteral("compile error: ") + engine.lastError()->message;
         return out;
@@ -193,6 +195,73 @@ TEST(EnginePaths, BreakpointsInLoopsStopOnEveryTurn)
         EXPECT_EQ(broken.output.toStdString(), plain.output.toStdString());
         EXPECT_EQ(broken.stops, onLines(stepped.stops, {c.line}));
         EXPECT_EQ(broken.stops, c.stops);
+    }
+}
+
+// Three native classes with the same member names, a member a property in one and a
+// method in another, and a derived class that overrides one: a member instruction
+// that meets them in turn must reach each object's own member, plain and debugged
+// (a debugged instruction runs from the debugger's copy of it).
+struct Box final : ScriptObject {
+    explicit Box(const ClassRecord* cls) : ScriptObject(cls) {}
+    int size = 0;
+};
+
+void defineBoxes(Engine& engine)
+{
+    auto box = [](VirtualMachine& vm) { return static_cast<Box*>(vm.CurrentObject()); };
+    auto text = [](const char* t) { return [t](VirtualMachine& vm) { vm.ReturnOutputArg(Value(QString::fromLatin1(t))); }; };
+    ClassRecord& alpha = engine.DefineClass(QStringLiteral("TAlpha"));
+    alpha.DefineMethod(QStringLiteral("Name"), 0, ResultKind::Variant, {}, text("alpha"));
+    alpha.DefineProp(QStringLiteral("Size"), ResultKind::Integer,
+                     [box](VirtualMachine& vm) { vm.ReturnOutputArg(Value(int32_t(box(vm)->size))); },
+                     [box](VirtualMachine& vm) { box(vm)->size = vm.GetInputArg(0).toInt(); });
+    alpha.DefineProp(QStringLiteral("Items"), ResultKind::Variant,
+                     [](VirtualMachine& vm) { vm.ReturnOutputArg(Value(vm.GetInputArg(0).toInt() * 10)); }, nullptr, {},
+                     false, 1, true);
+    ClassRecord& beta = engine.DefineClass(QStringLiteral("TBeta"));
+    beta.DefineProp(QStringLiteral("Name"), ResultKind::Variant, text("beta"), nullptr);
+    beta.DefineProp(QStringLiteral("Size"), ResultKind::Integer,
+                    [box](VirtualMachine& vm) { vm.ReturnOutputArg(Value(int32_t(-box(vm)->size))); },
+                    [box](VirtualMachine& vm) { box(vm)->size = 2 * vm.GetInputArg(0).toInt(); });
+    beta.DefineProp(QStringLiteral("Items"), ResultKind::Variant,
+                    [](VirtualMachine& vm) { vm.ReturnOutputArg(Value(vm.GetInputArg(0).toInt() * 100)); }, nullptr, {},
+                    false, 1, true);
+    ClassRecord& gamma = engine.DefineClass(QStringLiteral("TGamma"), QStringLiteral("TAlpha"));
+    gamma.DefineMethod(QStringLiteral("Name"), 0, ResultKind::Variant, {}, text("gamma"));
+    const ClassRecord* classes[] = {&alpha, &beta, &gamma};
+    engine.DefineGlobalMethod(QStringLiteral("MakeBox"), 1, ResultKind::Variant, [classes](VirtualMachine& vm) {
+        vm.ReturnOutputArg(Value(static_cast<ScriptObject*>(new Box(classes[vm.GetInputArg(0).toInt() % 3]))));
+    });
+}
+
+TEST(EnginePaths, MemberInstructionsReachTheMemberOfEachObjectsClass)
+{
+    const Script programs[] = {
+        {QStringLiteral("P"), QStringLiteral("program P;\nvar o: Variant; i: Integer;\nbegin\n"
+                                             "  for i := 0 to 5 do\n  begin\n    o := MakeBox(i);\n"
+                                             "    o.Size := i;\n    WriteLn(o.Name, ' ', o.Size, ' ', o[i]);\n  end;\nend.\n"),
+         Language::Pascal},
+        {QStringLiteral("B"), QStringLiteral("Dim o, i\nFor i = 0 To 5\n  Set o = MakeBox(i)\n  o.Size = i\n"
+                                             "  Print o.Name, o.Size, o(i)\nNext\n"),
+         Language::Basic},
+    };
+    const char* const expected[] = {"alpha 0 0", "beta -2 100", "gamma 2 20", "alpha 3 30", "beta -8 400", "gamma 5 50"};
+    for (const Script& p : programs) {
+        SCOPED_TRACE(p.name.toStdString());
+        QString want;
+        for (const char* line : expected)
+            want += QString::fromLatin1(line) + u'\n';
+        const Outcome plain = runOnce(p, nullptr, nullptr, nullptr, defineBoxes);
+        EXPECT_EQ(plain.output.toStdString(), want.toStdString());
+        const Outcome stepped = runOnce(p, nullptr, [](Debugger& d) { d.StepInto(); },
+                                        [](Engine& e) { return e.debugger().StepInto(); }, defineBoxes);
+        EXPECT_EQ(stepped.output.toStdString(), want.toStdString()) << "stepping into every statement";
+        std::set<int> lines(stepped.stops.begin(), stepped.stops.end());
+        const Outcome broken = runOnce(
+            p, [&](Engine& e) { placeBreakpoints(e.debugger(), p.name, lines); }, [](Debugger& d) { d.Run(); },
+            nullptr, defineBoxes);
+        EXPECT_EQ(broken.output.toStdString(), want.toStdString()) << "breakpoints on every line";
     }
 }
 

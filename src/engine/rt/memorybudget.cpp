@@ -148,7 +148,10 @@ void charge(size_t bytes)
     const size_t budget = limit();
     if (budget == 0) return;
     if (bytes < kMeasureEvery) {
-        const size_t pending = gPending.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+        // A load and a store, not a locked add: the count only decides when to
+        // measure, and a count lost to another thread's charge costs nothing.
+        const size_t pending = gPending.load(std::memory_order_relaxed) + bytes;
+        gPending.store(pending, std::memory_order_relaxed);
         if (pending < kMeasureEvery) return;
     }
     gPending.store(0, std::memory_order_relaxed);
