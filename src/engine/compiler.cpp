@@ -105,6 +105,39 @@ StoreType storeTypeOf(TypeRef::Kind k)
     }
 }
 
+// The instruction of a binary operator: what the compiler emits, and what folding
+// a constant expression computes with. Pascal's short-circuit forms map to the
+// plain ones; the compiler adds their jumps.
+Op binaryOpcode(BinaryOp op)
+{
+    switch (op) {
+    case BinaryOp::Add: return Op::Add;
+    case BinaryOp::Sub: return Op::Sub;
+    case BinaryOp::Mul: return Op::Mul;
+    case BinaryOp::Divide: return Op::Div;
+    case BinaryOp::IntDiv: return Op::IntDiv;
+    case BinaryOp::Mod: return Op::Mod;
+    case BinaryOp::Power: return Op::Pow;
+    case BinaryOp::Concat: return Op::Concat;
+    case BinaryOp::Eq: return Op::Eq;
+    case BinaryOp::Ne: return Op::Ne;
+    case BinaryOp::Lt: return Op::Lt;
+    case BinaryOp::Le: return Op::Le;
+    case BinaryOp::Gt: return Op::Gt;
+    case BinaryOp::Ge: return Op::Ge;
+    case BinaryOp::And:
+    case BinaryOp::AndThen: return Op::And;
+    case BinaryOp::Or:
+    case BinaryOp::OrElse: return Op::Or;
+    case BinaryOp::Xor: return Op::Xor;
+    case BinaryOp::Shl: return Op::Shl;
+    case BinaryOp::Shr: return Op::Shr;
+    case BinaryOp::Is: return Op::Is;
+    case BinaryOp::In: return Op::In;
+    }
+    return Op::Nop;
+}
+
 // Integers that fit in an Integer: arithmetic on them is Integer arithmetic.
 bool isInt32Type(StoreType t)
 {
@@ -637,26 +670,11 @@ bool Compiler::evalConst(Expr& e, Value& out, TypeRef* type)
                             : e.binOp == BinaryOp::Gt ? c == 1 : (c == 1 || c == 0));
                 if (type) type->kind = K::Boolean;
                 return true;
-            case BinaryOp::AndThen: out = arith(Op::And, a, b); return true;
-            case BinaryOp::OrElse: out = arith(Op::Or, a, b); return true;
+            // Power and concatenation wait for the run.
+            case BinaryOp::Power: case BinaryOp::Concat: return false;
             default: break;
             }
-            Op op = Op::Nop;
-            switch (e.binOp) {
-            case BinaryOp::Add: op = Op::Add; break;
-            case BinaryOp::Sub: op = Op::Sub; break;
-            case BinaryOp::Mul: op = Op::Mul; break;
-            case BinaryOp::Divide: op = Op::Div; break;
-            case BinaryOp::IntDiv: op = Op::IntDiv; break;
-            case BinaryOp::Mod: op = Op::Mod; break;
-            case BinaryOp::And: op = Op::And; break;
-            case BinaryOp::Or: op = Op::Or; break;
-            case BinaryOp::Xor: op = Op::Xor; break;
-            case BinaryOp::Shl: op = Op::Shl; break;
-            case BinaryOp::Shr: op = Op::Shr; break;
-            default: return false;
-            }
-            out = arith(op, a, b);
+            out = arith(binaryOpcode(e.binOp), a, b);
             if (type && type->kind == K::Char) type->kind = K::String;
             return true;
         }
@@ -2584,36 +2602,6 @@ int Compiler::pickOverload(const Symbol& s, std::vector<ExprPtr>& args, SourcePo
     if (best < 0) fail(p, QStringLiteral("There is no overloaded version of '%1' that can be called with these arguments").arg(name));
     if (tie) fail(p, QStringLiteral("Ambiguous overloaded call to '%1'").arg(name));
     return best;
-}
-
-static Op binaryOpcode(BinaryOp op)
-{
-    switch (op) {
-    case BinaryOp::Add: return Op::Add;
-    case BinaryOp::Sub: return Op::Sub;
-    case BinaryOp::Mul: return Op::Mul;
-    case BinaryOp::Divide: return Op::Div;
-    case BinaryOp::IntDiv: return Op::IntDiv;
-    case BinaryOp::Mod: return Op::Mod;
-    case BinaryOp::Power: return Op::Pow;
-    case BinaryOp::Concat: return Op::Concat;
-    case BinaryOp::Eq: return Op::Eq;
-    case BinaryOp::Ne: return Op::Ne;
-    case BinaryOp::Lt: return Op::Lt;
-    case BinaryOp::Le: return Op::Le;
-    case BinaryOp::Gt: return Op::Gt;
-    case BinaryOp::Ge: return Op::Ge;
-    case BinaryOp::And:
-    case BinaryOp::AndThen: return Op::And;
-    case BinaryOp::Or:
-    case BinaryOp::OrElse: return Op::Or;
-    case BinaryOp::Xor: return Op::Xor;
-    case BinaryOp::Shl: return Op::Shl;
-    case BinaryOp::Shr: return Op::Shr;
-    case BinaryOp::Is: return Op::Is;
-    case BinaryOp::In: return Op::In;
-    }
-    return Op::Nop;
 }
 
 int Compiler::binary(Expr& e, int dest)
