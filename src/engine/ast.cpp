@@ -27,6 +27,33 @@ void detachChildren(Stmt& s, std::vector<StmtPtr>& work)
         if (h.body) work.push_back(std::move(h.body));
 }
 
+// The work list of a teardown. A tree has thousands of roots (every statement's
+// expressions), so the list's storage is kept for the next one; a teardown that
+// starts while another runs (a node's destructor never starts one, but a caller
+// might) makes a list of its own.
+template <class Ptr>
+class WorkList {
+public:
+    WorkList() : mList(tBusy ? mOwn : tSpare) { mShared = !tBusy; tBusy = true; }
+    ~WorkList()
+    {
+        mList.clear();
+        if (mShared) tBusy = false;
+    }
+    WorkList(const WorkList&) = delete;
+    WorkList& operator=(const WorkList&) = delete;
+    std::vector<Ptr>& list() { return mList; }
+
+private:
+    static thread_local std::vector<Ptr> tSpare;
+    static thread_local bool tBusy;
+    std::vector<Ptr> mOwn;
+    std::vector<Ptr>& mList;
+    bool mShared = false;
+};
+template <class Ptr> thread_local std::vector<Ptr> WorkList<Ptr>::tSpare;
+template <class Ptr> thread_local bool WorkList<Ptr>::tBusy = false;
+
 } // namespace
 
 // Each node taken from the work list is destroyed after its children moved to the
@@ -34,7 +61,8 @@ void detachChildren(Stmt& s, std::vector<StmtPtr>& work)
 Expr::~Expr()
 {
     if (!object && !right && args.empty()) return;
-    std::vector<ExprPtr> work;
+    WorkList<ExprPtr> guard;
+    std::vector<ExprPtr>& work = guard.list();
     detachChildren(*this, work);
     while (!work.empty()) {
         ExprPtr e = std::move(work.back());
@@ -47,7 +75,8 @@ Expr::~Expr()
 Stmt::~Stmt()
 {
     if (body.empty() && !thenPart && !elsePart && branches.empty() && handlers.empty()) return;
-    std::vector<StmtPtr> work;
+    WorkList<StmtPtr> guard;
+    std::vector<StmtPtr>& work = guard.list();
     detachChildren(*this, work);
     while (!work.empty()) {
         StmtPtr s = std::move(work.back());

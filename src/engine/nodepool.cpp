@@ -145,6 +145,10 @@ void* allocate(std::size_t size)
     Pool& pool = tPool;
     if (FreeNode* n = pool.free[c]) {
         pool.free[c] = n->next;
+        // Freed nodes lie scattered; the next one is fetched while this one is used.
+#if defined(__GNUC__)
+        if (n->next) __builtin_prefetch(n->next, 1);
+#endif
         return n;
     }
     return pool.carve(c);
