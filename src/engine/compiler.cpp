@@ -191,6 +191,20 @@ private:
         return put(i);
     }
     int here() const { return int(mFs->fn->code.size()); }
+    // A jump to the routine's final Return returns where it stands: one
+    // instruction fewer on the way out of every branch that ends a routine
+    // (Result := ... in an if, Exit). A Jmp that only carries the offset of the
+    // instruction before it (JumpNext) is no instruction of its own and stays.
+    static void returnInPlaceOfJumps(Function& f)
+    {
+        const int last = int(f.code.size()) - 1;
+        for (int i = 0; i < last; ++i) {
+            Instr& in = f.code[size_t(i)];
+            if (in.op != Op::Jmp || i + 1 + in.sbx() != last) continue;
+            if (i > 0 && opShape(f.code[size_t(i) - 1].op).c == Operand::JumpNext) continue;
+            in = Instr{Op::Return, 0, 0, 0};
+        }
+    }
     void patch(int at, int target)
     {
         mLastLabel = std::max(mLastLabel, target);
@@ -1306,6 +1320,7 @@ void Compiler::compileRoutine(RoutineInfo& info, FuncState* parent)
     for (int j : fs.exitJumps) patch(j, here());
     mLine = r.endPos.line ? r.endPos.line : mLine;
     put(Instr{Op::Return, 0, 0, 0});
+    returnInPlaceOfJumps(*fs.fn);
     fs.fn->endLine = mLine;
     // Nested routines compile after their parent so their outer registers are known.
     for (auto& n : r.nested) {

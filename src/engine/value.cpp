@@ -54,6 +54,60 @@ void freeArray(ArrayPart* a) noexcept
 
 } // namespace
 
+namespace {
+
+// Blocks of text parts given back, for the next text value to take. The list
+// keeps a few thousand: enough for any loop's temporaries, and a million texts
+// freed at once go back to the heap. A thread's list goes back when it ends.
+// Builds with the address sanitizer go to the heap every time, so that it sees
+// each use of a freed part.
+struct FreeBlock {
+    FreeBlock* next;
+};
+struct FreeStringParts {
+    FreeBlock* head = nullptr;
+    int count = 0;
+    ~FreeStringParts()
+    {
+        while (FreeBlock* b = head) {
+            head = b->next;
+            ::operator delete(b);
+        }
+    }
+};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kMaxFreeStringParts = 0;
+#else
+constexpr int kMaxFreeStringParts = 4096;
+#endif
+thread_local FreeStringParts tFreeStringParts;
+
+} // namespace
+
+void* StringPart::operator new(size_t size)
+{
+    FreeStringParts& list = tFreeStringParts;
+    if (FreeBlock* b = list.head) {
+        list.head = b->next;
+        --list.count;
+        return b;
+    }
+    return ::operator new(size);
+}
+
+void StringPart::operator delete(void* block) noexcept
+{
+    FreeStringParts& list = tFreeStringParts;
+    if (list.count < kMaxFreeStringParts) {
+        auto* b = static_cast<FreeBlock*>(block);
+        b->next = list.head;
+        list.head = b;
+        ++list.count;
+        return;
+    }
+    ::operator delete(block);
+}
+
 RefPart::~RefPart()
 {
     if (array && --array->refs == 0) freeArray(array);
@@ -93,6 +147,7 @@ Value& Value::deref()
 void Value::destroy() noexcept
 {
     if (mKind == ValueKind::Array) freeArray(static_cast<ArrayPart*>(mU.p));
+    else if (mKind == ValueKind::String) delete static_cast<StringPart*>(mU.p);
     else delete mU.p;
     mKind = ValueKind::Empty;
 }

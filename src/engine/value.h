@@ -48,6 +48,10 @@ struct HeapPart {
 struct StringPart final : HeapPart {
     explicit StringPart(QString s) : text(std::move(s)) {}
     QString text;
+    // Text values come and go by the million in a loop over lines: their parts
+    // are kept on a short list of free blocks for the next one (value.cpp).
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
 };
 
 // A dynamic or static array. [low] is the lower bound (0 for dynamic arrays and
