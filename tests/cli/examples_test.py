@@ -81,6 +81,43 @@ def run_example(runner, examples, script, extra, written, update, program="sampl
     return failures
 
 
+# renumber.psc over a macro program: only real block numbers go. Each case is a
+# line of the program and the line the script makes of it.
+RENUMBER_CASES = [
+    ("%", "%"),
+    ("O3001 (MACRO STYLE)", "O3001 (MACRO STYLE)"),
+    ("N5 G01 X[SIN[30]] (SPIN IN)", "N10 G01 X[SIN[30]] (SPIN IN)"),
+    ("#1=ASIN[0.5]", "N20 #1=ASIN[0.5]"),
+    ("G01 X[COS[45]*#1] Y[SIN[45]*#1]", "N30 G01 X[COS[45]*#1] Y[SIN[45]*#1]"),
+    ("N7 IF [#1 NE 0] GOTO 50", "N40 IF [#1 NE 0] GOTO 50"),
+    ("#2=ROUND[#1]+FIN[2] ; N9 IN A COMMENT", "N50 #2=ROUND[#1]+FIN[2] ; N9 IN A COMMENT"),
+    ("WHILE [#2 LT 10] DO1", "N60 WHILE [#2 LT 10] DO1"),
+    ("END1", "N70 END1"),
+    ("G01 N12 X1.", "N80 G01 X1."),
+    ("n14 g00 z5.", "N90 g00 z5."),
+    ("M30", "N100 M30"),
+    ("%", "%"),
+]
+
+
+def check_renumber_on_macros(runner, examples):
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        with open(os.path.join(tmp, "macro.nc"), "w", newline="") as f:
+            f.write("".join(line + "\r\n" for line, _ in RENUMBER_CASES))
+        cmd = [runner, "--nc", "macro.nc", "--out", "out.nc", "--user-files", tmp,
+               os.path.join(examples, "scripts", "renumber.psc")]
+        proc = subprocess.run(cmd, cwd=tmp, capture_output=True, timeout=120)
+        if proc.returncode != 0:
+            return [f"renumber.psc on macro.nc: exit status {proc.returncode}\n{proc.stderr.decode(errors='replace')}"]
+        got = open(os.path.join(tmp, "out.nc"), "rb").read().decode().split("\r\n")[:-1]
+        for i, (line, want) in enumerate(RENUMBER_CASES):
+            have = got[i] if i < len(got) else "<end>"
+            if have != want:
+                failures.append(f"renumber.psc on {line!r}: {have!r}, expected {want!r}")
+    return failures
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -99,6 +136,7 @@ def main():
                                     program=os.path.join("nc", program),
                                     expected_dir=os.path.join(examples, "expected", "programs", stem))
             runs += 1
+    failures += check_renumber_on_macros(runner, examples)
     for f in failures:
         print(f)
     print(f"{len(EXAMPLES)} examples in {runs} runs, {len(failures)} failures" + (" (expected results written)" if update else ""))
