@@ -10,10 +10,6 @@
 
 #include <algorithm>
 
-#ifndef TW_HOMEPAGE
-#define TW_HOMEPAGE "https://norvane.example/tapewright"
-#endif
-
 namespace tw::app {
 
 QString makerWebAddress()

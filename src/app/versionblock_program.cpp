@@ -2,6 +2,10 @@
 // that links the application services (not into a library, where the linker would
 // leave it out as unreferenced); nothing refers to the block, the reader finds it in
 // the file's bytes. Keep the layout in step with versionblock.h.
+//
+// The version and the maker's web address come from the build (the project's version
+// and TAPEWRIGHT_HOMEPAGE in the top CMakeLists.txt), the same values the package and
+// --version show.
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -19,14 +23,14 @@ constexpr std::string_view kStrings[] = {
     "040904E4",
     "CompanyName", "Norvane Software",
     "FileDescription", "Tapewright",
-    "FileVersion", "1.0.0.0",
+    "FileVersion", TW_VERSION,
     "InternalName", "Spindle",
     "LegalCopyright", "Copyright (C) Norvane Software. All rights reserved.",
     "LegalTrademarks", "Tapewright is a trademark of Norvane Software, 2014.",
     "OriginalFilename", TW_ORIGINAL_FILENAME,
     "ProductName", "Tapewright",
-    "ProductVersion", "1.0.0.0",
-    "Comments", "https://www.norvane-software.example/",
+    "ProductVersion", TW_VERSION,
+    "Comments", TW_HOMEPAGE,
     "",  // end of the table
     "",  // end of the list
 };

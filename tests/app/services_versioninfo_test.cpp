@@ -83,13 +83,14 @@ TEST(TEPInfoExe, ReadsTheBlockBuiltIntoThisProgramAndAnother)
         ASSERT_TRUE(info.Execute()) << program.toStdString();
         EXPECT_EQ(info.CompanyName(), "Norvane Software");
         EXPECT_EQ(info.FileDescription(), "Tapewright");
-        EXPECT_EQ(info.FileVersion(), "1.0.0.0");
+        // The project's version, the one --version and the package show.
+        EXPECT_EQ(info.FileVersion(), TW_VERSION);
         EXPECT_EQ(info.ProductName(), "Tapewright");
         EXPECT_FALSE(info.InternalName().isEmpty());
         EXPECT_FALSE(info.LegalCopyright().isEmpty());
         // The block stores LegalTrademarks; the reader asks for LegalTradeMarks.
         EXPECT_TRUE(info.LegalTradeMarks().contains("2014")) << info.LegalTradeMarks().toStdString();
-        EXPECT_TRUE(info.Comments().startsWith("https://"));
+        EXPECT_EQ(info.Comments(), TW_HOMEPAGE);
         EXPECT_TRUE(info.LastCompiledTime().isEmpty());
     }
 }
@@ -163,7 +164,7 @@ TEST(TEPInfoExe, WithoutABlockOrAFileEveryValueKeepsWhatItHeld)
         used.ExeName = name;
         EXPECT_FALSE(used.Execute());
         EXPECT_EQ(used.CompanyName(), "Norvane Software") << name.toStdString();
-        EXPECT_EQ(used.FileVersion(), "1.0.0.0");
+        EXPECT_EQ(used.FileVersion(), TW_VERSION);
     }
 }
 
@@ -329,10 +330,10 @@ TEST(ApplicationData, PlatformInputsReadThisProgram)
     TEPInfoExe info;
     inputs.readVersion(info);
     EXPECT_EQ(info.ExeName, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    EXPECT_EQ(info.FileVersion(), "1.0.0.0");
+    EXPECT_EQ(info.FileVersion(), TW_VERSION);
 
     const AppData data = computeApplicationData(inputs);
-    EXPECT_EQ(data.ShortVersion, "1.0");
+    EXPECT_EQ(data.ShortVersion, QStringLiteral(TW_VERSION).left(3));
     EXPECT_TRUE(data.UserFilesFolder.endsWith(QDir::separator()));
     EXPECT_TRUE(QFileInfo(data.UserFilesFolder).isDir());
 }
