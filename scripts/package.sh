@@ -64,6 +64,14 @@ echo "inch_to_mm.psc through the installed runner: out.nc matches examples/expec
 desktop-file-validate "$usr/share/applications/tapewright.desktop"
 echo "desktop-file-validate: no complaints"
 MANWIDTH=80 man -l "$usr/share/man/man1/tapewright-run.1" 2>/dev/null | head -n 8 || true
+# The manual page and the completion come from the usage text: every option is in both.
+for opt in $("$usr/bin/tapewright-run" --help | grep -oE '^  --[a-z-]+'); do
+  grep -qF -- "${opt//-/\\-}" "$usr/share/man/man1/tapewright-run.1" \
+    || { echo "package.sh: the manual page lacks $opt" >&2; exit 1; }
+  grep -qF -- "$opt" "$usr/share/bash-completion/completions/tapewright-run" \
+    || { echo "package.sh: the completion lacks $opt" >&2; exit 1; }
+done
+echo "the manual page and the completion name every option of tapewright-run --help"
 
 if [ "${TW_PACKAGE_APT_INSTALL:-0}" = 1 ]; then
   say "apt-get install ./$(basename "$deb")"

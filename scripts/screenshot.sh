@@ -8,9 +8,11 @@
 # script, and the window is saved with ImageMagick's import. TW_SHOT_NC and
 # TW_SHOT_SCRIPT (a Pascal unit) name another program and script under examples/;
 # TW_SHOT_KEYS are keys pressed after the run (xdotool names: "alt+p" shows the Plot
-# page); TW_SHOT_SIZE ("1280 800") sizes the window first. Needs a built
-# build/bin/tapewright (or $TW_BUILD_DIR) and the packages xvfb, xauth, xdotool and
-# imagemagick (scripts/setup.sh installs them).
+# page); TW_SHOT_SIZE ("1280 800") sizes the window first; TW_SHOT_RUN=0 leaves out
+# the F9; TW_SHOT_WAIT (seconds, default 1) is the time between the keys and the
+# picture (0.8 with "ctrl+F6" on a long program shows the progress of Reload NC).
+# Needs a built build/bin/tapewright (or $TW_BUILD_DIR) and the packages xvfb, xauth,
+# xdotool and imagemagick (scripts/setup.sh installs them).
 #
 # TW_SHOT_WINDOWS=1 takes, instead, pictures of the main window, the DNC Utilities
 # dialog with three rows and the About box (sliding and at rest) into the folder of
@@ -62,12 +64,14 @@ if [ -n "${TW_SHOT_SIZE:-}" ]; then
   sleep 1
 fi
 sleep 0.5
-xdotool key --window "$window" F9
-sleep 1.5
+if [ "${TW_SHOT_RUN:-1}" != 0 ]; then
+  xdotool key --window "$window" F9
+  sleep 1.5
+fi
 if [ -n "${TW_SHOT_KEYS:-}" ]; then
   # shellcheck disable=SC2086
   xdotool key --window "$window" $TW_SHOT_KEYS
-  sleep 1
+  sleep "${TW_SHOT_WAIT:-1}"
 fi
 import -window "$window" "$out"
 echo "$out"

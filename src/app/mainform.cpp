@@ -13,6 +13,7 @@
 #include "app/ncfilecommands.h"
 #include "app/nceditor.h"
 #include "app/plotpage.h"
+#include "app/progresspanel.h"
 #include "app/settings.h"
 #include "fileio/safefile.h"
 #include "app/warninglist.h"
@@ -398,6 +399,12 @@ void TMainForm::buildLayout()
     mWarningPanel = new QLabel;
     mWarningPanel->setObjectName(QStringLiteral("WarningCountPanel"));
     mStatusBar->addWidget(mWarningPanel, 1);
+    // Loading, saving and range operations that take a while, in the status text's
+    // place while they show.
+    mProgressPanel = new ProgressPanel;
+    mStatusBar->insertWidget(0, mProgressPanel);
+    mProgressPanel->setStandIn(mStatusPanel);
+    mMemo1->setProgress(mProgressPanel);
     // How the last run ended (finished, stopped), beside what scripts report.
     mRunPanel = new QLabel;
     mRunPanel->setObjectName(QStringLiteral("RunPanel"));
@@ -1254,6 +1261,16 @@ void TMainForm::NewUnitClick()
         mIdeEngine->NewUnit(mScripter->DefaultLanguage(), true);
 }
 
+// An NC file command that failed: the error report, or, when the user cancelled it in
+// the status bar, the status text.
+static void reportNcCommandFailure(TMainForm& form, const QString& command, const QString& error, bool cancelled)
+{
+    if (cancelled)
+        form.display_status(error);
+    else
+        ErrorReport::report(command, error);
+}
+
 void TMainForm::LoadNCClick()
 {
     QString fileName;
@@ -1272,8 +1289,9 @@ bool TMainForm::loadNcTestFile(const QString& fileName)
                                      .arg(fileName, binary)))
         return false;
     QString error;
-    if (!loadNcFile(*mMemo1, fileName, &error)) {
-        ErrorReport::report(QStringLiteral("Load NC"), error);
+    bool cancelled = false;
+    if (!loadNcFile(*mMemo1, fileName, &error, &cancelled)) {
+        reportNcCommandFailure(*this, QStringLiteral("Load NC"), error, cancelled);
         return false;
     }
     display_filename(fileName);
@@ -1349,8 +1367,9 @@ void TMainForm::ReloadNCClick()
         return;
     }
     QString error;
-    if (!reloadNcFile(*mMemo1, &error))
-        ErrorReport::report(QStringLiteral("Reload NC"), error);
+    bool cancelled = false;
+    if (!reloadNcFile(*mMemo1, &error, &cancelled))
+        reportNcCommandFailure(*this, QStringLiteral("Reload NC"), error, cancelled);
     mPlotPage->refresh();
 }
 
@@ -1368,8 +1387,9 @@ void TMainForm::SaveNCClick()
         mSaveNcConfirmedFor = fileName;
     }
     QString error;
-    if (!saveNcFileAs(*mMemo1, fileName, &error)) {
-        ErrorReport::report(QStringLiteral("Save NC"), error);
+    bool cancelled = false;
+    if (!saveNcFileAs(*mMemo1, fileName, &error, &cancelled)) {
+        reportNcCommandFailure(*this, QStringLiteral("Save NC"), error, cancelled);
         return;
     }
     mWindowMemory->noteUsed(WindowMemory::Kind::NcFile, fileName);
@@ -1384,8 +1404,9 @@ void TMainForm::SaveNCAsClick()
     if (!mFileDialogs->saveFile(QStringLiteral("NC"), QStringLiteral("nc"), fileName) || fileName.isEmpty())
         return;
     QString error;
-    if (!saveNcFileAs(*mMemo1, fileName, &error)) {
-        ErrorReport::report(QStringLiteral("Save NC As"), error);
+    bool cancelled = false;
+    if (!saveNcFileAs(*mMemo1, fileName, &error, &cancelled)) {
+        reportNcCommandFailure(*this, QStringLiteral("Save NC As"), error, cancelled);
         return;
     }
     mMemo1->setNcTestFileName(fileName);

@@ -54,6 +54,7 @@ class NcEditor;
 class TSettingsForm;
 class WarningList;
 class PlotPage;
+class ProgressPanel;
 class WindowOpsHost;
 
 // The print buffer's widget: a hidden plain text box that holds the lines scripts
@@ -101,6 +102,8 @@ public:
     PrintBuffer& printBuffer();
     QLabel* FilenameDisplayBox() const { return mFilenameDisplayBox; }
     QStatusBar* AdvOfficeStatusBar1() const { return mStatusBar; }
+    // The progress of long work on the NC program, in the status bar.
+    ProgressPanel* progressPanel() const { return mProgressPanel; }
     // The warnings of the last run under the NC program, and their count in the
     // status bar.
     WarningList* warningList() const { return mWarningList; }
@@ -296,6 +299,7 @@ private:
     QLabel* mWarningPanel = nullptr;
     QLabel* mCaretPanel = nullptr;
     QLabel* mRunPanel = nullptr;
+    ProgressPanel* mProgressPanel = nullptr;
     FindBar* mFindBar = nullptr;
     QsciScintilla* mLastEditor = nullptr;
     WarningList* mWarningList = nullptr;

@@ -1,6 +1,7 @@
 #include "app/nceditor.h"
 
 #include "app/gcodelexer.h"
+#include "nc/progress.h"
 
 #include <QAccessibleWidget>
 #include <QFont>
@@ -704,9 +705,9 @@ void NcEditor::appendLines(const QStringList& lines)
 
 void NcEditor::setLines(tw::NcLines lines)
 {
-    // Lines waiting to be written are replaced as well.
-    mPending.clear();
-    mPendingBytes.clear();
+    // Lines waiting to be written go into the old text first: it is kept whole until
+    // the new text is in (see below).
+    commitPendingLines();
     const tw::TextPoint anchor = pointOf(anchorPos());
     const tw::TextPoint caret = pointOf(caretPos());
     const bool none = lines.isEmpty();
@@ -717,25 +718,40 @@ void NcEditor::setLines(tw::NcLines lines)
     // program is never held whole beside the document.
     lines = tw::NcLines();
 
-    // The earlier history, a run's included, refers to text that is gone.
+    // The new text goes in behind the old, which goes only when all of it is in: work
+    // stopped on the way takes the new text out again and leaves the old program as
+    // it was, its undo history included. The widget does not show the two together.
+    const long oldSize = SendScintilla(Sci::SCI_GETLENGTH);
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
     setUndoCollection(false);
-    replaceRaw(0, SendScintilla(Sci::SCI_GETLENGTH), "", 0);
-    SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(size + 1));
+    SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(oldSize + size + 1));
     constexpr qsizetype kPiece = qsizetype(4) << 20;
+    tw::Progress* const progress = this->progress();
     for (qsizetype end = size; end > 0;) {
         qsizetype begin = std::max<qsizetype>(end - kPiece, 0);
         // Not inside a character.
         while (begin > 0 && (uchar(text.data()[begin]) & 0xC0) == 0x80)
             --begin;
-        replaceRaw(0, 0, text.data() + begin, end - begin);
+        replaceRaw(oldSize, oldSize, text.data() + begin, end - begin);
         text.shrink(size_t(begin));
         end = begin;
+        if (progress && !progress->advance(size - end, size)) {
+            replaceRaw(oldSize, SendScintilla(Sci::SCI_GETLENGTH), "", 0);
+            setUndoCollection(mScriptRunDepth == 0);
+            setDocSelection(posOf(anchor), posOf(caret));
+            setUpdatesEnabled(updates);
+            throw tw::Cancelled();
+        }
     }
+    // The earlier history, a run's included, refers to text that is gone.
+    replaceRaw(0, oldSize, "", 0);
     setUndoCollection(mScriptRunDepth == 0);
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     forgetRunUndo();
     mNoLines = none;
     ++mVersion;
+    setUpdatesEnabled(updates);
 
     setDocSelection(posOf(anchor), posOf(caret));
     if (mApart != Apart::None)

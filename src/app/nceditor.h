@@ -75,7 +75,10 @@ public:
     void insertLines(int index, const QStringList& lines) override;
     void appendLines(const QStringList& lines) override;
     // Replaces the whole text in one step that is not recorded for undo (the earlier
-    // history refers to text that is gone, so it is cleared as well).
+    // history refers to text that is gone, so it is cleared as well). Reports to
+    // progress(); stopped by the user there it throws tw::Cancelled and leaves the
+    // text, the points and the undo history as they were. Old and new text are held
+    // together until the new text is in.
     void setLines(tw::NcLines lines) override;
 
     tw::TextPoint caret() const override;

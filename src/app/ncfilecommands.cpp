@@ -3,9 +3,11 @@
 #include "app/nceditor.h"
 #include "nc/bufferops.h"
 #include "nc/ncfile.h"
+#include "nc/progress.h"
 #include "words/operror.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace tw::app {
 
@@ -24,16 +26,34 @@ void showFreshLines(NcEditor& editor, tw::NcLines lines)
 
 } // namespace
 
-bool loadNcFile(NcEditor& editor, const QString& path, QString* error)
+bool loadNcFile(NcEditor& editor, const QString& path, QString* error, bool* cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
+    tw::Progress* const progress = editor.progress();
+    const tw::ProgressTask task(progress, QStringLiteral("Loading %1").arg(QFileInfo(path).fileName()), true);
     try {
         // The file is read completely before the editor changes, so a file that
-        // cannot be read leaves everything as it was.
-        tw::NcFileText file = tw::ReadNcFileLines(path);
-        showFreshLines(editor, std::move(file.lines));
+        // cannot be read leaves everything as it was; the editor keeps its old text
+        // until the new one is in.
+        tw::NcFileText file;
+        {
+            const tw::ProgressPart reading(progress, 0, tw::kReadShareOfLoad);
+            file = tw::ReadNcFileLines(path, progress);
+        }
+        {
+            const tw::ProgressPart taking(progress, tw::kReadShareOfLoad, 1);
+            showFreshLines(editor, std::move(file.lines));
+        }
         editor.setNcTestFileName(path);
         editor.setFileEncoding(file.encoding);
         return true;
+    } catch (const tw::Cancelled&) {
+        if (cancelled)
+            *cancelled = true;
+        if (error)
+            *error = QStringLiteral("Loading \"%1\" was cancelled; the NC program is as it was").arg(path);
+        return false;
     } catch (const tw::OpError& e) {
         if (error)
             *error = e.message();
@@ -66,13 +86,16 @@ QByteArray fileHead(const QString& path)
     return file.read(64 * 1024);
 }
 
-bool reloadNcFile(NcEditor& editor, QString* error)
+bool reloadNcFile(NcEditor& editor, QString* error, bool* cancelled)
 {
-    return loadNcFile(editor, editor.ncTestFileName(), error);
+    return loadNcFile(editor, editor.ncTestFileName(), error, cancelled);
 }
 
-bool saveNcFileAs(NcEditor& editor, const QString& path, QString* error)
+bool saveNcFileAs(NcEditor& editor, const QString& path, QString* error, bool* cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
+    const tw::ProgressTask task(editor.progress(), QStringLiteral("Saving %1").arg(QFileInfo(path).fileName()), true);
     // The trimming of the lines is one undo step of its own.
     editor.beginUndoAction();
     try {
@@ -80,8 +103,12 @@ bool saveNcFileAs(NcEditor& editor, const QString& path, QString* error)
     } catch (const tw::OpError& e) {
         editor.commitPendingLines();
         editor.endUndoAction();
+        const bool stopped = dynamic_cast<const tw::Cancelled*>(&e) != nullptr;
+        if (cancelled)
+            *cancelled = stopped;
         if (error)
-            *error = e.message();
+            *error = stopped ? QStringLiteral("Saving \"%1\" was cancelled; the file was not written").arg(path)
+                             : e.message();
         return false;
     }
     editor.commitPendingLines();

@@ -6,6 +6,10 @@
 //
 // A failure returns false with the reason in [error] (naming the file) and leaves the
 // editor's lines, file name and encoding as they were; no half-written file is left.
+//
+// The commands report their progress to the editor's Progress and may be stopped
+// there by the user: they then return false with [cancelled] set (when given) and a
+// message saying what was not done, leaving everything as it was.
 #pragma once
 
 #include <QString>
@@ -18,7 +22,7 @@ class NcEditor;
 // Replaces the editor's lines with the file's, clears the undo history and the
 // modified flag, puts the caret and an empty selection on line 1 and records [path]
 // as the NC test file name and the file's encoding.
-bool loadNcFile(NcEditor& editor, const QString& path, QString* error);
+bool loadNcFile(NcEditor& editor, const QString& path, QString* error, bool* cancelled = nullptr);
 
 // Why the start of a file ([head], its first bytes) does not look like an NC program
 // but like binary data: a NUL byte, or more than one byte in a hundred a control
@@ -30,11 +34,11 @@ QByteArray fileHead(const QString& path);
 
 // loadNcFile of the editor's NC test file name; with no name recorded yet it fails
 // with "Cannot open file """.
-bool reloadNcFile(NcEditor& editor, QString* error);
+bool reloadNcFile(NcEditor& editor, QString* error, bool* cancelled = nullptr);
 
 // Writes the editor's lines to [path] and records [path] as the NC test file name;
 // the modified flag is cleared.
-bool saveNcFileAs(NcEditor& editor, const QString& path, QString* error);
+bool saveNcFileAs(NcEditor& editor, const QString& path, QString* error, bool* cancelled = nullptr);
 
 // The sample program (the same text as examples/sample.nc): its lines, and the
 // lines joined by "\n" without a line break at the end.

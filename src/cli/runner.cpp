@@ -14,12 +14,14 @@
 #include "nc/ncfile.h"
 #include "nc/ansitext.h"
 #include "nc/opshost.h"
+#include "nc/progress.h"
 #include "nc/warninglog.h"
 #include "scriptlib/tapewrightops.h"
 #include "words/operror.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QBuffer>
 #include <QFileInfo>
@@ -86,6 +88,46 @@ void writeStdout(const QByteArray& bytes)
         throw stdoutError(error);
 }
 
+// --progress: each task as lines "progress: TASK: N%" at every tenth of it, then
+// "progress: TASK: done". A task shows once it has run for the delay (none for
+// loading and saving; half a second for range operations during the run, so that a
+// script of many short ones stays quiet).
+class StderrProgress : public Progress {
+public:
+    void setDelay(int milliseconds) { mDelay = milliseconds; }
+
+protected:
+    void started(const QString& task, bool) override
+    {
+        mTask = task;
+        mClock.start();
+        mShownTenth = -1;
+    }
+    bool reached(double fraction) override
+    {
+        if (mShownTenth < 0 && mClock.elapsed() < mDelay)
+            return true;
+        const int tenth = std::clamp(int(fraction * 10), 0, 9);
+        if (tenth > mShownTenth) {
+            // A line for each tenth reached; a long step may pass over one.
+            mShownTenth = tenth;
+            printErr(QStringLiteral("progress: %1: %2%").arg(mTask).arg(tenth * 10));
+        }
+        return true;
+    }
+    void finished() override
+    {
+        if (mShownTenth >= 0 || mDelay == 0)
+            printErr(QStringLiteral("progress: %1: done").arg(mTask));
+    }
+
+private:
+    QString mTask;
+    QElapsedTimer mClock;
+    int mDelay = 0;
+    int mShownTenth = -1;
+};
+
 } // namespace
 
 QString usageText()
@@ -114,6 +156,10 @@ QString usageText()
         "  --plot-numbers whole|implied\n"
         "                           how --plot reads a dimension without a point: X10\n"
         "                           is 10 (whole, the default) or 0.010 mm / 0.0010 in\n"
+        "  --progress               report the progress of loading and saving the NC\n"
+        "                           program, and of range operations that take longer\n"
+        "                           than half a second, on standard error (progress:\n"
+        "                           TASK: N%, then progress: TASK: done)\n"
         "  --help                   print this text and exit\n"
         "  --version                print the version and exit\n"
         "After a run-time error or a stop, --out and --plot are not written; --print is.\n"
@@ -173,6 +219,8 @@ std::optional<RunOptions> parseArguments(const QStringList& args, QString& error
                 error = QStringLiteral("--on-stop wants abort or ignore, not '%1'").arg(v);
                 return std::nullopt;
             }
+        } else if (a == u"--progress") {
+            o.progress = true;
         } else if (a == u"--strict") {
             o.strict = true;
         } else if (a == u"--quiet-warnings") {
@@ -287,9 +335,14 @@ static bool writeOutputs(const RunOptions& o, bool writeOut, LineStore& buffer, 
     bool ok = true;
     try {
         if (!o.outFile.isEmpty() && writeOut) {
-            if (o.outFile == u"-")
-                writeStdout(TrimmedNcFileBytes(buffer));
-            else
+            if (o.outFile == u"-") {
+                QByteArray bytes;
+                {
+                    const ProgressTask task(buffer.progress(), QStringLiteral("Writing standard output"));
+                    bytes = TrimmedNcFileBytes(buffer);
+                }
+                writeStdout(bytes);
+            } else
                 SaveNcFile(buffer, o.outFile);
         }
     } catch (const OpError& e) {
@@ -374,6 +427,9 @@ int run(const RunOptions& o)
 
     // The NC program buffer and the host of the operations.
     LineStore buffer;
+    StderrProgress progress;
+    if (o.progress)
+        buffer.setProgress(&progress);
     HeadlessHost host(&buffer);
     host.setUserFilesFolder(o.userFiles.isEmpty() ? defaultUserFilesFolder() : o.userFiles);
     host.setStopAnswer(o.abortOnStop ? StopAnswer::Abort : StopAnswer::Ignore);
@@ -451,7 +507,10 @@ int run(const RunOptions& o)
 
     OpsModule::instance().warnings().clear();
     int status = ExitOk;
-    if (!engine.run()) {
+    progress.setDelay(500);
+    const bool ran = engine.run();
+    progress.setDelay(0);
+    if (!ran) {
         const auto& failure = engine.lastError();
         if (failure)
             printErr(QStringLiteral("%1:%2: runtime error: %3").arg(pathOfUnit(failure->unitName)).arg(failure->line).arg(failure->message));

@@ -39,6 +39,7 @@ struct RunOptions {
     std::optional<size_t> maxMemory;  // --max-memory SIZE (bytes); unset: the machine's default
     QString plotFile;               // --plot FILE.svg|FILE.png
     bool plotImpliedDecimals = false;  // --plot-numbers implied (default whole)
+    bool progress = false;          // --progress
     QString mainFile;
     QStringList unitFiles;
 };

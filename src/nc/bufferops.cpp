@@ -1,10 +1,11 @@
 #include "nc/bufferops.h"
 
 #include "linetext/linetext.h"
-
+#include "nc/progress.h"
 #include "words/operror.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -219,7 +220,7 @@ NcFileText DecodeNcFileBytes(QByteArrayView bytes)
     return NcLines::decodeFile(NcLines::rawBytes(bytes));
 }
 
-NcFileText ReadNcFileLines(const QString& fileName)
+NcFileText ReadNcFileLines(const QString& fileName, Progress* progress)
 {
     QFile file(fileName);
     const auto fail = [&] {
@@ -230,8 +231,12 @@ NcFileText ReadNcFileLines(const QString& fileName)
     // The file's bytes go straight into the block the lines are kept in: its plain
     // ASCII lines are not copied again.
     NcLines raw;
-    if (!NcLines::readRaw(file, raw) || file.error() != QFileDevice::NoError)
-        fail();
+    {
+        // Reading takes the smaller share of the time, splitting into lines the rest.
+        const ProgressPart reading(progress, 0, 0.2);
+        if (!NcLines::readRaw(file, raw, progress) || file.error() != QFileDevice::NoError)
+            fail();
+    }
     const QByteArrayView bytes = raw.rawView();
     // Read as a file without a mark, a cut UTF-16 file would have its line ends and
     // characters split apart, and written back it would not be the same file.
@@ -240,17 +245,28 @@ NcFileText ReadNcFileLines(const QString& fileName)
                                      "has an odd number of bytes (%2): it is cut short or not UTF-16")
                           .arg(fileName)
                           .arg(bytes.size()));
-    return NcLines::decodeFile(std::move(raw));
+    const ProgressPart splitting(progress, 0.2, 1);
+    return NcLines::decodeFile(std::move(raw), progress);
 }
 
 void LoadFile(NcBuffer& buffer, const QString& fileName)
 {
+    const ProgressTask task(buffer.progress(), QStringLiteral("Loading %1").arg(QFileInfo(fileName).fileName()));
     const TextPoint caret = buffer.caret();
     buffer.setSelection(caret, caret);
     buffer.clearUndo();
     buffer.setCaret(TextPoint{0, 0});
-    NcFileText file = ReadNcFileLines(fileName);
-    buffer.setLines(std::move(file.lines));
+    NcFileText file;
+    {
+        // The window's editor takes about twice as long to take the lines in as the
+        // file takes to read.
+        const ProgressPart reading(buffer.progress(), 0, kReadShareOfLoad);
+        file = ReadNcFileLines(fileName, buffer.progress());
+    }
+    {
+        const ProgressPart taking(buffer.progress(), kReadShareOfLoad, 1);
+        buffer.setLines(std::move(file.lines));
+    }
     buffer.setCaret(TextPoint{0, 0});
     buffer.setNcTestFileName(fileName);
     buffer.setFileEncoding(file.encoding);

@@ -42,7 +42,8 @@ void SelectLines(NcBuffer& buffer, int startLine, int endLine);
 void SelectAll(NcBuffer& buffer);
 // Loads a file into the buffer and makes [fileName], exactly as passed, the NC test
 // file name; the buffer records the file's encoding for writing it back. A file that
-// cannot be read leaves the lines, the name and the encoding as they were.
+// cannot be read leaves the lines, the name and the encoding as they were. Progress
+// goes to the buffer's Progress (not stoppable there).
 void LoadFile(NcBuffer& buffer, const QString& fileName);
 
 // The pieces the operations above are made of, for the NC file commands.
@@ -71,7 +72,11 @@ NcFileText DecodeNcFileBytes(QByteArrayView bytes);
 // Reads a file and decodes it as DecodeNcFileBytes. Throws OpError "Cannot open file
 // "%s". %s" when the file cannot be read, and when it begins with a UTF-16 byte-order
 // mark but has an odd number of bytes (no reading of it would give the bytes back).
-NcFileText ReadNcFileLines(const QString& fileName);
+// With [progress], reports how far it is and throws Cancelled when asked to stop.
+NcFileText ReadNcFileLines(const QString& fileName, Progress* progress = nullptr);
+// The share of a load's time that ReadNcFileLines takes, for progress; the rest is the
+// buffer taking the lines in (the window's editor takes about twice as long for them).
+constexpr double kReadShareOfLoad = 0.35;
 // Throws the line list's index error for the 0-based [index].
 [[noreturn]] void ThrowIndexError(qint64 index);
 

@@ -20,6 +20,8 @@ struct TextPoint {
     friend bool operator==(const TextPoint&, const TextPoint&) = default;
 };
 
+class Progress;
+
 class NcBuffer {
 public:
     virtual ~NcBuffer() = default;
@@ -57,6 +59,15 @@ public:
     // The encoding of the file last read into the buffer; Ansi before any.
     virtual NcFileEncoding fileEncoding() const = 0;
     virtual void setFileEncoding(NcFileEncoding encoding) = 0;
+
+    // Where long work on the buffer reports its progress (progress.h): loading and
+    // saving its program, a range operation over its selection. None by default; the
+    // buffer does not own it.
+    Progress* progress() const { return mProgress; }
+    void setProgress(Progress* progress) { mProgress = progress; }
+
+private:
+    Progress* mProgress = nullptr;
 };
 
 } // namespace tw

@@ -2,10 +2,14 @@
 
 #include "nc/ansitext.h"
 #include "nc/ncbuffer.h"
+#include "nc/progress.h"
 
+#include <QFileInfo>
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tw {
 
@@ -75,27 +79,41 @@ QByteArray NcFileBytes(const QStringList& lines, NcFileEncoding encoding)
     return writer.take();
 }
 
-// Each line is trimmed, written back when that changed it, and encoded at once: no
-// list of all lines is held beside the buffer and the bytes.
+// Each line is trimmed and encoded at once: no list of all lines is held beside the
+// buffer and the bytes. The lines that lose trailing blanks are written back at the
+// end, so work stopped on the way leaves the buffer as it was.
 QByteArray TrimmedNcFileBytes(NcBuffer& buffer)
 {
+    constexpr int kLinesPerReport = 4096;
     NcFileWriter writer(buffer.fileEncoding());
+    std::vector<std::pair<int, qsizetype>> trimmed;  // line, its new length
     const int count = buffer.lineCount();
     for (int i = 0; i < count; ++i) {
+        if (i % kLinesPerReport == 0 && buffer.progress() && !buffer.progress()->advance(i, count))
+            throw Cancelled();
         QString line = buffer.lineText(i);
         const qsizetype n = trimmedLength(line);
         if (n != line.size()) {
             line.truncate(n);
-            buffer.replaceLine(i, line);
+            trimmed.emplace_back(i, n);
         }
         writer.add(line);
     }
+    for (const auto& [i, n] : trimmed)
+        buffer.replaceLine(i, buffer.lineText(i).left(n));
     return writer.take();
 }
 
 void SaveNcFile(NcBuffer& buffer, const QString& path)
 {
-    SaveFileBytes(path, TrimmedNcFileBytes(buffer));
+    const ProgressTask task(buffer.progress(), QStringLiteral("Saving %1").arg(QFileInfo(path).fileName()));
+    QByteArray bytes;
+    {
+        // Writing the bytes out is the smaller share.
+        const ProgressPart encoding(buffer.progress(), 0, 0.9);
+        bytes = TrimmedNcFileBytes(buffer);
+    }
+    SaveFileBytes(path, bytes);
 }
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #include "nc/nclines.h"
 
+#include "nc/progress.h"
 #include "words/operror.h"
 
 #include <algorithm>
@@ -39,6 +40,9 @@ QString WithTabsExpanded(QString text)
 // block is never squeezed.
 constexpr size_t kMinimumBlock = 4096;
 constexpr size_t kSqueezeFloor = size_t(1) << 20;
+
+// How much a file is read, and decoded, between two reports of progress.
+constexpr size_t kProgressStep = size_t(1) << 20;
 
 } // namespace
 
@@ -312,7 +316,7 @@ NcLines NcLines::splitText(QStringView text)
     return lines;
 }
 
-bool NcLines::splitBytes(size_t begin, size_t end, QStringDecoder* decoder)
+bool NcLines::splitBytes(size_t begin, size_t end, QStringDecoder* decoder, Progress* progress)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(mData);
     size_t count = 1;
@@ -341,19 +345,25 @@ bool NcLines::splitBytes(size_t begin, size_t end, QStringDecoder* decoder)
     size_t lineStart = begin;
     bool tab = false;
     bool high = false;
-    for (size_t k = begin; k < end; ++k) {
-        // The block may have moved: decoded lines are added behind the file's bytes.
-        const unsigned char c = static_cast<unsigned char>(mData[k]);
-        if (c == '\n' || c == '\r') {
-            if (!addLine(lineStart, k, tab, high))
-                return false;
-            if (c == '\r' && k + 1 < end && mData[k + 1] == '\n')
-                ++k;
-            lineStart = k + 1;
-            tab = high = false;
-        } else {
-            tab |= c == '\t';
-            high |= c >= 0x80;
+    // A step of the bytes at a time, with a report of progress between two steps.
+    for (size_t k = begin; k < end;) {
+        if (progress && k > begin && !progress->advance(qint64(k - begin), qint64(end - begin)))
+            throw Cancelled();
+        const size_t stop = progress ? std::min(end, k + kProgressStep) : end;
+        for (; k < stop; ++k) {
+            // The block may have moved: decoded lines are added behind the file's bytes.
+            const unsigned char c = static_cast<unsigned char>(mData[k]);
+            if (c == '\n' || c == '\r') {
+                if (!addLine(lineStart, k, tab, high))
+                    return false;
+                if (c == '\r' && k + 1 < end && mData[k + 1] == '\n')
+                    ++k;
+                lineStart = k + 1;
+                tab = high = false;
+            } else {
+                tab |= c == '\t';
+                high |= c >= 0x80;
+            }
         }
     }
     if (lineStart < end || isEmpty())
@@ -361,12 +371,16 @@ bool NcLines::splitBytes(size_t begin, size_t end, QStringDecoder* decoder)
     return true;
 }
 
-bool NcLines::readRaw(QIODevice& device, NcLines& raw)
+bool NcLines::readRaw(QIODevice& device, NcLines& raw, Progress* progress)
 {
     raw = NcLines();
     const qint64 size = device.isSequential() ? 0 : device.size() - device.pos();
     raw.reserveBytes(size_t(std::max<qint64>(size, 0)));
+    // With progress to report, the file comes in steps.
+    const size_t step = progress ? kProgressStep * 4 : ~size_t(0);
     for (;;) {
+        if (progress && !progress->advance(qint64(raw.mUsed), size))
+            throw Cancelled();
         if (raw.mUsed == raw.mCapacity) {
             // The block is full (at the size the file had): only a probe tells
             // whether more comes.
@@ -379,7 +393,7 @@ bool NcLines::readRaw(QIODevice& device, NcLines& raw)
             raw.appendBytes(probe, size_t(n), false);
             continue;
         }
-        const qint64 n = device.read(raw.mData + raw.mUsed, qint64(raw.mCapacity - raw.mUsed));
+        const qint64 n = device.read(raw.mData + raw.mUsed, qint64(std::min(raw.mCapacity - raw.mUsed, step)));
         if (n < 0)
             return false;
         if (n == 0)
@@ -395,7 +409,7 @@ NcLines NcLines::rawBytes(QByteArrayView bytes)
     return raw;
 }
 
-NcFileText NcLines::decodeFile(NcLines raw)
+NcFileText NcLines::decodeFile(NcLines raw, Progress* progress)
 {
     static constexpr struct {
         QByteArrayView mark;
@@ -434,7 +448,7 @@ NcFileText NcLines::decodeFile(NcLines raw)
         // changed: such a file is read as a file without a mark is.
         if (m.encoding == NcFileEncoding::Utf8Bom) {
             QStringDecoder decoder(m.converter, flags);
-            if (raw.splitBytes(size_t(m.mark.size()), fileSize, &decoder))
+            if (raw.splitBytes(size_t(m.mark.size()), fileSize, &decoder, progress))
                 return done(m.encoding);
             restart();
             break;
@@ -454,10 +468,10 @@ NcFileText NcLines::decodeFile(NcLines raw)
     // with replacement characters and go out with them, its bytes lost: such a file is
     // taken byte for byte instead.
     QStringDecoder decoder(QStringConverter::System, flags);
-    if (raw.splitBytes(0, fileSize, &decoder))
+    if (raw.splitBytes(0, fileSize, &decoder, progress))
         return done(NcFileEncoding::Ansi);
     restart();
-    raw.splitBytes(0, fileSize, nullptr);
+    raw.splitBytes(0, fileSize, nullptr, progress);
     return done(NcFileEncoding::Latin1);
 }
 

@@ -45,6 +45,7 @@ enum class NcFileEncoding {
 };
 
 struct NcFileText;
+class Progress;
 
 class NcLines {
 public:
@@ -85,12 +86,13 @@ public:
 
     // An NC file's bytes as they are, held in the block with no lines yet: read from
     // [device] (false when reading fails) or copied from [bytes]; then decoded into
-    // lines by decodeFile, in place.
-    static bool readRaw(QIODevice& device, NcLines& raw);
+    // lines by decodeFile, in place. With [progress], both report how far they are
+    // and throw Cancelled when the user asks them to stop.
+    static bool readRaw(QIODevice& device, NcLines& raw, Progress* progress = nullptr);
     static NcLines rawBytes(QByteArrayView bytes);
     QByteArrayView rawView() const { return QByteArrayView(mData, qsizetype(mUsed)); }
     // The lines of the raw bytes by the rules of DecodeNcFileBytes (bufferops.h).
-    static NcFileText decodeFile(NcLines raw);
+    static NcFileText decodeFile(NcLines raw, Progress* progress = nullptr);
 
     // The bytes the lines take: the block in use (text that no line refers to any
     // more included) and the table of lines.
@@ -100,7 +102,7 @@ private:
     // Splits block bytes [begin, end) into lines; ASCII lines without tabs stay where
     // they are, the others are decoded with [decoder] (none: Latin-1). False when the
     // decoder finds bytes it cannot read.
-    bool splitBytes(size_t begin, size_t end, QStringDecoder* decoder);
+    bool splitBytes(size_t begin, size_t end, QStringDecoder* decoder, Progress* progress);
     void appendSplit(QStringView text);
 
     static constexpr uint32_t kWide = 0x8000'0000u;

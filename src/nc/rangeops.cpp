@@ -2,6 +2,7 @@
 
 #include "nc/bufferops.h"
 #include "linetext/linetext.h"
+#include "nc/progress.h"
 #include "nc/warninglog.h"
 #include "words/operror.h"
 #include "words/wordwarnings.h"
@@ -127,7 +128,14 @@ void ApplyToSelection(NcBuffer& buffer, param_rec& rec, WarningLog* log)
             throw OpError(QStringLiteral("%1 (NC line %2: %3)").arg(e.message()).arg(n).arg(line));
         }
     };
+    // A long range shows its progress (it cannot be stopped: the statement that
+    // started it finishes).
+    constexpr int kLinesPerReport = 1024;
+    Progress* const progress = buffer.progress();
+    const ProgressTask task(progress, QStringLiteral("Changing the selected lines"));
     for (int n = low; n <= high; ++n) {
+        if (progress && (n - low) % kLinesPerReport == 0)
+            progress->advance(n - low, high - low + 1);
         QString text = GetLine(buffer, n);
         if (function)
             text = rewrite(n, text);

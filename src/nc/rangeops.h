@@ -54,7 +54,8 @@ enum OpCode : int32_t {
 // With [log], the lines of the operations on address words (ChangeV, Offset, Scale,
 // ReplaceValue, Rotate) are checked for what the operation probably did otherwise
 // than a control, and the findings noted there by line. An error of a line function
-// names the NC line and its text.
+// names the NC line and its text. The pass reports its progress to the buffer's
+// Progress.
 void ApplyToSelection(NcBuffer& buffer, param_rec& rec, WarningLog* log = nullptr);
 
 // The range forms of the line text functions: each fills [rec] and runs the driver.

@@ -8,6 +8,7 @@
 #include "app/dialogs.h"
 #include "app/nceditor.h"
 #include "app/ncfilecommands.h"
+#include "app/progresspanel.h"
 #include "ide/scripteditor.h"
 #include "scriptlib/tapewrightops.h"
 
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 namespace tw::app::testing {
@@ -95,6 +98,37 @@ TEST_F(MainFormTest, NcCommandsThatFailOrAreCancelledChangeNothing)
         EXPECT_EQ(form().ncTestFileName(), QString()) << c.command;
     }
     EXPECT_FALSE(QFileInfo::exists(unwritable));
+}
+
+TEST_F(MainFormTest, ALoadCancelledInTheStatusBarKeepsTheProgram)
+{
+    // About 5 MB: read, split and taken in by the editor in several steps.
+    const QString big = tempDir.filePath(QStringLiteral("big.nc"));
+    QByteArray bytes;
+    for (int i = 1; i <= 120000; ++i)
+        bytes += "N" + QByteArray::number(i) + " G01 X" + QByteArray::number(i % 977) + ".125 Y-5.5 F250.\r\n";
+    writeFile(big, bytes);
+    ProgressPanel* panel = form().progressPanel();
+    ASSERT_TRUE(form().AdvOfficeStatusBar1()->isAncestorOf(panel));
+    panel->setShowDelay(0);
+    bool sawBar = false;
+    const auto connection = QObject::connect(panel, &ProgressPanel::moved, [&](int permille) {
+        if (sawBar || permille < 200)
+            return;
+        // Shown in the status bar (the window of the test itself is not on screen).
+        sawBar = !panel->isHidden();
+        QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+    });
+    fileAnswers = {big};
+    toolAction(QStringLiteral("Load NC"))->trigger();
+    QObject::disconnect(connection);
+    EXPECT_TRUE(sawBar);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(ncLines(), sampleNcProgramLines());
+    EXPECT_EQ(form().FilenameDisplayBox()->text(), QStringLiteral("---"));
+    EXPECT_EQ(form().ncTestFileName(), QString());
+    EXPECT_TRUE(form().statusText().contains(QStringLiteral("cancelled"))) << form().statusText().toStdString();
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
 }
 
 // {===== Projects and units

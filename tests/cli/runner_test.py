@@ -198,7 +198,34 @@ def main():
         check("out symlink", code == 0 and os.path.islink(link) and open(real, "rb").read() == NC.replace(" \r\n", "\r\n").encode(),
               f"{code} {err}")
 
+        check_progress(scratch, tmp)
+
     return scratch.report()
+
+
+def check_progress(scratch, tmp):
+    """--progress: the load and the save report on standard error, tenth by tenth,
+    and nothing else changes; without the option no progress line appears."""
+    write, check, run = scratch.write, scratch.check, scratch.run
+    big = "".join(f"N{i} G01 X{i % 977}.125 Y-{i % 313}.5 F250.\r\n" for i in range(1, 60001))
+    write("big.nc", big)
+    plain = run(["--nc", "big.nc", "--select", "1:60000", "--out", "plain.nc", "scale.psc"])
+    code, out, err = run(["--nc", "big.nc", "--select", "1:60000", "--out", "shown.nc", "--progress", "scale.psc"])
+    check("progress exit", code == 0 and plain[0] == 0, f"{code} {err} / {plain[2]}")
+    check("no progress without the option", "progress:" not in plain[2], plain[2])
+    check("progress leaves standard output alone", out == plain[1], repr(out))
+    lines = err.splitlines()
+    for task in ("Loading big.nc", "Saving shown.nc"):
+        mine = [line for line in lines if line.startswith(f"progress: {task}: ")]
+        tenths = [int(line.split(": ")[-1].rstrip("%")) for line in mine[:-1]]
+        check(f"progress of {task}", len(mine) >= 2 and mine[-1] == f"progress: {task}: done"
+              and tenths == sorted(set(tenths)) and all(t % 10 == 0 and 0 <= t < 100 for t in tenths), repr(mine))
+    others = [line for line in lines if not line.startswith("progress: ")]
+    check("progress keeps the other messages", others == plain[2].splitlines(), f"{others!r} / {plain[2]!r}")
+    same = open(os.path.join(tmp, "shown.nc"), "rb").read() == open(os.path.join(tmp, "plain.nc"), "rb").read()
+    check("progress writes the same program", same, "shown.nc differs from plain.nc")
+    code, out, _ = run(["--help"])
+    check("--progress in the usage text", code == 0 and "\n  --progress " in out, out)
 
 
 if __name__ == "__main__":
