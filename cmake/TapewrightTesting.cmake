@@ -46,3 +46,12 @@ function(tw_add_widget_test name)
     PROPERTIES ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen;TAPEWRIGHT_CALC_CONNECTION=none"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# A build with TW_SANITIZE runs its tests with the options and suppression files of
+# tests/sanitizers/: CTest reads the generated sanitizers.cmake before any test starts.
+if(TW_SANITIZE)
+  configure_file(${PROJECT_SOURCE_DIR}/tests/sanitizers/sanitizers.cmake.in
+                 ${PROJECT_BINARY_DIR}/sanitizers.cmake @ONLY)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
+               ${PROJECT_BINARY_DIR}/sanitizers.cmake)
+endif()

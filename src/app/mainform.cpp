@@ -97,11 +97,11 @@ constexpr int kRightPanelMin = 100;
 constexpr int kMaxDirectWatchLength = 29;
 
 // The named lock object held for the life of the process (see NamedMutex); the first
-// window creates it, later windows (tests) find it made.
+// window creates it, later windows (tests) find it made, and the process lets it go
+// when it exits.
 void holdProcessMutex()
 {
-    static NamedMutex* mutex = new NamedMutex(QStringLiteral("TapewrightMutex"));
-    Q_UNUSED(mutex);
+    static NamedMutex mutex(QStringLiteral("TapewrightMutex"));
 }
 
 // An icon drawn from a short text, for the buttons whose pictures the style lacks.

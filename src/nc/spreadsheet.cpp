@@ -35,17 +35,14 @@ calclink::CreateFunction CalcLinkFactory()
         folders << QStringLiteral(TW_CALCLINK_BUILD_DIR);
 #endif
         for (const QString& folder : folders) {
-            auto* library = new QLibrary(folder + u'/' + QLatin1String(calclink::kPluginBaseName));
-            if (!library->load()) {
-                delete library;
-                continue;
-            }
-            auto version = reinterpret_cast<calclink::VersionFunction>(library->resolve(calclink::kVersionSymbol));
-            auto create = reinterpret_cast<calclink::CreateFunction>(library->resolve(calclink::kCreateSymbol));
-            if (version && create && version() == calclink::kInterfaceVersion)
-                return create;  // the library object is kept: it is never unloaded
-            library->unload();
-            delete library;
+            // A library that was loaded and not unloaded stays loaded after its
+            // QLibrary object is gone.
+            QLibrary library(folder + u'/' + QLatin1String(calclink::kPluginBaseName));
+            if (!library.load()) continue;
+            auto version = reinterpret_cast<calclink::VersionFunction>(library.resolve(calclink::kVersionSymbol));
+            auto create = reinterpret_cast<calclink::CreateFunction>(library.resolve(calclink::kCreateSymbol));
+            if (version && create && version() == calclink::kInterfaceVersion) return create;
+            library.unload();
         }
         return nullptr;
     }();

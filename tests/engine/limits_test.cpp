@@ -16,8 +16,23 @@ using tw::test::OutputHost;
 
 namespace {
 
+// AddressSanitizer surrounds every local with guard zones, which makes each frame of
+// the parser's bounded nesting several times larger; such a build gives the small
+// stack the same factor, so the cases still test the bound and not the instrumentation.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kFrameGrowth = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kFrameGrowth = 4;
+#else
+constexpr size_t kFrameGrowth = 1;
+#endif
+#else
+constexpr size_t kFrameGrowth = 1;
+#endif
+
 // Runs [fn] on a thread with a stack of [bytes], far below the 8 MB of a main thread.
-void onSmallStack(const std::function<void()>& fn, size_t bytes = size_t(1) << 20)
+void onSmallStack(const std::function<void()>& fn, size_t bytes = kFrameGrowth << 20)
 {
     pthread_attr_t attr;
     pthread_attr_init(&attr);

@@ -99,6 +99,7 @@ CalcOffice::CalcOffice() : mUno(std::make_unique<Uno>())
         start();
     } catch (...) {
         kill();
+        releaseUno();
         removeFiles();
         throw;
     }
@@ -192,13 +193,20 @@ CalcOffice::~CalcOffice()
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     kill();
+    releaseUno();
+    removeFiles();
+}
+
+// Lets go of the office's objects and disposes the local component context, whose
+// services hold one another in a cycle that only disposing breaks.
+void CalcOffice::releaseUno()
+{
     mUno->sheets.clear();
     mUno->document.clear();
     mUno->desktop.clear();
     if (mUno->local.is())
         Reference<css::lang::XComponent>(mUno->local, UNO_QUERY_THROW)->dispose();
     mUno->local.clear();
-    removeFiles();
 }
 
 void CalcOffice::removeFiles()

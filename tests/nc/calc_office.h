@@ -51,6 +51,7 @@ public:
 
 private:
     void start();
+    void releaseUno();
     void removeFiles();
     static QStringList socketsOf(long pid);
 
