@@ -3,8 +3,10 @@
 # build-asan/ (or $TW_BUILD_DIR) and runs the whole test suite there. CTest hands
 # every test the options and suppression files of tests/sanitizers/; a leak, a
 # memory fault or undefined behaviour in our code fails the test that met it.
-# Arguments go to ctest (for example `-R MainFormTest` or `-j1`). Takes about an hour
-# on two cores from nothing, much less with ccache; too slow for CI's test command.
+# Arguments go to ctest (for example `-R MainFormTest` or `-j1`). On two busy cores
+# the build took 40 minutes with a partly warm ccache and the suite 35 more (most of
+# it EngineLimits, whose long texts cost the sanitizer's allocator dearly): too slow
+# for CI's test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export TW_BUILD_DIR=${TW_BUILD_DIR:-build-asan}

@@ -93,6 +93,11 @@ struct CalcOffice::Uno {
     }
 };
 
+namespace {
+// How long a starting office may take to answer on its pipe.
+constexpr int kStartSeconds = 120;
+} // namespace
+
 CalcOffice::CalcOffice() : mUno(std::make_unique<Uno>())
 {
     try {
@@ -153,7 +158,9 @@ void CalcOffice::start()
     const rtl::OUString url = ou(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(mPipe));
     std::string lastError = "no answer";
     int restarts = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // A first start sets up the profile and starts again; on a busy machine the two
+    // together have taken a minute before the pipe answered.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid_t(mPid), &status, WNOHANG) != 0) {
@@ -176,7 +183,8 @@ void CalcOffice::start()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    throw std::runtime_error("LibreOffice did not answer on its pipe within 30 s: " + lastError);
+    throw std::runtime_error("LibreOffice did not answer on its pipe within " + std::to_string(kStartSeconds) +
+                             " s: " + lastError);
 }
 
 CalcOffice::~CalcOffice()

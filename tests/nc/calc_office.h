@@ -12,7 +12,7 @@ namespace tw::testing {
 
 class CalcOffice {
 public:
-    // Starts the office and waits (up to 30 s) until it answers on its pipe. Throws
+    // Starts the office and waits (up to two minutes) until it answers on its pipe. Throws
     // std::runtime_error with the reason when it cannot.
     CalcOffice();
     // Ends the office: asks it to quit, then kills it by process id.
