@@ -315,6 +315,10 @@ private:
     // names closest to it.
     [[noreturn]] void failUnknownCall(const QString& name, SourcePos p);
     Symbol resolve(const QString& name, SourcePos p, bool forWrite);
+    // A reference to a routine of the script (an event handler set at run time):
+    // the text "Unit.Routine" that names it, or nothing when [e] names no routine.
+    // [strict]: a name that is not one is an error.
+    std::optional<QString> routineReference(const Expr& e, bool strict);
     bool explicitOn() const { return mInWatch || mUnits[mUnit]->optionExplicit || mExplicitDefault; }
     Language lang() const { return mUnits[mUnit]->language; }
 
@@ -2277,6 +2281,27 @@ int Compiler::callExpr(Expr& e, Expr& callee, std::vector<ExprPtr>& args, int de
 {
     if (callee.kind == ExprKind::Name) {
         QString key = foldCase(callee.name);
+        // Addr(Routine) (Pascal, also written @Routine) and GetRef("Routine") (Basic):
+        // a reference to a routine of the script.
+        if (((key == u"addr" && lang() == Language::Pascal) || (key == u"getref" && lang() == Language::Basic))
+            && !lookup(callee.name, p)) {
+            if (args.size() != 1)
+                fail(p, QStringLiteral("Wrong number of parameters specified for call to \"%1\"").arg(quoteText(callee.name)));
+            Expr& a = *args[0];
+            if (lang() == Language::Basic && !(a.kind == ExprKind::Literal && a.value.isString())) {
+                // A name computed at run time: the text itself; whoever takes it checks it.
+                return expr(a, dest);
+            }
+            Expr ref(ExprKind::Literal, a.pos);
+            if (lang() == Language::Basic) {
+                Expr name(ExprKind::Name, a.pos);
+                name.name = a.value.toString();
+                ref.value = Value(*routineReference(name, true));
+            } else {
+                ref.value = Value(*routineReference(a, true));
+            }
+            return expr(ref, dest);
+        }
         // Inc / Dec on a variable compile to an add and a store.
         if (key == u"writeln" || key == u"write") {
             // Pascal writes each argument as soon as it is evaluated, so output of
@@ -3029,8 +3054,42 @@ void Compiler::storePath(Expr& target, int reg)
     mFs->freeReg = mark;
 }
 
+std::optional<QString> Compiler::routineReference(const Expr& e, bool strict)
+{
+    std::optional<Symbol> s;
+    if (e.kind == ExprKind::Name) s = lookup(e.name, e.pos);
+    if (!s || s->kind != Symbol::Kind::Routine) {
+        if (!strict) return std::nullopt;
+        fail(e.pos, e.kind == ExprKind::Name
+                        ? QStringLiteral("'%1' is not a routine of the script").arg(quoteText(e.name))
+                        : QStringLiteral("A routine name expected"));
+    }
+    if (s->overloads.size() > 1)
+        fail(e.pos, QStringLiteral("The overloaded routine '%1' cannot be referenced").arg(quoteText(e.name)));
+    const RoutineInfo& ri = mRoutines[size_t(s->index)];
+    if (ri.depth != 0)
+        fail(e.pos, QStringLiteral("The nested routine '%1' cannot be referenced").arg(quoteText(e.name)));
+    return mUnits[ri.unit]->name + u'.' + ri.decl->name;
+}
+
 void Compiler::assign(Expr& target, Expr& value)
 {
+    // Pascal: `Button1.OnClick := Button1Click` hands over the procedure, not a call
+    // of it; so does any routine that cannot be called without arguments.
+    if (lang() == Language::Pascal && value.kind == ExprKind::Name) {
+        std::optional<Symbol> s = lookup(value.name, value.pos);
+        if (s && s->kind == Symbol::Kind::Routine) {
+            const Routine& r = *mRoutines[size_t(s->index)].decl;
+            const bool needsArgs = std::any_of(r.params.begin(), r.params.end(),
+                                               [](const ParamDecl& d) { return !d.defaultValue; });
+            if (!r.isFunction || needsArgs) {
+                Expr ref(ExprKind::Literal, value.pos);
+                ref.value = Value(*routineReference(value, true));
+                assign(target, ref);
+                return;
+            }
+        }
+    }
     if (lang() == Language::Pascal && target.kind != ExprKind::Name) {
         // An element or field: converted to its declared type; records and static
         // arrays are values, so the store takes a copy.

@@ -280,6 +280,15 @@ bool Engine::compile(const std::vector<SourceUnit>& units, int mainIndex)
             for (const Value& v : mExplicitInstances)
                 if (v.rawObject()->classRecord()->name().compare(u.name, Qt::CaseInsensitive) == 0)
                     mActiveExplicit.push_back(v);
+    if (mObjectHost) {
+        QStringList names;
+        std::vector<QByteArray> resources;
+        for (const SourceUnit& su : units) {
+            names << su.name;
+            resources.push_back(su.resource);
+        }
+        mObjectHost->programLoading(*this, names, resources);
+    }
     auto prog = std::make_unique<Program>();
     if (!compileProgram(*this, trees, mainIndex, mOptionExplicit, *prog, mCompileErrors)) {
         const Diagnostic& d = mCompileErrors.front();
@@ -413,11 +422,21 @@ bool Engine::setUnitGlobal(int unit, const QString& name, const Value& value)
 static int findRoutine(const Program& p, const QString& name, int preferUnit = -1)
 {
     // Unit-level routines only; the preferred unit's (by default the main unit's) own first.
+    // "Unit1.Button1Click" (a routine reference) names the unit it must be in.
+    QStringView routine = name;
+    int onlyUnit = -1;
+    if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) {
+        for (qsizetype u = 0; u < p.unitNames.size() && onlyUnit < 0; ++u)
+            if (p.unitNames[u].compare(name.left(dot), Qt::CaseInsensitive) == 0) onlyUnit = int(u);
+        if (onlyUnit < 0) return -1;
+        routine = routine.mid(dot + 1);
+    }
     if (preferUnit < 0) preferUnit = p.mainUnit;
     int found = -1;
     for (size_t i = 0; i < p.functions.size(); ++i) {
         const Function& f = p.functions[i];
-        if (f.depth != 0 || f.name.compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (f.depth != 0 || f.name.compare(routine, Qt::CaseInsensitive) != 0) continue;
+        if (onlyUnit >= 0 && f.unit != onlyUnit) continue;
         bool isMain = false;
         for (int m : p.unitMain) isMain = isMain || m == int(i);
         if (isMain) continue;

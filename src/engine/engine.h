@@ -92,6 +92,14 @@ public:
     virtual void runEnded(Engine& engine) noexcept = 0;
     // Engine::requestHalt was called during a run: wait loops must end now.
     virtual void haltRequested(Engine& engine) = 0;
+    // A program is about to be compiled, or a compiled one loaded: [resources] holds
+    // each unit's resource (a form unit's design), by unit, named by [unitNames]. The
+    // host defines the classes they declare (a form's own class, TForm2), so the
+    // code can name them before any run.
+    virtual void programLoading(Engine& engine, const QStringList& unitNames, const std::vector<QByteArray>& resources)
+    {
+        (void)engine, (void)unitNames, (void)resources;
+    }
 };
 
 class Engine {

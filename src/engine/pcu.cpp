@@ -512,7 +512,7 @@ QByteArray encode(const Program& p, const SiteClassifier& classify)
     return h.out + w.out;
 }
 
-Program decode(const QByteArray& data, const SiteResolver& resolve)
+Program decode(const QByteArray& data, const SiteResolver& resolve, const std::function<void(const Program&)>& unitsRead)
 {
     if (data.size() < 8 || std::memcmp(data.constData(), kMagic, 8) != 0)
         throw LoadError{QStringLiteral("not a compiled script")};
@@ -541,6 +541,7 @@ Program decode(const QByteArray& data, const SiteResolver& resolve)
     for (uint32_t i = 0; i < nUnits; ++i) p.unitResources.push_back(r.bytes());
     p.mainUnit = r.i32();
     for (uint32_t i = 0; i < nUnits; ++i) p.unitMain.push_back(r.i32());
+    if (unitsRead) unitsRead(p);
     uint32_t nGlobals = r.count("global", 8);
     for (uint32_t i = 0; i < nGlobals; ++i) {
         GlobalInfo g;
@@ -654,7 +655,10 @@ bool Engine::loadCode(const QByteArray& data, const QString& name, QString* erro
         return true;
     };
     try {
-        auto prog = std::make_unique<Program>(pcu::decode(data, resolve));
+        auto unitsRead = [this](const Program& p) {
+            if (mObjectHost) mObjectHost->programLoading(*this, p.unitNames, p.unitResources);
+        };
+        auto prog = std::make_unique<Program>(pcu::decode(data, resolve, unitsRead));
         mProgram = std::move(prog);
     } catch (const pcu::LoadError& e) {
         return fail(e.message);

@@ -65,8 +65,10 @@ using SiteResolver = std::function<bool(NativeSite& site, SiteLookup lookup)>;
 QByteArray encode(const Program& program, const SiteClassifier& classify);
 
 // A program decoded from [data] and fully verified; native sites resolved through
-// [resolve]. Throws LoadError.
-Program decode(const QByteArray& data, const SiteResolver& resolve);
+// [resolve]. [unitsRead], when given, sees the program once its units' names and
+// resources are read, before any site is resolved. Throws LoadError.
+Program decode(const QByteArray& data, const SiteResolver& resolve,
+               const std::function<void(const Program&)>& unitsRead = {});
 
 } // namespace pcu
 } // namespace tw::script

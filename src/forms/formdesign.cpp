@@ -5,50 +5,27 @@
 
 namespace tw::forms {
 
-PropertyValue PropertyValue::fromInteger(qint64 v)
+namespace {
+// A value of [kind] with the one field that kind uses.
+PropertyValue made(PropertyValue::Kind kind, qint64 integer, const QString& text, const QStringList& items)
 {
     PropertyValue p;
-    p.kind = Kind::Integer;
-    p.integer = v;
+    p.kind = kind;
+    p.integer = integer;
+    p.text = text;
+    p.items = items;
     return p;
 }
+} // namespace
 
-PropertyValue PropertyValue::fromString(const QString& s)
-{
-    PropertyValue p;
-    p.kind = Kind::String;
-    p.text = s;
-    return p;
-}
+using K = PropertyValue::Kind;
 
-PropertyValue PropertyValue::fromIdent(const QString& s)
-{
-    PropertyValue p;
-    p.kind = Kind::Ident;
-    p.text = s;
-    return p;
-}
-
-PropertyValue PropertyValue::fromBool(bool b)
-{
-    return fromIdent(b ? QStringLiteral("True") : QStringLiteral("False"));
-}
-
-PropertyValue PropertyValue::fromSet(const QStringList& names)
-{
-    PropertyValue p;
-    p.kind = Kind::Set;
-    p.items = names;
-    return p;
-}
-
-PropertyValue PropertyValue::fromStrings(const QStringList& lines)
-{
-    PropertyValue p;
-    p.kind = Kind::Strings;
-    p.items = lines;
-    return p;
-}
+PropertyValue PropertyValue::fromInteger(qint64 v) { return made(K::Integer, v, {}, {}); }
+PropertyValue PropertyValue::fromString(const QString& s) { return made(K::String, 0, s, {}); }
+PropertyValue PropertyValue::fromIdent(const QString& s) { return made(K::Ident, 0, s, {}); }
+PropertyValue PropertyValue::fromBool(bool b) { return fromIdent(b ? QStringLiteral("True") : QStringLiteral("False")); }
+PropertyValue PropertyValue::fromSet(const QStringList& names) { return made(K::Set, 0, {}, names); }
+PropertyValue PropertyValue::fromStrings(const QStringList& lines) { return made(K::Strings, 0, {}, lines); }
 
 bool PropertyValue::toBool() const
 {

@@ -119,6 +119,14 @@ public:
     RunComponent* owner;   // cleared when the component goes
 };
 
+// The script's Application: the owner a form created at run time may be given
+// (TForm2.Create(Application)), its Title, ProcessMessages.
+class ApplicationObject final : public script::ScriptObject {
+public:
+    using ScriptObject::ScriptObject;
+    QString title;
+};
+
 // The catalog classes that derive from another catalog class's behaviour.
 bool isVisual(const ClassInfo& c) { return c.visual; }
 
@@ -187,6 +195,17 @@ bool FormRuntime::hasDisplay()
 
 Value FormRuntime::create(const QString& className, RunComponent* owner)
 {
+    // A designed form's class (TForm2): a new form with the design's components,
+    // its handlers in the design's unit.
+    for (const FormDesign& d : mDesigns) {
+        const ClassRecord* own = d.defaultForm->classRecord();
+        if (own && own->name().compare(className, Qt::CaseInsensitive) == 0 && !findComponentClass(className)) {
+            Value form = buildForm(d.design, d.unit);
+            if (owner) static_cast<RunComponent*>(form.rawObject())->owner = nullptr;   // forms live as long as the run
+            fire(*static_cast<RunComponent*>(form.rawObject()), QStringLiteral("OnCreate"));
+            return form;
+        }
+    }
     const ClassInfo* info = findComponentClass(className);
     const ClassRecord* cls = info ? mEngine.findClass(info->name) : nullptr;
     if (!info || !cls) throw formError(QStringLiteral("Unknown component class '%1'").arg(className));
@@ -229,6 +248,38 @@ Value FormRuntime::create(const QString& className, RunComponent* owner)
     return v;
 }
 
+ClassRecord& FormRuntime::defineFormClass(const Component& design)
+{
+    // The form's own class (TForm1) reaches its components by name: Form1.Edit1. A
+    // class name that is missing or taken by another class gets a hidden one.
+    QString className = design.className;
+    const ClassRecord* formClass = mEngine.findClass(QStringLiteral("TForm"));
+    if (className.isEmpty() || findComponentClass(className) || className.startsWith(u'_')
+        || (mEngine.findClass(className) && !mEngine.findClass(className)->inheritsFrom(formClass)))
+        className = QStringLiteral("__Form_") + design.name;
+    ClassRecord& own = mEngine.DefineClass(className, QStringLiteral("TForm"));
+    for (const Component* c : allComponents(design)) {
+        if (c == &design || own.findProp(c->name)) continue;
+        own.DefineProp(c->name, ResultKind::Variant, [n = c->name](VirtualMachine& vm) {
+            RunComponent* found = self(vm).findOwned(n);
+            if (!found) throw formError(QStringLiteral("The form has no component '%1'").arg(n), "EComponentError");
+            vm.ReturnOutputArg(ref(found));
+        }, nullptr, QString());
+    }
+    return own;
+}
+
+void FormRuntime::programLoading(script::Engine&, const QStringList& unitNames, const std::vector<QByteArray>& resources)
+{
+    // Only the classes: a design that does not read is reported when the run starts.
+    for (size_t u = 0; u < resources.size(); ++u) {
+        if (resources[u].isEmpty()) continue;
+        const QString unitName = u < size_t(unitNames.size()) ? unitNames[qsizetype(u)] : QString();
+        SfmReadResult read = readSfm(resources[u], unitName + QStringLiteral(".sfm"));
+        if (read.form) defineFormClass(*read.form);
+    }
+}
+
 Value FormRuntime::buildForm(const Component& design, int unit)
 {
     Value formValue = create(QStringLiteral("TForm"), nullptr);
@@ -262,21 +313,7 @@ Value FormRuntime::buildForm(const Component& design, int unit)
         }
     };
     fill(*form, design);
-    // The form's own class (TForm1) reaches its components by name: Form1.Edit1.
-    QString className = design.className;
-    if (className.isEmpty() || findComponentClass(className) || className.startsWith(u'_')
-        || (mEngine.findClass(className) && !mEngine.findClass(className)->inheritsFrom(mEngine.findClass(QStringLiteral("TForm")))))
-        className = QStringLiteral("__Form_") + design.name;
-    ClassRecord& own = mEngine.DefineClass(className, QStringLiteral("TForm"));
-    for (auto& [c, d] : all) {
-        if (c == form || own.findProp(c->name)) continue;
-        own.DefineProp(c->name, ResultKind::Variant, [n = c->name](VirtualMachine& vm) {
-            RunComponent* found = self(vm).findOwned(n);
-            if (!found) throw formError(QStringLiteral("The form has no component '%1'").arg(n), "EComponentError");
-            vm.ReturnOutputArg(ref(found));
-        }, nullptr, QString());
-    }
-    form->setClassRecord(&own);
+    form->setClassRecord(&defineFormClass(design));
     for (auto& [c, d] : all)
         if (c->timer) applyToWidget(*c, QStringLiteral("enabled"));
     // Component properties (ActivePage) name a component of the form.
@@ -310,6 +347,8 @@ void attachDesign(script::SourceUnit& unit, const Component& design)
 void FormRuntime::runStarting(script::Engine& engine)
 {
     mForms.clear();
+    mDesigns.clear();
+    mBound.clear();
     mRunning = true;
     mHalting = false;
     const script::Program* prog = engine.program();
@@ -323,6 +362,7 @@ void FormRuntime::runStarting(script::Engine& engine)
         if (!read.form) throw formError(QStringLiteral("The form of unit %1 cannot be read: %2").arg(unitName, read.error.text()));
         Value form = buildForm(*read.form, int(u));
         auto* f = static_cast<RunComponent*>(form.rawObject());
+        mDesigns.push_back(FormDesign{*read.form, int(u), f});
         engine.setUnitGlobal(int(u), f->name, form);
         for (const Value& v : f->owned) {
             auto* c = static_cast<RunComponent*>(v.rawObject());
@@ -362,6 +402,8 @@ void FormRuntime::runEnded(script::Engine&) noexcept
         c->modal = false;
     }
     mForms.clear();
+    mDesigns.clear();
+    mBound.clear();
     mHalting = false;
 }
 
@@ -522,6 +564,59 @@ void FormRuntime::free(RunComponent& c)
 
 // {===== Events
 
+// While a handler of [form] runs, the component globals of its unit (Label1) are
+// its components; afterwards those of the form bound before (the unit's own form
+// when no handler was running). Costs nothing for the form a run started with.
+class FormRuntime::FormBinding {
+public:
+    FormBinding(FormRuntime& rt, RunComponent* form) : mRt(rt)
+    {
+        if (!form || form->unit < 0) return;
+        mUnit = form->unit;
+        mPrevious = rt.boundForm(mUnit);
+        if (mPrevious == form) return;
+        rt.bindForm(mUnit, form);
+        mChanged = true;
+    }
+    ~FormBinding()
+    {
+        if (mChanged) mRt.bindForm(mUnit, mPrevious);
+    }
+    FormBinding(const FormBinding&) = delete;
+    FormBinding& operator=(const FormBinding&) = delete;
+
+private:
+    FormRuntime& mRt;
+    int mUnit = -1;
+    RunComponent* mPrevious = nullptr;
+    bool mChanged = false;
+};
+
+RunComponent* FormRuntime::boundForm(int unit) const
+{
+    if (auto it = mBound.find(unit); it != mBound.end()) return it->second;
+    for (const FormDesign& d : mDesigns)
+        if (d.unit == unit) return d.defaultForm;
+    return nullptr;
+}
+
+void FormRuntime::bindForm(int unit, RunComponent* form)
+{
+    mBound[unit] = form;
+    if (!form || form->freed) return;
+    const FormDesign* design = nullptr;
+    for (const FormDesign& d : mDesigns)
+        if (d.unit == unit) design = &d;
+    if (!design) return;
+    // Only the design's components are globals of the unit; a component made at run
+    // time may share a name with a variable of the script.
+    for (const Value& v : form->owned) {
+        const QString& name = static_cast<RunComponent*>(v.rawObject())->name;
+        const Component* dc = findComponent(design->design, name);
+        if (dc && dc != &design->design) mEngine.setUnitGlobal(unit, name, v);
+    }
+}
+
 void FormRuntime::fire(RunComponent& c, const QString& event, std::vector<Value> args)
 {
     if (!mRunning || mHalting || c.freed) return;
@@ -543,6 +638,9 @@ void FormRuntime::fire(RunComponent& c, const QString& event, std::vector<Value>
     for (Value& a : args) callArgs.push_back(std::move(a));
     if (callArgs.size() > size_t(params)) callArgs.resize(size_t(params));
     Value keep = ref(&c);
+    // The handler's unit names its form's components (Label1): those of the form
+    // whose event this is, also when it is a second form of the same design.
+    FormBinding binding(*this, f);
     try {
         mEngine.callRoutine(handler, callArgs, unit);
     } catch (const ScriptError& e) {
@@ -614,13 +712,32 @@ void FormRuntime::defineClasses(ClassRecord& library)
                         });
     }
 
+    ClassRecord& app = e.DefineClass(QStringLiteral("TApplication"));
+    app.DefineProp(QStringLiteral("Title"), ResultKind::Variant,
+                   [](VirtualMachine& vm) {
+                       auto* a = dynamic_cast<ApplicationObject*>(vm.CurrentObject());
+                       vm.ReturnOutputArg(Value(a ? a->title : QString()));
+                   },
+                   [](VirtualMachine& vm) {
+                       if (auto* a = dynamic_cast<ApplicationObject*>(vm.CurrentObject()))
+                           a->title = vm.GetInputArg(vm.InputArgCount() - 1).toString();
+                   });
+    // Lets a long loop keep its forms painted and its buttons (a Cancel) working.
+    app.DefineMethod(QStringLiteral("ProcessMessages"), 0, ResultKind::None, QString(),
+                     [](VirtualMachine&) { QCoreApplication::processEvents(); });
+    Value application(static_cast<script::ScriptObject*>(new ApplicationObject(&app)));
+    library.DefineProp(QStringLiteral("Application"), ResultKind::Variant,
+                       [application](VirtualMachine& vm) { vm.ReturnOutputArg(application); }, nullptr,
+                       QStringLiteral("TApplication"));
+
     // TComponent and TControl: what every component and every control has.
     ClassRecord& comp = e.DefineClass(QStringLiteral("TComponent"));
     comp.DefineMethod(QStringLiteral("Create"), 1, ResultKind::Variant, QString(), [this](VirtualMachine& vm) {
         const ClassRecord* cls = vm.CurrentObject() ? vm.CurrentObject()->classRecord() : nullptr;
         const Value& ownerArg = vm.GetInputArg(0);
         RunComponent* owner = ownerArg.isObject() ? dynamic_cast<RunComponent*>(ownerArg.rawObject()) : nullptr;
-        if (ownerArg.isObject() && ownerArg.rawObject() && !owner)
+        const bool byApplication = ownerArg.isObject() && dynamic_cast<ApplicationObject*>(ownerArg.rawObject());
+        if (ownerArg.isObject() && ownerArg.rawObject() && !owner && !byApplication)
             throw formError(QStringLiteral("The owner of a component must be a component"), "EConvertError");
         Value v = create(cls ? cls->name() : QString(), owner);
         auto* c = static_cast<RunComponent*>(v.rawObject());
@@ -788,11 +905,23 @@ void FormRuntime::defineClasses(ClassRecord& library)
             const QString key = ev.name.toLower();
             cls.DefineProp(ev.name, ResultKind::Variant,
                            [key](VirtualMachine& vm) { vm.ReturnOutputArg(Value(self(vm).handlers.value(key))); },
-                           [this, key](VirtualMachine& vm) {
+                           [this, key, event = ev.name](VirtualMachine& vm) {
                                RunComponent& c = self(vm);
-                               const QString name = vm.GetInputArg(vm.InputArgCount() - 1).toString();
-                               if (name.isEmpty()) c.handlers.remove(key);
-                               else c.handlers.insert(key, name);
+                               // A routine reference (Button1Click, @Button1Click, GetRef("...")),
+                               // a routine's name, or nil / '' for none.
+                               const Value& v = vm.GetInputArg(vm.InputArgCount() - 1);
+                               if (v.isObject() && v.rawObject())
+                                   throw formError(QStringLiteral("%1 takes a routine, not an object").arg(event), "EConvertError");
+                               const QString name = v.isObject() ? QString() : v.toString().trimmed();
+                               if (name.isEmpty()) {
+                                   c.handlers.remove(key);
+                               } else {
+                                   RunComponent* f = c.form();
+                                   const int unit = c.unit >= 0 ? c.unit : f ? f->unit : -1;
+                                   if (mEngine.routineParamCount(name, unit) < 0)
+                                       throw formError(QStringLiteral("'%1' is not a routine of the script").arg(name), "EPropertyError");
+                                   c.handlers.insert(key, name);
+                               }
                                if (c.timer) applyToWidget(c, QStringLiteral("enabled"));
                            });
         }

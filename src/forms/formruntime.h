@@ -25,6 +25,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <vector>
 
 class QEventLoop;
@@ -83,6 +84,10 @@ public:
     void mainEnded(script::Engine& engine) override;
     void runEnded(script::Engine& engine) noexcept override;
     void haltRequested(script::Engine& engine) override;
+    // Defines the own class of each form design among [resources] (TForm2), so the
+    // code may create more forms of it.
+    void programLoading(script::Engine& engine, const QStringList& unitNames,
+                        const std::vector<QByteArray>& resources) override;
 
     // Builds [design] into components, as a form unit's design is built when a run
     // starts; [unit] handles its events. Throws ScriptError.
@@ -115,8 +120,23 @@ public:
     void formHidden(RunComponent& form);
 
 private:
+    class FormBinding;
+    // A form unit's design as the run read it, with the form made of it when the
+    // run started (which the unit's globals name).
+    struct FormDesign {
+        Component design;
+        int unit = -1;
+        RunComponent* defaultForm = nullptr;
+    };
+
+    script::ClassRecord& defineFormClass(const Component& design);
+    RunComponent* boundForm(int unit) const;
+    void bindForm(int unit, RunComponent* form);
     void quitLoops();
     void checkEnd();
+
+    std::vector<FormDesign> mDesigns;
+    std::map<int, RunComponent*> mBound;   // unit -> the form its component globals name
 
     script::Engine& mEngine;
     std::vector<script::Value> mForms;   // every form of this run

@@ -364,6 +364,32 @@ TEST_F(EngineApi, RoutinesAndGlobalsAreReachableFromTheHost)
     EXPECT_THROW(engine.callRoutine(QStringLiteral("Missing")), ScriptError);
 }
 
+TEST_F(EngineApi, ARoutineReferenceNamesItsUnitAndTheHostCallsThroughIt)
+{
+    // @Hello and a bare procedure name assigned are references, not calls; a function
+    // that can be called without arguments is still called. Both units have a Hello.
+    engine.setHost(&host);
+    ASSERT_TRUE(engine.compile({SourceUnit{QStringLiteral("Helpers"),
+                                           QStringLiteral("var Who: string;\nprocedure Hello(s: string); begin Who := 'helpers ' + s; end;\n"),
+                                           Language::Pascal},
+                                SourceUnit{QStringLiteral("Main"),
+                                           QStringLiteral("uses Helpers;\nvar Ref, Ref2: string;\n"
+                                                          "procedure Hello(s: string); begin Who := 'main ' + s; end;\n"
+                                                          "function Twice(x: Integer = 2): Integer; begin Result := 2 * x; end;\n"
+                                                          "begin Ref := @Hello; Ref2 := Hello; WriteLn(Ref, ' ', Ref2, ' ', Twice); end."),
+                                           Language::Pascal}},
+                               1));
+    ASSERT_TRUE(engine.run()) << engine.lastError()->message.toStdString();
+    EXPECT_EQ(host.output, QStringLiteral("Main.Hello Main.Hello 4\n"));
+    engine.callRoutine(QStringLiteral("helpers.hello"), {Value(QStringLiteral("a"))});
+    EXPECT_EQ(engine.global(QStringLiteral("Who"))->toString(), QStringLiteral("helpers a"));
+    engine.callRoutine(engine.global(QStringLiteral("Ref"))->toString(), {Value(QStringLiteral("b"))});
+    EXPECT_EQ(engine.global(QStringLiteral("Who"))->toString(), QStringLiteral("main b"));
+    EXPECT_EQ(engine.routineParamCount(QStringLiteral("Nowhere.Hello"), -1), -1);
+    EXPECT_EQ(engine.routineParamCount(QStringLiteral("Helpers.Twice"), -1), -1) << "Twice is not in Helpers";
+    EXPECT_THROW(engine.callRoutine(QStringLiteral("Nowhere.Hello"), {Value(QStringLiteral("c"))}), ScriptError);
+}
+
 TEST_F(EngineApi, UnitsOfOneProjectCallEachOther)
 {
     engine.setHost(&host);

@@ -404,4 +404,121 @@ TEST_F(FormRun, CompiledProgramCarriesItsForm)
     EXPECT_EQ(printed(), QStringLiteral("shown Offset\nOffset 2.5 1\n"));
 }
 
+TEST_F(FormRun, AFormOfTheDesignedClassMadeAtRunTimeHasItsOwnComponentsAndHandlers)
+{
+    // The second form's handler names Label1 and Edit1: its own, not the first form's.
+    for (Language lang : {P, B}) {
+        SCOPED_TRACE(lang == P ? "Pascal" : "Basic");
+        SetUp();
+        const QString main = lang == P ? QStringLiteral("uses Unit1;\n"
+                                                        "var f: TForm1;\n"
+                                                        "begin\n"
+                                                        "  f := TForm1.Create(Application);\n"
+                                                        "  f.Edit1.Text := '9';\n"
+                                                        "  WriteLn(f.ShowModal);\n"
+                                                        "  WriteLn(Form1.Label1.Caption, ' | ', f.Label1.Caption, ' | ', f.ListBox1.Items.Count, ' ', Form1.ListBox1.Items.Count);\n"
+                                                        "end.\n")
+                                       : QStringLiteral("Set f = TForm1.Create(Application)\n"
+                                                        "f.Edit1.Text = \"9\"\n"
+                                                        "MsgBox f.ShowModal\n"
+                                                        "MsgBox Form1.Label1.Caption & \" | \" & f.Label1.Caption & \" | \" & f.ListBox1.Items.Count & \" \" & Form1.ListBox1.Items.Count\n");
+        ASSERT_TRUE(compile(lang, main, formCode(lang)));
+        // A compiled program made of it creates the class as well (a fresh engine).
+        if (lang == P) {
+            const QByteArray code = engine->saveCode();
+            auto fresh = std::make_unique<Engine>();
+            fresh->setHost(&out);
+            QString error;
+            ASSERT_TRUE(fresh->loadCode(code, QStringLiteral("project.pcu"), &error)) << error.toStdString();
+            engine = std::move(fresh);
+        }
+        later([] {
+            QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("Button1")), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("OkButton")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(engine->run()) << errorText().toStdString();
+        EXPECT_EQ(printed(), QStringLiteral("shown Offset\n1\nbefore | clicked 9 by Button1 | 3 2\n"));
+        EXPECT_EQ(buffer.lineText(0), QStringLiteral("N10 X9"));
+        TearDown();
+    }
+}
+
+TEST_F(FormRun, HandlersAreSetByRoutineReference)
+{
+    for (Language lang : {P, B}) {
+        SCOPED_TRACE(lang == P ? "Pascal" : "Basic");
+        SetUp();
+        const QString main = lang == P ? QStringLiteral("uses Unit1;\n"
+                                                        "procedure Other(Sender: TObject);\n"
+                                                        "begin\n"
+                                                        "  WriteLn('other ' + TComponent(Sender).Name);\n"
+                                                        "end;\n"
+                                                        "begin\n"
+                                                        "  Form1.Button1.OnClick := Other;\n"
+                                                        "  Form1.OkButton.OnClick := @Other;\n"
+                                                        "  WriteLn(Form1.Button1.OnClick);\n"
+                                                        "  WriteLn(Form1.ShowModal);\n"
+                                                        "  Form1.Button1.OnClick := nil;\n"
+                                                        "  WriteLn('[' + Form1.Button1.OnClick + ']');\n"
+                                                        "end.\n")
+                                       : QStringLiteral("Sub Other(Sender)\n"
+                                                        "  MsgBox \"other \" & Sender.Name\n"
+                                                        "End Sub\n"
+                                                        "Set Form1.Button1.OnClick = GetRef(\"Other\")\n"
+                                                        "h = \"Oth\" & \"er\"\n"
+                                                        "Set Form1.OkButton.OnClick = GetRef(h)\n"
+                                                        "MsgBox Form1.Button1.OnClick\n"
+                                                        "MsgBox Form1.ShowModal\n"
+                                                        "Set Form1.Button1.OnClick = Nothing\n"
+                                                        "MsgBox \"[\" & Form1.Button1.OnClick & \"]\"\n");
+        ASSERT_TRUE(compile(lang, main, formCode(lang)));
+        later([] {
+            QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("Button1")), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("OkButton")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(engine->run()) << errorText().toStdString();
+        EXPECT_EQ(printed(), QStringLiteral("Project1.Other\nshown Offset\nother Button1\nother OkButton\n1\n[]\n"));
+        EXPECT_EQ(buffer.lineText(0), QStringLiteral("N10 X1")) << "the design's handler no longer runs";
+        TearDown();
+    }
+}
+
+TEST_F(FormRun, AHandlerThatIsNoRoutineIsRefused)
+{
+    // When the compiler can see the name, it refuses it; a name made at run time is
+    // refused when it is assigned, on its line, not later when the event comes.
+    struct Case {
+        Language lang;
+        const char* line;
+        bool atCompile;
+    };
+    const Case cases[] = {
+        {P, "  Form1.Button1.OnClick := @Nothere;", true},
+        {P, "  Form1.Button1.OnClick := @Form1;", true},
+        {P, "  Form1.Button1.OnClick := 'Nothere';", false},
+        {B, "Set Form1.Button1.OnClick = GetRef(\"Nothere\")", true},
+        {B, "Form1.Button1.OnClick = \"Not\" & \"here\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetUp();
+        const QString main = c.lang == P ? QStringLiteral("uses Unit1;\nbegin\n%1\nend.\n").arg(QLatin1String(c.line))
+                                         : QStringLiteral("x = 1\n%1\n").arg(QLatin1String(c.line));
+        SourceUnit mainUnit{QStringLiteral("Project1"), main, c.lang};
+        SourceUnit formUnit{QStringLiteral("Unit1"), formCode(c.lang), c.lang};
+        forms::attachDesign(formUnit, *forms::readSfm(QByteArray(kDesign), QStringLiteral("Unit1.sfm")).form);
+        const bool compiled = engine->compile({mainUnit, formUnit}, 0);
+        EXPECT_EQ(compiled, !c.atCompile);
+        if (compiled) {
+            EXPECT_FALSE(engine->run());
+        }
+        ASSERT_TRUE(engine->lastError().has_value());
+        EXPECT_TRUE(engine->lastError()->message.contains(QStringLiteral("is not a routine of the script")))
+            << engine->lastError()->message.toStdString();
+        EXPECT_EQ(engine->lastError()->unitName, QStringLiteral("Project1"));
+        EXPECT_EQ(engine->lastError()->line, c.lang == P ? 3 : 2);
+        TearDown();
+    }
+}
+
 } // namespace

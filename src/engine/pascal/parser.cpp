@@ -835,8 +835,22 @@ ExprPtr Parser::parsePrimary()
         }
         return e;
     }
-    case Tok::At:
-        fail(QStringLiteral("Pointers are not supported"));
+    case Tok::At: {
+        // @Routine: a reference to a routine, as Addr(Routine) is; no other pointers.
+        advance();
+        if (mTok.kind != Tok::Ident || isReserved()) fail(QStringLiteral("Pointers are not supported"));
+        auto name = std::make_unique<Expr>(ExprKind::Name, pos());
+        name->name = mTok.name->text;
+        advance();
+        if (mTok.kind == Tok::Dot || mTok.kind == Tok::LBracket || mTok.kind == Tok::Caret)
+            fail(QStringLiteral("Pointers are not supported"));
+        auto call = std::make_unique<Expr>(ExprKind::Call, p);
+        call->object = std::make_unique<Expr>(ExprKind::Name, p);
+        call->object->name = QStringLiteral("Addr");
+        call->hasParens = true;
+        call->args.push_back(std::move(name));
+        return call;
+    }
     case Tok::Ident: {
         if (isKw("nil")) {
             advance();
