@@ -1069,6 +1069,13 @@ Value VM::callFunction(const Function* fn, const std::vector<Value>& args, std::
         throw;
     }
     --mNesting;
+    // A var parameter that no call of the script hands a variable lives in a plain
+    // register; the host's reference (an event's CanClose, Key) still gets its value.
+    for (size_t i = 0; i < args.size() && int(i) < fn->numParams; ++i) {
+        if (!args[i].isRef() || (i < fn->paramByRef.size() && fn->paramByRef[i])) continue;
+        Value target = args[i];
+        target.deref() = base[1 + i];
+    }
     Value r = std::move(base[0]);
     for (size_t i = 0; i <= size_t(fn->numRegs); ++i) base[i] = Value();
     return r;

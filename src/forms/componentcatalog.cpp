@@ -304,6 +304,8 @@ QList<ClassInfo> buildClasses()
         QList<EventInfo> e = windowedEvents();
         e.append(ev("OnSelectCell", {{"ACol", "Integer", false}, {"ARow", "Integer", false},
                                      {"CanSelect", "Boolean", true}}));
+        e.append(ev("OnSetEditText", {{"ACol", "Integer", false}, {"ARow", "Integer", false},
+                                      {"Value", "string", false}}));
         out.append(cls("TStringGrid", "A table of text cells", 320, 120, p, e));
     }
     {

@@ -218,7 +218,9 @@ Value FormRuntime::create(const QString& className, RunComponent* owner)
         } else if (p.type == PropertyType::Strings) {
             script::StringListObject* list = script::newStringList(mEngine);
             list->onChange = [c, key = p.name.toLower()] {
-                if (c->runtime) c->runtime->applyToWidget(*c, key);
+                if (!c->runtime) return;
+                c->runtime->applyToWidget(*c, key);
+                if (c->info.name == u"TMemo") c->runtime->fireChange(*c, QStringLiteral("OnChange"));
             };
             c->values.insert(p.name.toLower(), Value(static_cast<script::ScriptObject*>(list)));
         } else {
@@ -564,6 +566,47 @@ void FormRuntime::free(RunComponent& c)
 
 // {===== Events
 
+void FormRuntime::fireChange(RunComponent& c, const QString& event)
+{
+    // A handler that writes the value again would start itself once more, without
+    // end when it writes a new value each time: while it runs, its writes fire nothing.
+    if (c.changing) return;
+    c.changing = true;
+    Value keep = ref(&c);
+    fire(c, event);
+    c.changing = false;
+}
+
+void FormRuntime::valueWritten(RunComponent& c, const QString& key, const Value& before)
+{
+    // The events a control raises when the script changes its value, as when the
+    // user does: an edit's text, a check box's or radio button's check, a radio
+    // group's choice, a spin edit's value, a track bar's position. A list's or
+    // combo box's ItemIndex and a page control's page raise none.
+    const QString& cls = c.info.name;
+    const Value after = c.get(key);
+    if (after.toString() == before.toString() && after.kind() == before.kind()) return;
+    if (cls == u"TCheckBox" && key == u"checked") {
+        c.values.insert(QStringLiteral("state"), Value(int32_t(after.toBool() ? 1 : 0)));
+        fireChange(c, QStringLiteral("OnClick"));
+    } else if (cls == u"TCheckBox" && key == u"state") {
+        c.set(QStringLiteral("checked"), Value(after.toInt() == 1));
+        fireChange(c, QStringLiteral("OnClick"));
+    } else if (cls == u"TRadioButton" && key == u"checked") {
+        if (!after.toBool()) return;
+        // The other radio buttons of its parent go off.
+        if (c.parent)
+            for (RunComponent* sib : c.parent->children)
+                if (sib != &c && sib->info.name == u"TRadioButton") sib->set(QStringLiteral("checked"), Value(false));
+        fireChange(c, QStringLiteral("OnClick"));
+    } else if ((cls == u"TEdit" && key == u"text") || (cls == u"TSpinEdit" && key == u"value")
+               || (cls == u"TTrackBar" && key == u"position")) {
+        fireChange(c, QStringLiteral("OnChange"));
+    } else if (cls == u"TRadioGroup" && key == u"itemindex") {
+        fireChange(c, QStringLiteral("OnClick"));
+    }
+}
+
 // While a handler of [form] runs, the component globals of its unit (Label1) are
 // its components; afterwards those of the form bound before (the unit's own form
 // when no handler was running). Costs nothing for the form a run started with.
@@ -806,7 +849,10 @@ void FormRuntime::defineClasses(ClassRecord& library)
                                delete c.widget.data();
                                c.widget = nullptr;
                            }
-                           if (p && p->widget) makeWidget(c, p->widget);
+                           if (p && p->widget) {
+                               makeWidget(c, p->widget);
+                               layoutChildren(*p);
+                           }
                        });
     control.DefineMethod(QStringLiteral("Show"), 0, ResultKind::None, QString(), [this](VirtualMachine& vm) {
         RunComponent& c = self(vm);
@@ -887,7 +933,9 @@ void FormRuntime::defineClasses(ClassRecord& library)
                                    }
                                    return;
                                }
+                               const Value before = c.get(key);
                                c.set(key, v);
+                               valueWritten(c, key, before);
                            });
         }
         if (hasFont)
@@ -983,7 +1031,12 @@ void FormRuntime::defineClasses(ClassRecord& library)
         });
     }
     e.findClass(QStringLiteral("TEdit"))->DefineMethod(QStringLiteral("Clear"), 0, ResultKind::None, QString(),
-                                                       [](VirtualMachine& vm) { self(vm).set(QStringLiteral("text"), Value(QString())); });
+                                                       [this](VirtualMachine& vm) {
+                                                           RunComponent& c = self(vm);
+                                                           const Value before = c.get(QStringLiteral("text"));
+                                                           c.set(QStringLiteral("text"), Value(QString()));
+                                                           valueWritten(c, QStringLiteral("text"), before);
+                                                       });
 
     ClassRecord& grid = *e.findClass(QStringLiteral("TStringGrid"));
     grid.DefineProp(QStringLiteral("Cells"), ResultKind::Variant,
@@ -1003,6 +1056,25 @@ void FormRuntime::defineClasses(ClassRecord& library)
                         applyToWidget(c, QStringLiteral("__cell:%1:%2").arg(col).arg(row));
                     },
                     QString(), false, 2);
+
+    // The current cell; at first the first one that is not fixed.
+    for (const char* which : {"Col", "Row"}) {
+        const QString key = QString::fromLatin1(which).toLower();
+        const QString fixedKey = QStringLiteral("fixed%1s").arg(key);
+        const QString countKey = QStringLiteral("%1count").arg(key);
+        grid.DefineProp(QString::fromLatin1(which), ResultKind::Variant,
+                        [key, fixedKey](VirtualMachine& vm) {
+                            RunComponent& c = self(vm);
+                            vm.ReturnOutputArg(c.values.contains(key) ? c.get(key) : c.get(fixedKey));
+                        },
+                        [key, fixedKey, countKey](VirtualMachine& vm) {
+                            RunComponent& c = self(vm);
+                            const int i = vm.GetInputArg(vm.InputArgCount() - 1).toInt();
+                            if (i < c.get(fixedKey).toInt() || i >= c.get(countKey).toInt())
+                                throw formError(QStringLiteral("Grid index out of range (%1)").arg(i), "EInvalidGridOperation");
+                            c.set(key, Value(int32_t(i)));
+                        });
+    }
 
     ClassRecord& pages = *e.findClass(QStringLiteral("TPageControl"));
     pages.DefineProp(QStringLiteral("PageCount"), ResultKind::Integer,

@@ -58,6 +58,11 @@ public:
     bool freed = false;
     bool isForm = false;
     bool modal = false;                       // a form: shown by ShowModal, not yet closed
+    bool changing = false;                    // a change event of the script's write is running
+    // The distances of a control's right and bottom edges from its parent's, kept
+    // as the parent grows and shrinks when Anchors holds akRight / akBottom.
+    int gapRight = 0, gapBottom = 0;
+    bool gapsKnown = false;
     QPointer<QWidget> widget;                 // made when the form is shown
     QTimer* timer = nullptr;                  // a TTimer's timer
 
@@ -106,6 +111,11 @@ public:
     // Calls the handler bound to [event] of [c], with Sender and [args] (references for
     // var parameters). Does nothing without a binding or while the script is paused.
     void fire(RunComponent& c, const QString& event, std::vector<script::Value> args = {});
+    // After the script wrote [key] of [c] (it was [before]): the event the control
+    // raises for that change, if any and if the value changed.
+    void valueWritten(RunComponent& c, const QString& key, const script::Value& before);
+    // Fires [event] of [c] unless a change event of [c] is already running.
+    void fireChange(RunComponent& c, const QString& event);
 
     // Whether widgets can be made (a QApplication with a display).
     static bool hasDisplay();
@@ -118,6 +128,10 @@ public:
     void applyToWidget(RunComponent& c, const QString& lowerName);
     void formClosedByUser(RunComponent& form, bool& accept);
     void formHidden(RunComponent& form);
+    // Places the children of [c] by their Align and Anchors in its client area.
+    void layoutChildren(RunComponent& c);
+    // The widget of [c] has a new size (the user, or its own alignment).
+    void widgetResized(RunComponent& c);
 
 private:
     class FormBinding;
@@ -135,6 +149,7 @@ private:
     void quitLoops();
     void checkEnd();
 
+    int mMaking = 0;                       // widgets being made (makeWidget)
     std::vector<FormDesign> mDesigns;
     std::map<int, RunComponent*> mBound;   // unit -> the form its component globals name
 

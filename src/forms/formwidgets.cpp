@@ -106,6 +106,18 @@ int virtualKey(const QKeyEvent* e)
     }
 }
 
+// The shift state of an event (ssShift, ssAlt, ssCtrl) as a set value.
+Value shiftState(Qt::KeyboardModifiers m)
+{
+    std::vector<int32_t> shift;
+    if (m & Qt::ShiftModifier) shift.push_back(0);
+    if (m & Qt::AltModifier) shift.push_back(1);
+    if (m & Qt::ControlModifier) shift.push_back(2);
+    Value set = Value::newArray(int64_t(shift.size()));
+    for (size_t i = 0; i < shift.size(); ++i) set.rawArray()->items[i] = Value(shift[i]);
+    return set;
+}
+
 // The window of a form: its close button asks the form (OnCloseQuery, OnClose).
 class FormWindow final : public QWidget {
 public:
@@ -174,12 +186,7 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
         c->refs++;
         for (RunComponent* t : targets) {
             Value key(int32_t(virtualKey(ke)));
-            std::vector<int32_t> shift;
-            if (ke->modifiers() & Qt::ShiftModifier) shift.push_back(0);
-            if (ke->modifiers() & Qt::AltModifier) shift.push_back(1);
-            if (ke->modifiers() & Qt::ControlModifier) shift.push_back(2);
-            Value shiftSet = Value::newArray(int64_t(shift.size()));
-            for (size_t i = 0; i < shift.size(); ++i) shiftSet.rawArray()->items[i] = Value(shift[i]);
+            Value shiftSet = shiftState(ke->modifiers());
             if (key.toInt() != 0) {
                 rt.fire(*t, QStringLiteral("OnKeyDown"), {Value::refTo(key), shiftSet});
                 if (key.toInt() == 0) return true;
@@ -204,6 +211,27 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->isAutoRepeat()) return false;
+        Value key(int32_t(virtualKey(ke)));
+        if (key.toInt() == 0) return false;
+        Value shift = shiftState(ke->modifiers());
+        RunComponent* form = c->form();
+        if (form && form != c && form->get(QStringLiteral("keypreview")).toBool())
+            rt.fire(*form, QStringLiteral("OnKeyUp"), {Value::refTo(key), shift});
+        if (key.toInt() != 0) rt.fire(*c, QStringLiteral("OnKeyUp"), {Value::refTo(key), shift});
+        return key.toInt() == 0;
+    }
+    case QEvent::Resize:
+        if (c->widget == watched) rt.widgetResized(*c);
+        return false;
+    case QEvent::WindowActivate:
+        if (c->isForm && c->widget == watched) rt.fire(*c, QStringLiteral("OnActivate"));
+        return false;
+    case QEvent::WindowDeactivate:
+        if (c->isForm && c->widget == watched) rt.fire(*c, QStringLiteral("OnDeactivate"));
+        return false;
     case QEvent::FocusIn:
         rt.fire(*c, QStringLiteral("OnEnter"));
         return false;
@@ -227,6 +255,12 @@ void FormRuntime::makeWidget(RunComponent& c, QWidget* parentWidget)
 {
     const QString& cls = c.info.name;
     if (!c.info.visual) return;
+    // Controls are placed once their parent's children are all made.
+    struct Making {
+        int& depth;
+        explicit Making(int& d) : depth(d) { ++depth; }
+        ~Making() { --depth; }
+    } making(mMaking);
     QWidget* w = nullptr;
     RunComponent* self = &c;
     if (c.isForm) {
@@ -315,13 +349,32 @@ void FormRuntime::makeWidget(RunComponent& c, QWidget* parentWidget)
     } else if (cls == u"TStringGrid") {
         auto* t = new QTableWidget(parentWidget);
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->setSelectionMode(QAbstractItemView::SingleSelection);
         t->horizontalHeader()->hide();
         t->verticalHeader()->hide();
         QObject::connect(t, &QTableWidget::cellClicked, t, [this, self](int, int) { fire(*self, QStringLiteral("OnClick")); });
-        QObject::connect(t, &QTableWidget::cellChanged, t, [self, t](int row, int col) {
+        // Moving to a cell asks OnSelectCell; a fixed cell or a refusal keeps the old one.
+        QObject::connect(t, &QTableWidget::currentCellChanged, t, [this, self, t](int row, int col, int oldRow, int oldCol) {
+            if (t->property("twSetting").toBool() || row < 0 || col < 0) return;
+            const bool fixed = col < self->get(QStringLiteral("fixedcols")).toInt() || row < self->get(QStringLiteral("fixedrows")).toInt();
+            Value canSelect(!fixed);
+            if (!fixed) fire(*self, QStringLiteral("OnSelectCell"), {Value(int32_t(col)), Value(int32_t(row)), Value::refTo(canSelect)});
+            if (!canSelect.toBool() && oldRow >= 0 && oldCol >= 0) {
+                t->setProperty("twSetting", true);
+                t->setCurrentCell(oldRow, oldCol);
+                t->setProperty("twSetting", false);
+                return;
+            }
+            if (!canSelect.toBool()) return;
+            self->values.insert(QStringLiteral("col"), Value(int32_t(col)));
+            self->values.insert(QStringLiteral("row"), Value(int32_t(row)));
+        });
+        QObject::connect(t, &QTableWidget::cellChanged, t, [this, self, t](int row, int col) {
             if (t->property("twSetting").toBool()) return;
-            if (size_t(col) < self->cells.size() && size_t(row) < self->cells[size_t(col)].size())
-                self->cells[size_t(col)][size_t(row)] = t->item(row, col) ? t->item(row, col)->text() : QString();
+            if (size_t(col) >= self->cells.size() || size_t(row) >= self->cells[size_t(col)].size()) return;
+            const QString text = t->item(row, col) ? t->item(row, col)->text() : QString();
+            self->cells[size_t(col)][size_t(row)] = text;
+            fire(*self, QStringLiteral("OnSetEditText"), {Value(int32_t(col)), Value(int32_t(row)), Value(text)});
         });
         w = t;
     } else if (cls == u"TProgressBar") {
@@ -365,8 +418,9 @@ void FormRuntime::makeWidget(RunComponent& c, QWidget* parentWidget)
     c.widget = w;
     for (auto it = c.values.cbegin(); it != c.values.cend(); ++it) applyToWidget(c, it.key());
     if (cls == u"TStringGrid") applyToWidget(c, QStringLiteral("__cells"));
-    for (RunComponent* child : c.children) makeWidget(*child, cls == u"TPageControl" ? w : w);
+    for (RunComponent* child : c.children) makeWidget(*child, w);
     if (cls == u"TPageControl") applyToWidget(c, QStringLiteral("activepage"));
+    if (c.info.container) layoutChildren(c);
     // Tab order: the children by TabOrder, as the form lists them otherwise.
     std::vector<RunComponent*> order;
     for (RunComponent* child : c.children)
@@ -422,6 +476,10 @@ void FormRuntime::applyToWidget(RunComponent& c, const QString& key)
             if (auto* caption = w->findChild<QLabel*>(QStringLiteral("twCaption"), Qt::FindDirectChildrenOnly))
                 caption->setGeometry(w->rect());
         }
+        // A control placed by the script keeps its new distances to the parent's
+        // right and bottom edges; an aligned one is placed by its parent again.
+        c.gapsKnown = false;
+        if (!c.isForm && c.parent && c.parent->widget && mMaking == 0) layoutChildren(*c.parent);
     };
     if (key == u"left" || key == u"top" || key == u"width" || key == u"height" || key == u"clientwidth"
         || key == u"clientheight" || (key == u"position" && c.isForm)) {
@@ -493,8 +551,13 @@ void FormRuntime::applyToWidget(RunComponent& c, const QString& key)
         if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setChecked(v.toBool());
     } else if (key == u"enabled") {
         w->setEnabled(v.toBool());
+    } else if (key == u"align" || key == u"anchors") {
+        c.gapsKnown = false;
+        if (c.parent && c.parent->widget && mMaking == 0) layoutChildren(*c.parent);
     } else if (key == u"visible") {
         if (!c.isForm && cls != u"TTabSheet") w->setVisible(v.toBool());
+        if (!c.isForm && c.parent && c.parent->widget && mMaking == 0 && c.get(QStringLiteral("align")).toInt() != 0)
+            layoutChildren(*c.parent);
     } else if (key == u"hint") {
         w->setToolTip(v.toString());
     } else if (key == u"readonly") {
@@ -545,7 +608,10 @@ void FormRuntime::applyToWidget(RunComponent& c, const QString& key)
                     t->setItem(row, col, item);
                 }
                 item->setText(c.cells[size_t(col)][size_t(row)]);
-                if (col < fixedCols || row < fixedRows) item->setBackground(t->palette().button());
+                // Fixed cells are headings: not chosen, not edited.
+                const bool fixed = col < fixedCols || row < fixedRows;
+                item->setBackground(fixed ? t->palette().button() : QBrush());
+                item->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
             };
             if (key == u"__cells") {
                 t->setColumnCount(int(c.cells.size()));
@@ -559,6 +625,23 @@ void FormRuntime::applyToWidget(RunComponent& c, const QString& key)
                 put(parts[1].toInt(), parts[2].toInt());
             }
         }
+    } else if (key == u"options" && cls == u"TStringGrid") {
+        if (auto* t = qobject_cast<QTableWidget*>(w)) {
+            constexpr int goEditing = 10, goRowSelect = 12, goAlwaysShowEditor = 13;
+            QAbstractItemView::EditTriggers on = QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                                 | QAbstractItemView::AnyKeyPressed;
+            if (setHas(v, goAlwaysShowEditor)) on |= QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked;
+            t->setEditTriggers(setHas(v, goEditing) ? on : QAbstractItemView::NoEditTriggers);
+            t->setSelectionBehavior(setHas(v, goRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+        }
+    } else if ((key == u"fixedcols" || key == u"fixedrows") && cls == u"TStringGrid") {
+        applyToWidget(c, QStringLiteral("__cells"));
+    } else if ((key == u"col" || key == u"row") && cls == u"TStringGrid") {
+        auto at = [&c](const char* k, const char* fixed) {
+            const QString key = QString::fromLatin1(k);
+            return c.values.contains(key) ? c.get(key).toInt() : c.get(QString::fromLatin1(fixed)).toInt();
+        };
+        if (auto* t = qobject_cast<QTableWidget*>(w)) t->setCurrentCell(at("row", "fixedrows"), at("col", "fixedcols"));
     } else if (key == u"activepage") {
         if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
             if (v.isObject() && v.rawObject()) {
@@ -610,6 +693,107 @@ void FormRuntime::applyToWidget(RunComponent& c, const QString& key)
             l->setAlignment(v.toInt() == 1 ? Qt::AlignRight : v.toInt() == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
     }
     w->setProperty("twSetting", false);
+}
+
+// {===== Align and Anchors
+
+namespace {
+
+enum Align { alNone = 0, alTop = 1, alBottom = 2, alLeft = 3, alRight = 4, alClient = 5 };
+enum Anchor { akLeft = 0, akTop = 1, akRight = 2, akBottom = 3 };
+
+// The part of [c]'s widget that aligned children fill: a group box's caption
+// stays clear.
+QRect clientArea(const RunComponent& c)
+{
+    QRect r = c.widget->rect();
+    if (qobject_cast<QGroupBox*>(c.widget.data())) r.setTop(std::max(r.top(), c.widget->fontMetrics().height()));
+    return r;
+}
+
+} // namespace
+
+void FormRuntime::layoutChildren(RunComponent& p)
+{
+    QWidget* pw = p.widget;
+    if (!pw || p.info.name == u"TPageControl") return;
+    const QRect area = clientArea(p);
+    // What the aligned children leave: x, y, width, height.
+    int x = area.x(), y = area.y(), w = area.width(), h = area.height();
+    auto place = [](RunComponent& c, int l, int t, int cw, int ch) {
+        cw = std::max(0, cw), ch = std::max(0, ch);
+        c.values.insert(QStringLiteral("left"), Value(int32_t(l)));
+        c.values.insert(QStringLiteral("top"), Value(int32_t(t)));
+        c.values.insert(QStringLiteral("width"), Value(int32_t(cw)));
+        c.values.insert(QStringLiteral("height"), Value(int32_t(ch)));
+        if (c.widget && c.widget->geometry() != QRect(l, t, cw, ch)) c.widget->setGeometry(l, t, cw, ch);
+    };
+    auto num = [](RunComponent* c, const char* key) { return c->get(QString::fromLatin1(key)).toInt(); };
+    // Top first, then bottom, left, right, and what is left to the client ones; in
+    // each group the one nearest its edge first.
+    for (int align : {alTop, alBottom, alLeft, alRight, alClient}) {
+        std::vector<RunComponent*> group;
+        for (RunComponent* c : p.children)
+            if (c->info.visual && num(c, "align") == align && c->get(QStringLiteral("visible")).toBool()) group.push_back(c);
+        std::stable_sort(group.begin(), group.end(), [&](RunComponent* a, RunComponent* b) {
+            switch (align) {
+            case alTop: return num(a, "top") < num(b, "top");
+            case alBottom: return num(a, "top") + num(a, "height") > num(b, "top") + num(b, "height");
+            case alLeft: return num(a, "left") < num(b, "left");
+            case alRight: return num(a, "left") + num(a, "width") > num(b, "left") + num(b, "width");
+            default: return false;
+            }
+        });
+        for (RunComponent* c : group) {
+            const int cw = std::min(num(c, "width"), w), ch = std::min(num(c, "height"), h);
+            switch (align) {
+            case alTop: place(*c, x, y, w, ch); y += ch, h -= ch; break;
+            case alBottom: place(*c, x, y + h - ch, w, ch); h -= ch; break;
+            case alLeft: place(*c, x, y, cw, h); x += cw, w -= cw; break;
+            case alRight: place(*c, x + w - cw, y, cw, h); w -= cw; break;
+            default: place(*c, x, y, w, h); break;
+            }
+        }
+    }
+    // Anchored controls keep their distances to the edges they are anchored to: to
+    // both sides they stretch, to the right or bottom only they move.
+    const int pwid = area.x() + area.width(), phei = area.y() + area.height();
+    for (RunComponent* c : p.children) {
+        if (!c->info.visual || num(c, "align") != alNone || c->info.name == u"TTabSheet") continue;
+        const Value anchors = c->get(QStringLiteral("anchors"));
+        const bool l = setHas(anchors, akLeft), t = setHas(anchors, akTop);
+        const bool r = setHas(anchors, akRight), b = setHas(anchors, akBottom);
+        int left = num(c, "left"), top = num(c, "top"), cw = num(c, "width"), ch = num(c, "height");
+        if (!c->gapsKnown) {
+            c->gapRight = pwid - (left + cw);
+            c->gapBottom = phei - (top + ch);
+            c->gapsKnown = true;
+            continue;
+        }
+        if (!r && !b) continue;
+        if (r && l) cw = pwid - c->gapRight - left;
+        else if (r) left = pwid - c->gapRight - cw;
+        if (b && t) ch = phei - c->gapBottom - top;
+        else if (b) top = phei - c->gapBottom - ch;
+        place(*c, left, top, cw, ch);
+    }
+}
+
+void FormRuntime::widgetResized(RunComponent& c)
+{
+    QWidget* w = c.widget;
+    if (!w || w->property("twSetting").toBool()) {
+        if (w && c.info.container) layoutChildren(c);
+        return;
+    }
+    if (c.isForm) {
+        // The user resized the window: the form's size follows, then its controls.
+        const int cw = w->width(), ch = w->height();
+        for (const char* k : {"clientwidth", "width"}) c.values.insert(QString::fromLatin1(k), Value(int32_t(cw)));
+        for (const char* k : {"clientheight", "height"}) c.values.insert(QString::fromLatin1(k), Value(int32_t(ch)));
+    }
+    if (c.info.container) layoutChildren(c);
+    if (c.isForm && w->isVisible()) fire(c, QStringLiteral("OnResize"));
 }
 
 } // namespace tw::forms

@@ -390,6 +390,25 @@ TEST_F(EngineApi, ARoutineReferenceNamesItsUnitAndTheHostCallsThroughIt)
     EXPECT_THROW(engine.callRoutine(QStringLiteral("Nowhere.Hello"), {Value(QStringLiteral("c"))}), ScriptError);
 }
 
+TEST_F(EngineApi, TheHostsReferenceToAVarParameterGetsTheRoutinesValue)
+{
+    // An event handler's var parameter (CanClose) that no call of the script fills:
+    // the host passes a reference and reads the answer.
+    const std::pair<Language, const char*> cases[] = {
+        {Language::Pascal, "procedure Ask(Sender: Integer; var CanClose: Boolean); begin CanClose := Sender > 1; end;\nbegin end."},
+        {Language::Basic, "Sub Ask(Sender, CanClose)\n  CanClose = Sender > 1\nEnd Sub\n"},
+    };
+    for (const auto& [lang, code] : cases) {
+        ASSERT_TRUE(engine.compile({SourceUnit{QStringLiteral("Main"), QString::fromLatin1(code), lang}}));
+        ASSERT_TRUE(engine.run());
+        for (int sender : {1, 2}) {
+            Value canClose(true);
+            engine.callRoutine(QStringLiteral("Ask"), {Value(int32_t(sender)), Value::refTo(canClose)});
+            EXPECT_EQ(canClose.toBool(), sender > 1) << (lang == Language::Pascal ? "Pascal " : "Basic ") << sender;
+        }
+    }
+}
+
 TEST_F(EngineApi, UnitsOfOneProjectCallEachOther)
 {
     engine.setHost(&host);

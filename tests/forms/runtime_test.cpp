@@ -22,11 +22,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using namespace tw;
 using namespace tw::script;
@@ -517,6 +519,195 @@ TEST_F(FormRun, AHandlerThatIsNoRoutineIsRefused)
             << engine->lastError()->message.toStdString();
         EXPECT_EQ(engine->lastError()->unitName, QStringLiteral("Project1"));
         EXPECT_EQ(engine->lastError()->line, c.lang == P ? 3 : 2);
+        TearDown();
+    }
+}
+
+TEST_F(FormRun, WritingAValueRaisesTheControlsChangeEventOnce)
+{
+    // No window: the events come from the script's writes alone. The edit's handler
+    // writes the text again; that write raises nothing, so it cannot run away.
+    const char* design = R"(object Form1: TForm1
+  object Edit1: TEdit
+    OnChange = Edit1Change
+  end
+  object CheckBox1: TCheckBox
+    OnClick = CheckBox1Click
+  end
+  object Memo1: TMemo
+    OnChange = Memo1Change
+  end
+  object RadioGroup1: TRadioGroup
+    Items.Strings = (
+      'a'
+      'b')
+    OnClick = RadioGroup1Click
+  end
+  object ListBox1: TListBox
+    Items.Strings = (
+      'x'
+      'y')
+    OnClick = ListBox1Click
+  end
+end
+)";
+    const QString pascalCode = QStringLiteral(
+        "procedure Edit1Change(Sender: TObject);\nbegin\n  WriteLn('edit ' + Edit1.Text);\n  Edit1.Text := UpperCase(Edit1.Text);\nend;\n"
+        "procedure CheckBox1Click(Sender: TObject);\nbegin\n  WriteLn('check ' + BoolToStr(CheckBox1.Checked, True));\nend;\n"
+        "procedure Memo1Change(Sender: TObject);\nbegin\n  WriteLn('memo ' + IntToStr(Memo1.Lines.Count));\nend;\n"
+        "procedure RadioGroup1Click(Sender: TObject);\nbegin\n  WriteLn('radio ' + IntToStr(RadioGroup1.ItemIndex));\nend;\n"
+        "procedure ListBox1Click(Sender: TObject);\nbegin\n  WriteLn('list');\nend;\n");
+    const QString basicCode = QStringLiteral(
+        "Sub Edit1Change(Sender)\n  MsgBox \"edit \" & Edit1.Text\n  Edit1.Text = UCase(Edit1.Text)\nEnd Sub\n"
+        "Sub CheckBox1Click(Sender)\n  MsgBox \"check \" & CStr(CheckBox1.Checked)\nEnd Sub\n"
+        "Sub Memo1Change(Sender)\n  MsgBox \"memo \" & Memo1.Lines.Count\nEnd Sub\n"
+        "Sub RadioGroup1Click(Sender)\n  MsgBox \"radio \" & RadioGroup1.ItemIndex\nEnd Sub\n"
+        "Sub ListBox1Click(Sender)\n  MsgBox \"list\"\nEnd Sub\n");
+    const QString pascalMain = QStringLiteral(
+        "uses Unit1;\nbegin\n"
+        "  Form1.Edit1.Text := 'abc';\n  WriteLn(Form1.Edit1.Text);\n  Form1.Edit1.Text := 'ABC';\n"
+        "  Form1.CheckBox1.Checked := True;\n  Form1.CheckBox1.Checked := True;\n  WriteLn(Form1.CheckBox1.State = cbChecked);\n"
+        "  Form1.Memo1.Lines.Add('one');\n  Form1.Memo1.Text := 'a' + #13#10 + 'b';\n"
+        "  Form1.RadioGroup1.ItemIndex := 1;\n  Form1.ListBox1.ItemIndex := 1;\n  Form1.Edit1.Clear;\nend.\n");
+    const QString basicMain = QStringLiteral(
+        "Form1.Edit1.Text = \"abc\"\nMsgBox Form1.Edit1.Text\nForm1.Edit1.Text = \"ABC\"\n"
+        "Form1.CheckBox1.Checked = True\nForm1.CheckBox1.Checked = True\nMsgBox Form1.CheckBox1.State = cbChecked\n"
+        "Form1.Memo1.Lines.Add \"one\"\nForm1.Memo1.Text = \"a\" & vbCrLf & \"b\"\n"
+        "Form1.RadioGroup1.ItemIndex = 1\nForm1.ListBox1.ItemIndex = 1\nForm1.Edit1.Clear\n");
+    for (Language lang : {P, B}) {
+        SCOPED_TRACE(lang == P ? "Pascal" : "Basic");
+        SetUp();
+        ASSERT_TRUE(compile(lang, lang == P ? pascalMain : basicMain, lang == P ? pascalCode : basicCode, design));
+        ASSERT_TRUE(engine->run()) << errorText().toStdString();
+        EXPECT_EQ(printed(), QStringLiteral("edit abc\nABC\ncheck True\n%1\nmemo 1\nmemo 2\nradio 1\nedit \n")
+                                 .arg(lang == P ? QStringLiteral("TRUE") : QStringLiteral("True")));
+        TearDown();
+    }
+}
+
+TEST_F(FormRun, AlignedAndAnchoredControlsFollowTheFormsSize)
+{
+    const char* design = R"(object Form1: TForm1
+  ClientWidth = 300
+  ClientHeight = 200
+  OnResize = FormResize
+  object Top1: TPanel
+    Align = alTop
+    Height = 30
+  end
+  object Side1: TPanel
+    Align = alLeft
+    Width = 50
+  end
+  object Bottom1: TPanel
+    Align = alBottom
+    Height = 20
+  end
+  object Client1: TMemo
+    Align = alClient
+  end
+  object Ok: TButton
+    Left = 200
+    Top = 160
+    Width = 75
+    Height = 25
+    Anchors = [akRight, akBottom]
+  end
+  object Stretch: TEdit
+    Left = 60
+    Top = 40
+    Width = 200
+    Anchors = [akLeft, akTop, akRight]
+  end
+end
+)";
+    auto geometry = [](const char* name) {
+        QWidget* w = child<QWidget>(QStringLiteral("Form1"), QString::fromLatin1(name));
+        return w ? w->geometry() : QRect();
+    };
+    for (Language lang : {P, B}) {
+        SCOPED_TRACE(lang == P ? "Pascal" : "Basic");
+        SetUp();
+        // The side panel moves to the right edge at run time.
+        const QString main = lang == P ? QStringLiteral("uses Unit1;\nbegin\n  Form1.Show;\n  Form1.Side1.Align := alRight;\nend.\n")
+                                       : QStringLiteral("Form1.Show\nForm1.Side1.Align = alRight\n");
+        const QString code = lang == P ? QStringLiteral("procedure FormResize(Sender: TObject);\nbegin\n"
+                                                        "  Form1.Caption := IntToStr(Ok.Left) + ' ' + IntToStr(Stretch.Width) + ' ' + IntToStr(Client1.Height) + ' ' + IntToStr(Form1.ClientWidth);\nend;\n")
+                                       : QStringLiteral("Sub FormResize(Sender)\n"
+                                                        "  Form1.Caption = Ok.Left & \" \" & Stretch.Width & \" \" & Client1.Height & \" \" & Form1.ClientWidth\nEnd Sub\n");
+        ASSERT_TRUE(compile(lang, main, code, design));
+        std::map<std::string, QRect> before, after;
+        QString caption;
+        later([&] {
+            for (const char* n : {"Top1", "Side1", "Bottom1", "Client1", "Ok", "Stretch"}) before[n] = geometry(n);
+            QWidget* form = topLevel(QStringLiteral("Form1"));
+            ASSERT_NE(form, nullptr);
+            form->resize(400, 300);
+            QCoreApplication::processEvents();
+            for (const char* n : {"Top1", "Side1", "Bottom1", "Client1", "Ok", "Stretch"}) after[n] = geometry(n);
+            caption = form->windowTitle();
+            form->close();
+        });
+        ASSERT_TRUE(engine->run()) << errorText().toStdString();
+        const std::map<std::string, QRect> wantBefore = {
+            {"Top1", {0, 0, 300, 30}},   {"Side1", {250, 30, 50, 150}}, {"Bottom1", {0, 180, 300, 20}},
+            {"Client1", {0, 30, 250, 150}}, {"Ok", {200, 160, 75, 25}}, {"Stretch", {60, 40, 200, 21}}};
+        const std::map<std::string, QRect> wantAfter = {
+            {"Top1", {0, 0, 400, 30}},   {"Side1", {350, 30, 50, 250}}, {"Bottom1", {0, 280, 400, 20}},
+            {"Client1", {0, 30, 350, 250}}, {"Ok", {300, 260, 75, 25}}, {"Stretch", {60, 40, 300, 21}}};
+        for (const auto& [name, want] : wantBefore) EXPECT_EQ(before[name], want) << name << " before";
+        for (const auto& [name, want] : wantAfter) EXPECT_EQ(after[name], want) << name << " after";
+        EXPECT_EQ(caption, QStringLiteral("300 300 250 400")) << "OnResize sees the new places";
+        TearDown();
+    }
+}
+
+TEST_F(FormRun, AStringGridWithGoEditingTakesTypedCellsButNotInItsFixedOnes)
+{
+    const char* design = R"(object Form1: TForm1
+  object Grid1: TStringGrid
+    ColCount = 3
+    RowCount = 3
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing]
+    OnSelectCell = Grid1SelectCell
+    OnSetEditText = Grid1SetEditText
+  end
+end
+)";
+    const QString pascalCode = QStringLiteral(
+        "procedure Grid1SelectCell(Sender: TObject; ACol, ARow: Integer; var CanSelect: Boolean);\nbegin\n"
+        "  WriteLn('select ', ACol, ' ', ARow);\n  CanSelect := (ACol <> 2) or (ARow <> 2);\nend;\n"
+        "procedure Grid1SetEditText(Sender: TObject; ACol, ARow: Integer; const Value: string);\nbegin\n"
+        "  WriteLn('set ', ACol, ' ', ARow, ' ', Value);\nend;\n");
+    const QString basicCode = QStringLiteral(
+        "Sub Grid1SelectCell(Sender, ACol, ARow, CanSelect)\n  MsgBox \"select \" & ACol & \" \" & ARow\n"
+        "  If ACol = 2 And ARow = 2 Then CanSelect = False\nEnd Sub\n"
+        "Sub Grid1SetEditText(Sender, ACol, ARow, Value)\n  MsgBox \"set \" & ACol & \" \" & ARow & \" \" & Value\nEnd Sub\n");
+    for (Language lang : {P, B}) {
+        SCOPED_TRACE(lang == P ? "Pascal" : "Basic");
+        SetUp();
+        const QString main = lang == P ? QStringLiteral("uses Unit1;\nbegin\n  Form1.Grid1.Cells[1, 0] := 'X';\n  Form1.ShowModal;\n"
+                                                        "  WriteLn(Form1.Grid1.Cells[1, 1], ' ', Form1.Grid1.Col, ' ', Form1.Grid1.Row);\nend.\n")
+                                       : QStringLiteral("Form1.Grid1.Cells(1, 0) = \"X\"\nForm1.ShowModal\n"
+                                                        "MsgBox Form1.Grid1.Cells(1, 1) & \" \" & Form1.Grid1.Col & \" \" & Form1.Grid1.Row\n");
+        ASSERT_TRUE(compile(lang, main, lang == P ? pascalCode : basicCode, design));
+        bool headingEditable = true;
+        later([&] {
+            auto* t = child<QTableWidget>(QStringLiteral("Form1"), QStringLiteral("Grid1"));
+            ASSERT_NE(t, nullptr);
+            headingEditable = t->item(0, 1)->flags().testFlag(Qt::ItemIsEditable);
+            t->setCurrentCell(1, 1);
+            t->editItem(t->item(1, 1));
+            auto* editor = t->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr) << "goEditing lets the cell be edited";
+            QTest::keyClicks(editor, QStringLiteral("12.5"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            t->setCurrentCell(2, 2);   // refused by OnSelectCell
+            topLevel(QStringLiteral("Form1"))->close();
+        });
+        ASSERT_TRUE(engine->run()) << errorText().toStdString();
+        EXPECT_FALSE(headingEditable);
+        EXPECT_EQ(printed(), QStringLiteral("select 1 1\nset 1 1 12.5\nselect 2 2\n12.5 1 1\n"));
         TearDown();
     }
 }
