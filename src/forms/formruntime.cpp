@@ -755,6 +755,46 @@ void FormRuntime::defineClasses(ClassRecord& library)
                         });
     }
 
+    // MessageDlg(Msg, DlgType, Buttons, HelpCtx): the host's message box with the
+    // buttons of the set, titled by the type; returns the button's modal result.
+    enum { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+    static const char* const kDlgTypes[] = {"mtWarning", "mtError", "mtInformation", "mtConfirmation", "mtCustom"};
+    static const char* const kDlgButtons[] = {"mbYes", "mbNo", "mbOK", "mbCancel", "mbAbort", "mbRetry",
+                                              "mbIgnore", "mbAll", "mbNoToAll", "mbYesToAll", "mbHelp"};
+    for (int i = 0; i < 5; ++i)
+        library.DefineProp(QString::fromLatin1(kDlgTypes[i]), ResultKind::Integer,
+                           [i](VirtualMachine& vm) { vm.ReturnOutputArg(Value(int32_t(i))); }, nullptr);
+    for (int i = 0; i < 11; ++i)
+        library.DefineProp(QString::fromLatin1(kDlgButtons[i]), ResultKind::Integer,
+                           [i](VirtualMachine& vm) { vm.ReturnOutputArg(Value(int32_t(i))); }, nullptr);
+    const std::pair<const char*, std::vector<int32_t>> buttonSets[] = {
+        {"mbYesNo", {mbYes, mbNo}}, {"mbYesNoCancel", {mbYes, mbNo, mbCancel}},
+        {"mbOKCancel", {mbOK, mbCancel}}, {"mbAbortRetryIgnore", {mbAbort, mbRetry, mbIgnore}}};
+    for (const auto& [name, members] : buttonSets)
+        library.DefineProp(QString::fromLatin1(name), ResultKind::Variant,
+                           [set = setValue(members)](VirtualMachine& vm) { vm.ReturnOutputArg(set); }, nullptr);
+    library.DefineMethod(QStringLiteral("MessageDlg"), 4, ResultKind::Integer, QString(), [](VirtualMachine& vm) {
+        const Value buttons = vm.GetInputArg(2);
+        auto has = [&buttons](int b) {
+            if (!buttons.isArray()) return false;
+            for (const Value& v : buttons.rawArray()->items)
+                if (v.toInt() == b) return true;
+            return false;
+        };
+        // The message box's button groups (VBScript's numbers), the nearest to the set.
+        int group = 0;   // OK
+        if (has(mbYes) && has(mbNo)) group = has(mbCancel) ? 3 : 4;
+        else if (has(mbAbort)) group = 2;
+        else if (has(mbRetry)) group = 5;
+        else if (has(mbCancel)) group = 1;
+        static const int kIcons[] = {48, 16, 64, 32, 0};
+        static const char* const kTitles[] = {"Warning", "Error", "Information", "Confirmation", ""};
+        const int type = std::clamp(vm.GetInputArg(1).toInt(), 0, 4);
+        const QString title = type == 4 ? QCoreApplication::applicationName() : QString::fromLatin1(kTitles[type]);
+        // Its answers (vbOK 1 ... vbNo 7) are the modal results mrOk ... mrNo.
+        vm.ReturnOutputArg(Value(int32_t(vm.engine().host().MsgBox(vm.GetInputArg(0).toString(), group + kIcons[type], title))));
+    }, false, 0, QStringLiteral("Msg: string; DlgType: TMsgDlgType; Buttons: TMsgDlgButtons; HelpCtx: Longint"));
+
     ClassRecord& app = e.DefineClass(QStringLiteral("TApplication"));
     app.DefineProp(QStringLiteral("Title"), ResultKind::Variant,
                    [](VirtualMachine& vm) {

@@ -712,4 +712,32 @@ end
     }
 }
 
+TEST_F(FormRun, MessageDlgAsksTheHostWithTheButtonsOfItsSet)
+{
+    // The set's buttons become the message box's nearest group, the type its icon and
+    // title; the answer is a modal result.
+    for (Language lang : {P, B}) {
+        SCOPED_TRACE(lang == P ? "Pascal" : "Basic");
+        SetUp();
+        out.echoMessages = false;
+        out.msgBoxAnswer = 6;   // Yes
+        const QString main = lang == P ? QStringLiteral("uses Unit1;\nbegin\n"
+                                                        "  Global1 := MessageDlg('Overwrite?', mtConfirmation, [mbYes, mbNo], 0) = mrYes;\n"
+                                                        "  Global2 := MessageDlg('Stop?', mtWarning, mbYesNoCancel, 0);\n"
+                                                        "  MessageDlg('Done', mtInformation, [mbOK], 0);\n"
+                                                        "  MessageDlg('Bad', mtError, mbOKCancel, 0);\nend.\n")
+                                       : QStringLiteral("Global1 = MessageDlg(\"Overwrite?\", mtConfirmation, mbYesNo, 0) = mrYes\n"
+                                                        "Global2 = MessageDlg(\"Stop?\", mtWarning, mbYesNoCancel, 0)\n"
+                                                        "MessageDlg \"Done\", mtInformation, Array(mbOK), 0\n"
+                                                        "MessageDlg \"Bad\", mtError, mbOKCancel, 0\n");
+        ASSERT_TRUE(compile(lang, main, formCode(lang)));
+        ASSERT_TRUE(engine->run()) << errorText().toStdString();
+        EXPECT_EQ(out.messages, QStringList({QStringLiteral("MsgBox:Overwrite?:36:Confirmation"), QStringLiteral("MsgBox:Stop?:51:Warning"),
+                                             QStringLiteral("MsgBox:Done:64:Information"), QStringLiteral("MsgBox:Bad:17:Error")}));
+        EXPECT_TRUE(OpsModule::instance().global(0).toBool());
+        EXPECT_EQ(OpsModule::instance().global(1).toInt(), 6);
+        TearDown();
+    }
+}
+
 } // namespace
