@@ -1050,9 +1050,14 @@ Value VM::callFunction(const Function* fn, const std::vector<Value>& args, std::
         throw makeError(QStringLiteral("Stack overflow"), "EStackOverflow");
     base[0] = Value();
     for (size_t i = 0; i < size_t(fn->numRegs); ++i) base[1 + i] = Value();
-    // A reference (Value::refTo) stands for the caller's variable of a var parameter: it is passed as it is.
-    for (size_t i = 0; i < args.size() && int(i) < fn->numParams; ++i)
-        base[1 + i] = args[i].isRef() ? args[i] : convertTo(args[i], fn->locals.size() > i ? fn->locals[i].type : StoreType::Variant);
+    // A reference (Value::refTo) stands for the caller's variable of a var parameter: it is passed as it is
+    // to a parameter that takes references; one kept in a plain register gets the value (and gives it back below).
+    for (size_t i = 0; i < args.size() && int(i) < fn->numParams; ++i) {
+        const bool byRef = i < fn->paramByRef.size() && fn->paramByRef[i];
+        base[1 + i] = args[i].isRef() && byRef
+                          ? args[i]
+                          : convertTo(args[i].isRef() ? args[i].deref() : args[i], fn->locals.size() > i ? fn->locals[i].type : StoreType::Variant);
+    }
     size_t entry = mFrames.size();
     mErrRecorded = false;
     if (mNesting >= kMaxNesting) throw makeError(QStringLiteral("Stack overflow"), "EStackOverflow");

@@ -161,12 +161,22 @@ EventInfo ev(const char* name, QList<EventParam> params = {})
 EventInfo keyPress() { return ev("OnKeyPress", {{"Key", "Char", true}}); }
 EventInfo keyDown(const char* name) { return ev(name, {{"Key", "Word", true}, {"Shift", "TShiftState", false}}); }
 
+// The mouse's events: a button pressed or let go, the pointer moved; X and Y in
+// the control's own pixels.
+QList<EventInfo> mouseEvents()
+{
+    const EventParam shift{"Shift", "TShiftState", false}, x{"X", "Integer", false}, y{"Y", "Integer", false};
+    const EventParam button{"Button", "TMouseButton", false};
+    return {ev("OnMouseDown", {button, shift, x, y}), ev("OnMouseMove", {shift, x, y}), ev("OnMouseUp", {button, shift, x, y})};
+}
+
 // The events of a control that takes the keyboard focus.
 QList<EventInfo> windowedEvents(std::initializer_list<const char*> extra = {})
 {
     QList<EventInfo> l = {ev("OnClick"), ev("OnDblClick")};
     for (const char* e : extra) l.append(ev(e));
     l += {ev("OnEnter"), ev("OnExit"), keyDown("OnKeyDown"), keyPress(), keyDown("OnKeyUp")};
+    l += mouseEvents();
     return l;
 }
 
@@ -206,7 +216,8 @@ QList<ClassInfo> buildClasses()
                           {ev("OnActivate"), ev("OnClick"), ev("OnClose", {{"Action", "TCloseAction", true}}),
                            ev("OnCloseQuery", {{"CanClose", "Boolean", true}}), ev("OnCreate"),
                            ev("OnDblClick"), ev("OnDeactivate"), ev("OnDestroy"), ev("OnHide"),
-                           keyDown("OnKeyDown"), keyPress(), keyDown("OnKeyUp"), ev("OnResize"), ev("OnShow")});
+                           keyDown("OnKeyDown"), keyPress(), keyDown("OnKeyUp"), mouseEvents()[0], mouseEvents()[1],
+                           mouseEvents()[2], ev("OnResize"), ev("OnShow")});
         c.container = true;
         out.append(c);
     }
@@ -216,7 +227,7 @@ QList<ClassInfo> buildClasses()
               prop("Caption", P::String, "''"), prop("FocusControl", P::Component, "''"),
               prop("Transparent", P::Boolean, "False"), prop("WordWrap", P::Boolean, "False")};
         setDefault(p, "ParentColor", "True");
-        out.append(cls("TLabel", "A line of text", 65, 13, p, {ev("OnClick"), ev("OnDblClick")}));
+        out.append(cls("TLabel", "A line of text", 65, 13, p, QList<EventInfo>{ev("OnClick"), ev("OnDblClick")} + mouseEvents()));
     }
     {
         QList<PropertyInfo> p = controlProps(true);

@@ -723,7 +723,8 @@ void FormRuntime::defineClasses(ClassRecord& library)
             }
     const std::pair<const char*, int> extra[] = {{"caNone", caNone}, {"caHide", caHide}, {"caFree", caFree},
                                                  {"caMinimize", caMinimize}, {"ssShift", 0}, {"ssAlt", 1},
-                                                 {"ssCtrl", 2}, {"VK_RETURN", 13}, {"VK_ESCAPE", 27},
+                                                 {"ssCtrl", 2}, {"ssLeft", 3}, {"ssRight", 4}, {"ssMiddle", 5},
+                                                 {"mbLeft", 0}, {"mbRight", 1}, {"mbMiddle", 2}, {"VK_RETURN", 13}, {"VK_ESCAPE", 27},
                                                  {"VK_TAB", 9}, {"VK_BACK", 8}, {"VK_SPACE", 32},
                                                  {"VK_LEFT", 37}, {"VK_UP", 38}, {"VK_RIGHT", 39},
                                                  {"VK_DOWN", 40}, {"VK_DELETE", 46}, {"VK_F1", 112}};

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -106,13 +107,17 @@ int virtualKey(const QKeyEvent* e)
     }
 }
 
-// The shift state of an event (ssShift, ssAlt, ssCtrl) as a set value.
-Value shiftState(Qt::KeyboardModifiers m)
+// The shift state of an event (ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle)
+// as a set value.
+Value shiftState(Qt::KeyboardModifiers m, Qt::MouseButtons buttons = {})
 {
     std::vector<int32_t> shift;
     if (m & Qt::ShiftModifier) shift.push_back(0);
     if (m & Qt::AltModifier) shift.push_back(1);
     if (m & Qt::ControlModifier) shift.push_back(2);
+    if (buttons & Qt::LeftButton) shift.push_back(3);
+    if (buttons & Qt::RightButton) shift.push_back(4);
+    if (buttons & Qt::MiddleButton) shift.push_back(5);
     Value set = Value::newArray(int64_t(shift.size()));
     for (size_t i = 0; i < shift.size(); ++i) set.rawArray()->items[i] = Value(shift[i]);
     return set;
@@ -241,10 +246,28 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
         rt.fire(*c, QStringLiteral("OnDblClick"));
         return false;
+    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-        if (cls == u"TLabel" || cls == u"TPanel" || cls == u"TForm" || cls == u"TGroupBox")
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint at = me->position().toPoint();
+        Value x(int32_t(at.x())), y(int32_t(at.y()));
+        if (event->type() == QEvent::MouseMove) {
+            rt.fire(*c, QStringLiteral("OnMouseMove"), {shiftState(me->modifiers(), me->buttons()), x, y});
+        } else {
+            const Qt::MouseButton b = me->button();
+            Value button(int32_t(b == Qt::RightButton ? 1 : b == Qt::MiddleButton ? 2 : 0));
+            const bool down = event->type() == QEvent::MouseButtonPress;
+            rt.fire(*c, down ? QStringLiteral("OnMouseDown") : QStringLiteral("OnMouseUp"),
+                    {button, shiftState(me->modifiers(), down ? me->buttons() : me->buttons() | b), x, y});
+        }
+        // Controls that do nothing with the mouse themselves: their click is theirs,
+        // not also their parent's.
+        const bool passive = cls == u"TLabel" || cls == u"TPanel" || cls == u"TForm" || cls == u"TGroupBox";
+        if (passive && event->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && c->widget && !c->freed)
             rt.fire(*c, QStringLiteral("OnClick"));
-        return false;
+        return passive;
+    }
     default: return false;
     }
 }
@@ -415,6 +438,7 @@ void FormRuntime::makeWidget(RunComponent& c, QWidget* parentWidget)
     w->setObjectName(c.name);
     w->setProperty(kComponentProperty, QVariant::fromValue(quintptr(&c)));
     w->installEventFilter(&bridge());
+    w->setMouseTracking(true);   // OnMouseMove without a button held
     c.widget = w;
     for (auto it = c.values.cbegin(); it != c.values.cend(); ++it) applyToWidget(c, it.key());
     if (cls == u"TStringGrid") applyToWidget(c, QStringLiteral("__cells"));

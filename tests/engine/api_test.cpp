@@ -395,8 +395,8 @@ TEST_F(EngineApi, TheHostsReferenceToAVarParameterGetsTheRoutinesValue)
     // An event handler's var parameter (CanClose) that no call of the script fills:
     // the host passes a reference and reads the answer.
     const std::pair<Language, const char*> cases[] = {
-        {Language::Pascal, "procedure Ask(Sender: Integer; var CanClose: Boolean); begin CanClose := Sender > 1; end;\nbegin end."},
-        {Language::Basic, "Sub Ask(Sender, CanClose)\n  CanClose = Sender > 1\nEnd Sub\n"},
+        {Language::Pascal, "procedure Ask(Sender: Integer; var CanClose: Boolean); begin CanClose := CanClose and (Sender > 1); end;\nbegin end."},
+        {Language::Basic, "Sub Ask(Sender, CanClose)\n  CanClose = CanClose And Sender > 1\nEnd Sub\n"},
     };
     for (const auto& [lang, code] : cases) {
         ASSERT_TRUE(engine.compile({SourceUnit{QStringLiteral("Main"), QString::fromLatin1(code), lang}}));

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -736,6 +737,64 @@ TEST_F(FormRun, MessageDlgAsksTheHostWithTheButtonsOfItsSet)
                                              QStringLiteral("MsgBox:Done:64:Information"), QStringLiteral("MsgBox:Bad:17:Error")}));
         EXPECT_TRUE(OpsModule::instance().global(0).toBool());
         EXPECT_EQ(OpsModule::instance().global(1).toInt(), 6);
+        TearDown();
+    }
+}
+
+TEST_F(FormRun, MouseAndKeyUpEventsReachTheControlUnderThePointer)
+{
+    // A click on the label is the label's, not also the form's beneath it.
+    const char* design = R"(object Form1: TForm1
+  ClientWidth = 200
+  ClientHeight = 100
+  OnClick = FormClick
+  OnMouseMove = FormMouseMove
+  object Label1: TLabel
+    Left = 10
+    Top = 10
+    Caption = 'press here'
+    OnClick = Label1Click
+    OnMouseDown = Label1MouseDown
+    OnMouseUp = Label1MouseUp
+  end
+  object Edit1: TEdit
+    Left = 10
+    Top = 40
+    OnKeyUp = Edit1KeyUp
+  end
+end
+)";
+    const QString pascalCode = QStringLiteral(
+        "procedure Label1MouseDown(Sender: TObject; Button: TMouseButton; Shift: TShiftState; X, Y: Integer);\nbegin\n  WriteLn('down ', Button, ' ', X, ' ', Y);\nend;\n"
+        "procedure Label1MouseUp(Sender: TObject; Button: TMouseButton; Shift: TShiftState; X, Y: Integer);\nbegin\n  WriteLn('up ', Button = mbLeft);\nend;\n"
+        "procedure Label1Click(Sender: TObject);\nbegin\n  WriteLn('click label');\nend;\n"
+        "procedure FormClick(Sender: TObject);\nbegin\n  WriteLn('click form');\nend;\n"
+        "procedure FormMouseMove(Sender: TObject; Shift: TShiftState; X, Y: Integer);\nbegin\n  WriteLn('move ', X, ' ', Y);\nend;\n"
+        "procedure Edit1KeyUp(Sender: TObject; var Key: Word; Shift: TShiftState);\nbegin\n  WriteLn('keyup ', Key);\nend;\n");
+    const QString basicCode = QStringLiteral(
+        "Sub Label1MouseDown(Sender, Button, Shift, X, Y)\n  MsgBox \"down \" & Button & \" \" & X & \" \" & Y\nEnd Sub\n"
+        "Sub Label1MouseUp(Sender, Button, Shift, X, Y)\n  MsgBox \"up \" & CStr(Button = mbLeft)\nEnd Sub\n"
+        "Sub Label1Click(Sender)\n  MsgBox \"click label\"\nEnd Sub\n"
+        "Sub FormClick(Sender)\n  MsgBox \"click form\"\nEnd Sub\n"
+        "Sub FormMouseMove(Sender, Shift, X, Y)\n  MsgBox \"move \" & X & \" \" & Y\nEnd Sub\n"
+        "Sub Edit1KeyUp(Sender, Key, Shift)\n  MsgBox \"keyup \" & Key\nEnd Sub\n");
+    for (Language lang : {P, B}) {
+        SCOPED_TRACE(lang == P ? "Pascal" : "Basic");
+        SetUp();
+        const QString main = lang == P ? QStringLiteral("uses Unit1;\nbegin\n  Form1.ShowModal;\nend.\n") : QStringLiteral("Form1.ShowModal\n");
+        ASSERT_TRUE(compile(lang, main, lang == P ? pascalCode : basicCode, design));
+        later([] {
+            QWidget* form = topLevel(QStringLiteral("Form1"));
+            ASSERT_NE(form, nullptr);
+            QTest::mouseClick(child<QLabel>(QStringLiteral("Form1"), QStringLiteral("Label1")), Qt::LeftButton, {}, QPoint(3, 4));
+            QMouseEvent move(QEvent::MouseMove, QPointF(50, 60), form->mapToGlobal(QPointF(50, 60)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(form, &move);
+            QTest::keyClick(child<QLineEdit>(QStringLiteral("Form1"), QStringLiteral("Edit1")), Qt::Key_A);
+            form->close();
+        });
+        ASSERT_TRUE(engine->run()) << errorText().toStdString();
+        EXPECT_EQ(printed(), QStringLiteral("down 0 3 4\nup %1\nclick label\nmove 50 60\nkeyup 65\n")
+                                 .arg(lang == P ? QStringLiteral("TRUE") : QStringLiteral("True")));
         TearDown();
     }
 }
