@@ -33,6 +33,15 @@ protected:
         }
     }
 
+    // Shows [view] at a window's size over the test folder.
+    void showOnFolder(FileListView& view)
+    {
+        view.resize(600, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.setFolder(mDir.path());
+    }
+
     QString path(const char* name) const { return QDir::toNativeSeparators(QDir(mDir.path()).filePath(name)); }
 
     QTemporaryDir mDir;
@@ -162,10 +171,7 @@ TEST_F(FileListTest, ScriptWalkMatchesDirFolderList)
 TEST_F(FileListTest, SelectionGoesBothWays)
 {
     FileListView view;
-    view.resize(600, 300);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.setFolder(mDir.path());
+    showOnFolder(view);
 
     view.select(4);
     EXPECT_EQ(view.selectedIndex(), 4);
@@ -197,10 +203,7 @@ TEST_F(FileListTest, SelectionGoesBothWays)
 TEST_F(FileListTest, DoubleClickOpensFoldersAndReportsFiles)
 {
     FileListView view;
-    view.resize(600, 300);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.setFolder(mDir.path());
+    showOnFolder(view);
     QString activated;
     QObject::connect(&view, &FileListView::fileActivated, [&](const QString& p) { activated = p; });
 

@@ -26,26 +26,13 @@ namespace {
 
 using tw::script::Language;
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // {===== NC test file
 
 TEST_F(MainFormTest, LoadSaveAndReloadNcFollowTheLabelRules)
 {
     const QString part = tempDir.filePath(QStringLiteral("part.nc"));
     const QString copy = tempDir.filePath(QStringLiteral("copy.nc"));
-    writeFile(part, "%\r\nG00\tX1.\r\nM30   \r\n%\r\n");
+    writeBytes(part, "%\r\nG00\tX1.\r\nM30   \r\n%\r\n");
 
     fileAnswers = {part};
     toolAction(QStringLiteral("Load NC"))->trigger();
@@ -65,7 +52,7 @@ TEST_F(MainFormTest, LoadSaveAndReloadNcFollowTheLabelRules)
 
     // Reload reads the recorded name (the copy) and discards edits; the label stays.
     form().Memo1()->replaceLine(0, QStringLiteral("edited"));
-    writeFile(copy, "O1\r\n");
+    writeBytes(copy, "O1\r\n");
     trigger(QStringLiteral("File"), QStringLiteral("Reload NC"));
     EXPECT_EQ(ncLines(), QStringList{QStringLiteral("O1")});
     EXPECT_EQ(form().FilenameDisplayBox()->text(), QStringLiteral("copy.nc"));
@@ -160,7 +147,7 @@ TEST_F(MainFormTest, ProjectsAndUnitsOpenSaveAndClose)
     EXPECT_TRUE(form().windowTitle().endsWith(QStringLiteral("Main(Pascal)")));
 
     const QString basic = tempDir.filePath(QStringLiteral("Helper.bsc"));
-    writeFile(basic, "Sub Hello\r\nEnd Sub\r\n");
+    writeBytes(basic, "Sub Hello\r\nEnd Sub\r\n");
     dialogs.openAnswers = {basic};
     toolAction(QStringLiteral("Open Unit"))->trigger();
     ASSERT_EQ(ide.fileCount(), 2);
@@ -255,7 +242,7 @@ TEST_F(MainFormTest, SaveCompiledFileAndRunCompiledScript)
 
     // A file that is no compiled script: reported, nothing runs.
     const QString bogus = tempDir.filePath(QStringLiteral("bogus.pcu"));
-    writeFile(bogus, "not compiled code");
+    writeBytes(bogus, "not compiled code");
     showSampleNcProgram(*form().Memo1());
     fileAnswers = {bogus};
     trigger(QStringLiteral("Test"), QStringLiteral("Run Compiled Script"));
@@ -271,14 +258,14 @@ TEST_F(MainFormTest, FilesOpenByTheirType)
     // NC programs under any of their names go to the NC pane.
     for (const char* name : {"a.nc", "b.TAP", "c.ngc", "d.cnc", "e.mpf"}) {
         const QString file = tempDir.filePath(QString::fromLatin1(name));
-        writeFile(file, QByteArray("N10 G0 X1\r\nN20 (") + name + ")\r\n");
+        writeBytes(file, QByteArray("N10 G0 X1\r\nN20 (") + name + ")\r\n");
         form().openFile(file);
         EXPECT_EQ(ncLines(), (QStringList{"N10 G0 X1", QStringLiteral("N20 (%1)").arg(QString::fromLatin1(name))})) << name;
         EXPECT_EQ(form().ncTestFileName(), file) << name;
     }
     // Units go to the script editor.
     const QString unit = tempDir.filePath(QStringLiteral("Opened.psc"));
-    writeFile(unit, "begin\nend.\n");
+    writeBytes(unit, "begin\nend.\n");
     form().openFile(unit);
     ASSERT_NE(form().IDEEngine1().ActiveFile(), nullptr);
     EXPECT_TRUE(form().windowTitle().endsWith(QStringLiteral("Opened(Pascal)"))) << form().windowTitle().toStdString();

@@ -14,23 +14,14 @@
 #include "app/settings.h"
 #include "engine/engine.h"
 
+#include "testfiles.h"
+
 using namespace tw::app;
+using tw::test::readBytes;
+using tw::test::writeBytes;
 using tw::script::Language;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 struct SettingsFixture {
     QTemporaryDir dir;
@@ -132,7 +123,7 @@ TEST(SettingsForm, CreationReadsTheFileIntoTheEngine)
         SettingsFixture fx;
         fx.engine.setDefaultLanguage(c.language == Language::Basic ? Language::Pascal : Language::Basic);
         if (c.file)
-            writeAll(fx.ini, c.file);
+            writeBytes(fx.ini, c.file);
         auto form = fx.create();
         const char* what = c.file ? c.file : "(no file)";
         EXPECT_EQ(fx.engine.DefaultLanguage(), c.language) << what;
@@ -165,13 +156,13 @@ TEST(SettingsForm, OkAppliesAndWritesTheFile)
     for (const Case& c : cases) {
         SettingsFixture fx;
         if (c.before)
-            writeAll(fx.ini, c.before);
+            writeBytes(fx.ini, c.before);
         auto form = fx.create();
         (c.pascal ? form->PascalRadio : form->BasicRadio)->setChecked(true);
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
 
         EXPECT_EQ(form->result(), QDialog::Accepted);
-        EXPECT_EQ(readAll(fx.ini), QByteArray(c.after)) << c.after;
+        EXPECT_EQ(readBytes(fx.ini), QByteArray(c.after)) << c.after;
         EXPECT_EQ(fx.engine.DefaultLanguage(), c.pascal ? Language::Pascal : Language::Basic);
         EXPECT_FALSE(fx.engine.OptionExplicit());
         EXPECT_EQ(form->PascalRadio->isChecked(), c.pascal);
@@ -182,7 +173,7 @@ TEST(SettingsForm, OkAppliesAndWritesTheFile)
 TEST(SettingsForm, CancelAppliesNothingButTheNextShowingKeepsTheChoice)
 {
     SettingsFixture fx;
-    writeAll(fx.ini, "[Tapewright]\r\nLanguageType=1\r\nOptionExplicit=1\r\n");
+    writeBytes(fx.ini, "[Tapewright]\r\nLanguageType=1\r\nOptionExplicit=1\r\n");
     auto form = fx.create();
     form->PascalRadio->setChecked(true);
     QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
@@ -190,7 +181,7 @@ TEST(SettingsForm, CancelAppliesNothingButTheNextShowingKeepsTheChoice)
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_EQ(fx.engine.DefaultLanguage(), Language::Basic);
     EXPECT_TRUE(fx.engine.OptionExplicit());
-    EXPECT_EQ(readAll(fx.ini), "[Tapewright]\r\nLanguageType=1\r\nOptionExplicit=1\r\n");
+    EXPECT_EQ(readBytes(fx.ini), "[Tapewright]\r\nLanguageType=1\r\nOptionExplicit=1\r\n");
     EXPECT_EQ(fx.titles, 1);
 
     form->show();

@@ -17,22 +17,13 @@
 #include "app/utilities.h"
 #include "fileio/safefile.h"
 
+#include "testfiles.h"
+
 using namespace tw::app;
+using tw::test::readBytes;
+using tw::test::writeBytes;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 UtilityRows rowsWith(std::initializer_list<std::pair<int, UtilityEntry>> filled)
 {
@@ -227,7 +218,7 @@ TEST(UtilitiesForm, HasItsTitlesWidthsAndControls)
 TEST(UtilitiesForm, LoadsAtCreationEditsInPlaceAndSaves)
 {
     UtilitiesFixture fx;
-    writeAll(fx.ini, "; kept\r\n[Utilities]\r\nUtility1=Renumber,/s/renum.pcu,Block\r\nUtility2=Old,/s/old.pcu\r\n"
+    writeBytes(fx.ini, "; kept\r\n[Utilities]\r\nUtility1=Renumber,/s/renum.pcu,Block\r\nUtility2=Old,/s/old.pcu\r\n"
                      "[Station]\r\nPort=COM1\r\n");
     auto form = fx.create();
     form->show();
@@ -247,7 +238,7 @@ TEST(UtilitiesForm, LoadsAtCreationEditsInPlaceAndSaves)
     EXPECT_TRUE(fx.errors.isEmpty()) << fx.errors.join(u'\n').toStdString();
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(readAll(fx.ini), "; kept\r\n[Utilities]\r\nUtility1=Renumber,/s/renum.pcu,Block\r\n"
+    EXPECT_EQ(readBytes(fx.ini), "; kept\r\n[Utilities]\r\nUtility1=Renumber,/s/renum.pcu,Block\r\n"
                                "Utility3=Drill,/s/drill.pcu,a,b\r\n[Station]\r\nPort=COM1\r\n");
 }
 
@@ -298,31 +289,31 @@ TEST(UtilitiesForm, BrowsePutsThePathIntoTheCurrentRow)
         EXPECT_EQ(editor->text(), grid->cell(col, 4)) << col;
     }
     form->BitBtn1Click();
-    EXPECT_EQ(readUtilities(readAll(fx.ini))[3], (UtilityEntry{"", "/scripts/tool3.pcu", ""}));
+    EXPECT_EQ(readUtilities(readBytes(fx.ini))[3], (UtilityEntry{"", "/scripts/tool3.pcu", ""}));
 }
 
 TEST(UtilitiesForm, CancelWritesNothingAndKeepsTheEditsForTheNextOpening)
 {
     UtilitiesFixture fx;
     const QByteArray before = "[Utilities]\r\nUtility1=a,/a.pcu\r\n";
-    writeAll(fx.ini, before);
+    writeBytes(fx.ini, before);
     auto form = fx.create();
     form->show();
     typeInto(*form, 1, 1, QStringLiteral("changed"));
     QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
     EXPECT_EQ(form->result(), QDialog::Rejected);
-    EXPECT_EQ(readAll(fx.ini), before);
+    EXPECT_EQ(readBytes(fx.ini), before);
 
     form->show();
     EXPECT_EQ(form->StringGrid1->cell(1, 1), QStringLiteral("changed"));
     form->BitBtn1Click();
-    EXPECT_EQ(readAll(fx.ini), "[Utilities]\r\nUtility1=changed,/a.pcu\r\n");
+    EXPECT_EQ(readBytes(fx.ini), "[Utilities]\r\nUtility1=changed,/a.pcu\r\n");
 }
 
 TEST(UtilitiesForm, AClearedRowStaysDeletedAfterTheNextStart)
 {
     UtilitiesFixture fx;
-    writeAll(fx.ini, "[Utilities]\r\nUtility1=a,/a.pcu\r\nUtility2=b,/b.pcu\r\n");
+    writeBytes(fx.ini, "[Utilities]\r\nUtility1=a,/a.pcu\r\nUtility2=b,/b.pcu\r\n");
     {
         auto form = fx.create();
         for (int col = 1; col <= 3; ++col)
@@ -354,7 +345,7 @@ TEST(UtilitiesForm, AFailedSaveSaysWhyKeepsTheFileAndStaysOpen)
     for (const Case& c : cases) {
         UtilitiesFixture fx;
         const QByteArray before = "[Utilities]\r\nUtility1=a,/a.pcu\r\n[Other]\r\nZ=1\r\n";
-        writeAll(fx.ini, before);
+        writeBytes(fx.ini, before);
         auto form = fx.create();
         if (c.missingFolder) {
             QFile::remove(fx.ini);
@@ -373,7 +364,7 @@ TEST(UtilitiesForm, AFailedSaveSaysWhyKeepsTheFileAndStaysOpen)
         EXPECT_TRUE(form->isVisible()) << c.why;
         EXPECT_EQ(form->StringGrid1->cell(3, 1), c.cell) << c.why;
         if (!c.missingFolder) {
-            EXPECT_EQ(readAll(fx.ini), before) << c.why;
+            EXPECT_EQ(readBytes(fx.ini), before) << c.why;
             EXPECT_EQ(QDir(fx.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"DNCUtilities.ini"}) << c.why;
         }
         form->hide();

@@ -10,6 +10,7 @@
 #include "ide/watchlist.h"
 #include "scriptlib/tapewrightops.h"
 #include "qstring_print.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,18 +95,7 @@ struct IdeFixture {
     }
 };
 
-inline QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
+using tw::test::readBytes;
+using tw::test::writeBytes;
 
 } // namespace tw::ide::test

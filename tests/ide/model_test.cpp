@@ -5,6 +5,7 @@
 #include "ide/ideengine.h"
 #include "ide/project.h"
 #include "ide/unitview.h"
+#include "loopunit.h"
 #include "outputhost.h"
 #include "qstring_print.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace tw::ide;
+using tw::ide::test::kLoop;
 using tw::script::DebugState;
 using tw::script::Language;
 
@@ -92,14 +94,6 @@ struct ModelFixture {
         ide.activeModifiedChanged(true);
     }
 };
-
-const QString kLoop = QStringLiteral("var i, s: Integer;\n"   // 1
-                                     "begin\n"                // 2
-                                     "  s := 0;\n"            // 3
-                                     "  for i := 1 to 3 do\n" // 4
-                                     "    s := s + i;\n"      // 5
-                                     "  WriteLn(s);\n"        // 6
-                                     "end.\n");               // 7
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "idetestsupport.h"
+#include "loopunit.h"
 
 #include "ide/widgetscripthost.h"
 
@@ -37,14 +38,6 @@ struct RunFixture : IdeFixture {
         return f;
     }
 };
-
-const QString kLoop = QStringLiteral("var i, s: Integer;\n"   // 1
-                                     "begin\n"                // 2
-                                     "  s := 0;\n"            // 3
-                                     "  for i := 1 to 3 do\n" // 4
-                                     "    s := s + i;\n"      // 5
-                                     "  WriteLn(s);\n"        // 6
-                                     "end.\n");               // 7
 
 } // namespace
 
