@@ -371,11 +371,12 @@ void TMainForm::buildLayout()
     mMainSplitter->addWidget(leftPanel);
     mMainSplitter->addWidget(mEditPanel);
     mMainSplitter->addWidget(mPager);
-    // The side panels keep their widths when the window changes size; the NC pane
-    // takes what is left, as a client-aligned pane does.
+    // The script editor takes what the window gains or loses; the panel on the left
+    // and the NC pane keep their widths. The design sizes below are the layout of the
+    // first start.
     mMainSplitter->setStretchFactor(0, 0);
-    mMainSplitter->setStretchFactor(1, 0);
-    mMainSplitter->setStretchFactor(2, 1);
+    mMainSplitter->setStretchFactor(1, 1);
+    mMainSplitter->setStretchFactor(2, 0);
     mMainSplitter->handle(1)->setObjectName(QStringLiteral("Splitter1"));
     mMainSplitter->handle(2)->setObjectName(QStringLiteral("Splitter2"));
     // The find bar opens under the editors.
@@ -979,13 +980,14 @@ void TMainForm::onRunningChanged(bool running)
     mPlotPage->endRun();
     mPrintMemo->showLines();
     progress_wheel(false);
-    // How the run ended; a run-time error replaces this with its own text at once.
-    // What the script itself last put on the status bar stays readable after it.
-    const QString seconds = QString::number(double(mRunClock.elapsed()) / 1000.0, 'f', 2);
-    const QString ended = mRunStopped ? QStringLiteral("Script stopped after %1 s").arg(seconds)
-                                      : QStringLiteral("Script finished in %1 s").arg(seconds);
-    // The first panel keeps what the script itself last reported there.
-    mRunPanel->setText(ended);
+    // How the run ended: halted from outside (Stop Script, closing the project, a
+    // Stop question answered Abort) or to its end. A run-time error, reported just
+    // after this, puts its own ending in place (onScriptFailed). The first panel
+    // keeps what the script itself last reported there.
+    mLastRunSeconds = double(mRunClock.elapsed()) / 1000.0;
+    const QString seconds = QString::number(mLastRunSeconds, 'f', 2);
+    mRunPanel->setText(mRunStopped || mScripter->wasHalted() ? QStringLiteral("Script stopped after %1 s").arg(seconds)
+                                                             : QStringLiteral("Script finished in %1 s").arg(seconds));
     // Where the operations probably did not do what a control would.
     mWarningList->showWarnings(warnings);
     mWarningPanel->setText(warnings.count() == 0 ? QString()
@@ -996,12 +998,22 @@ void TMainForm::onRunningChanged(bool running)
 void TMainForm::onScriptFailed(const tw::script::ScriptFailure& failure)
 {
     // The editor marks the line; the status bar says what went wrong where.
-    if (failure.compileTime)
+    if (failure.compileTime) {
+        // Nothing ran, so there is no run to end: the run panel stays empty.
         display_status(QStringLiteral("Compile error in unit %1, line %2, column %3: %4")
                            .arg(failure.unitName).arg(failure.line).arg(failure.column).arg(failure.message));
-    else
-        display_status(QStringLiteral("Run-time error in unit %1, line %2: %3")
-                           .arg(failure.unitName).arg(failure.line).arg(failure.message));
+        return;
+    }
+    showRunTimeError(failure);
+}
+
+void TMainForm::showRunTimeError(const tw::script::ScriptFailure& failure)
+{
+    const QString where = failure.unitName.isEmpty() ? QString()
+        : failure.line > 0 ? QStringLiteral(" in unit %1, line %2").arg(failure.unitName).arg(failure.line)
+                           : QStringLiteral(" in unit %1").arg(failure.unitName);
+    display_status(QStringLiteral("Run-time error%1: %2").arg(where, failure.message));
+    mRunPanel->setText(QStringLiteral("Script ended by a run-time error after %1 s").arg(mLastRunSeconds, 0, 'f', 2));
 }
 
 void TMainForm::addWatchFromSelection(const QString& selected)
@@ -1137,10 +1149,13 @@ void TMainForm::runCompiledFile(const QString& fileName)
         ErrorReport::report(QStringLiteral("Run Compiled Script"), QStringLiteral("%1: %2").arg(fileName, error));
         return;
     }
+    clearRunStatus();
     if (!mScripter->debugger().Run()) {
-        if (const auto& failure = mScripter->lastError())
+        if (const auto& failure = mScripter->lastError()) {
+            showRunTimeError(*failure);
             ErrorReport::report(QStringLiteral("Run Compiled Script"),
                                 QStringLiteral("%1: line %2: %3").arg(failure->unitName).arg(failure->line).arg(failure->message));
+        }
     }
 }
 

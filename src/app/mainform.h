@@ -176,8 +176,9 @@ public:
     QsciScintilla* activeEditor() const;
     FindBar* findBar() const { return mFindBar; }
     QLabel* caretPanel() const { return mCaretPanel; }
-    // "Script finished in N s" or "Script stopped after N s" once a run has ended;
-    // empty while one runs. Compile and run-time errors go to the first panel.
+    // How the last run ended: "Script finished in N s", "Script stopped after N s" or
+    // "Script ended by a run-time error after N s"; empty while one runs and after a
+    // compile error (no run). The errors themselves go to the first panel.
     QString runStatusText() const;
     // Edit menu.
     void CutClick();
@@ -266,6 +267,9 @@ private:
     void clearRunStatus();
     void showCaretPosition();
     void onScriptFailed(const tw::script::ScriptFailure& failure);
+    // The first panel names the error and where it happened; the run panel says the
+    // run ended by it.
+    void showRunTimeError(const tw::script::ScriptFailure& failure);
 
     std::unique_ptr<tw::script::Engine> mScripter;
     tw::ide::IdeEngine* mIdeEngine = nullptr;
@@ -313,6 +317,7 @@ private:
     bool mUpdatingFileTabs = false;
     QElapsedTimer mRunClock;
     bool mRunStopped = false;
+    double mLastRunSeconds = 0;
     // The NC file that Save NC may overwrite without asking again.
     QString mSaveNcConfirmedFor;
     bool mClosing = false;

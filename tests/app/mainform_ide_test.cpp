@@ -5,11 +5,13 @@
 
 #include "app/settings.h"
 #include "app/windowmemory.h"
+#include "app/windowopshost.h"
 #include "ide/scripteditor.h"
 #include "ide/watchlist.h"
 #include "scriptlib/tapewrightops.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -33,19 +35,6 @@ namespace {
 
 using tw::ide::SaveChoice;
 using tw::script::Language;
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QMenu* fileSubmenu(TMainForm& form, const QString& caption)
 {
@@ -206,13 +195,8 @@ TEST_F(MainFormTest, EveryNewUnitTemplateCompilesAndRunsInBothDialects)
     for (const Language language : {Language::Pascal, Language::Basic}) {
         SCOPED_TRACE(language == Language::Basic ? "Basic" : "Pascal");
         dialogs.saveChoices = {SaveChoice::Discard};
-        const auto choose = [language](QDialog& d) {
-            auto& settings = dynamic_cast<TSettingsForm&>(d);
-            (language == Language::Basic ? settings.BasicRadio : settings.PascalRadio)->setChecked(true);
-            settings.BitBtn1->click();
-        };
-        withModal(choose, [&] { trigger(QStringLiteral("File"), QStringLiteral("New Project")); });
-        withModal(choose, [&] { trigger(QStringLiteral("File"), QStringLiteral("New Unit")); });
+        withLanguage(language, QStringLiteral("New Project"));
+        withLanguage(language, QStringLiteral("New Unit"));
         ASSERT_EQ(form().IDEEngine1().fileCount(), 2);
         EXPECT_EQ(form().IDEEngine1().file(1)->language, language);
         const QStringList before = ncLines();
@@ -249,21 +233,65 @@ TEST_F(MainFormTest, AMisspelledOperationIsACompileErrorWithAQuickFix)
     EXPECT_EQ(ncLines().value(0), QStringLiteral("X"));
 }
 
+// Clicks the button [name] of the first form a script shows, as soon as it shows.
+void clickWhenShown(const QString& name)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, name] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            if (auto* button = top->findChild<QPushButton*>(name)) {
+                poll->stop();
+                poll->deleteLater();
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+    });
+    poll->start();
+}
+
 TEST_F(MainFormTest, TheStatusBarSaysHowEachRunEnded)
 {
-    // [status]: the first panel (errors); [run]: the run panel.
-    struct Case { const char* what; QString source; QString status; QString run; };
+    // [status]: the first panel (errors); [run]: the run panel. [click]: the button of
+    // that name on the form the script shows is clicked.
+    struct Case { const char* what; QString source; QString status; QString run; const char* click; };
     const Case cases[] = {
-        {"finished", QStringLiteral("begin\n  Print('x');\nend.\n"), QString(), QStringLiteral("Script finished in ")},
-        {"run-time error", QStringLiteral("var a: Integer;\nbegin\n  a := 0;\n  a := 1 div a;\nend.\n"),
-         QStringLiteral("Run-time error in unit Unit1, line 4: "), QStringLiteral("Script finished in ")},
+        {"finished", QStringLiteral("begin\n  SetLine(1, 'x');\nend.\n"), QString(), QStringLiteral("Script finished in "), nullptr},
+        {"run-time error in the main code", QStringLiteral("var a: Integer;\nbegin\n  a := 0;\n  a := 1 div a;\nend.\n"),
+         QStringLiteral("Run-time error in unit Unit1, line 4: "), QStringLiteral("Script ended by a run-time error after "), nullptr},
+        {"run-time error in a routine", QStringLiteral("procedure P;\nbegin\n  SetLine(1, IntToStr(StrToInt('abc')));\nend;\nbegin\n  P;\nend.\n"),
+         QStringLiteral("Run-time error in unit Unit1, line 3: "), QStringLiteral("Script ended by a run-time error after "), nullptr},
+        {"run-time error in an event handler",
+         QStringLiteral("var f: TForm; b: TButton;\n"
+                        "procedure Go(Sender: TObject);\n"
+                        "begin\n"
+                        "  SetLine(1, IntToStr(StrToInt('abc')));\n"
+                        "end;\n"
+                        "begin\n"
+                        "  f := TForm.Create(nil);\n"
+                        "  b := TButton.Create(f);\n"
+                        "  b.Name := 'Go';\n"
+                        "  b.Parent := f;\n"
+                        "  b.OnClick := 'Go';\n"
+                        "  f.ShowModal;\n"
+                        "  Print('after the form');\n"
+                        "end.\n"),
+         QStringLiteral("Run-time error in unit Unit1, line 4: "), QStringLiteral("Script ended by a run-time error after "), "Go"},
+        {"halted by Stop", QStringLiteral("begin\n  Stop('Halt?');\n  Print('x');\nend.\n"), QString(),
+         QStringLiteral("Script stopped after "), nullptr},
         {"compile error", QStringLiteral("begin\n  a := ;\nend.\n"), QStringLiteral("Compile error in unit Unit1, line 2, column "),
-         QString()},
+         QString(), nullptr},
     };
+    form().opsHost().setStopQuestion([](const QString&) { return tw::StopAnswer::Abort; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         newMainUnit(c.source);
         form().display_status(QStringLiteral("left over from before"));
+        if (c.click)
+            clickWhenShown(QString::fromLatin1(c.click));
         trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
         EXPECT_TRUE(form().statusText().startsWith(c.status)) << form().statusText().toStdString();
         if (c.status.isEmpty()) {
@@ -273,6 +301,7 @@ TEST_F(MainFormTest, TheStatusBarSaysHowEachRunEnded)
         if (c.run.isEmpty()) {
             EXPECT_EQ(form().runStatusText(), QString()) << "a run that never started leaves no run text";
         }
+        EXPECT_TRUE(form().printBuffer().lines().isEmpty()) << "no run went past its end";
     }
 
     // Stopped from the window.
@@ -280,31 +309,64 @@ TEST_F(MainFormTest, TheStatusBarSaysHowEachRunEnded)
     QTimer::singleShot(30, [&] { trigger(QStringLiteral("Test"), QStringLiteral("Stop Script")); });
     trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
     EXPECT_TRUE(form().runStatusText().startsWith(QStringLiteral("Script stopped after "))) << form().runStatusText().toStdString();
+
+    // A compiled script that fails.
+    newMainUnit(QStringLiteral("begin\n  SetLine(1, IntToStr(StrToInt('abc')));\nend.\n"));
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+    const QString pcu = tempDir.filePath(QStringLiteral("fails.pcu"));
+    fileAnswers = {pcu};
+    trigger(QStringLiteral("File"), QStringLiteral("Save Compiled File"));
+    form().display_status(QString());
+    fileAnswers = {pcu};
+    trigger(QStringLiteral("Test"), QStringLiteral("Run Compiled Script"));
+    EXPECT_TRUE(form().statusText().startsWith(QStringLiteral("Run-time error in unit Unit1, line 2: "))) << form().statusText().toStdString();
+    EXPECT_TRUE(form().runStatusText().startsWith(QStringLiteral("Script ended by a run-time error after ")))
+        << form().runStatusText().toStdString();
 }
 
 TEST_F(MainFormTest, WatchesOfAnEndedRunAreStaleAndBlanksAddNone)
 {
-    newMainUnit(QStringLiteral("var s: Integer;\nbegin\n  s := 7;\n  s := s + 1;\nend.\n"));
-    form().IDEEngine1().DebugToggleBreak(4);
+    struct Case { const char* what; Language language; QString source; int breakLine; QStringList watches; QStringList values; };
+    const Case cases[] = {
+        {"Pascal", Language::Pascal,
+         QStringLiteral("const Factor = 2.5;\nvar s: Integer;\nbegin\n  s := 7;\n  s := s + 1;\nend.\n"), 5,
+         {QStringLiteral("s"), QStringLiteral("Factor"), QStringLiteral("Factor * 2")},
+         {QStringLiteral("7"), QStringLiteral("2.5"), QStringLiteral("5")}},
+        {"Basic", Language::Basic, QStringLiteral("Const Limit = 12\nDim s\ns = 7\ns = s + 1\n"), 4,
+         {QStringLiteral("s"), QStringLiteral("Limit")}, {QStringLiteral("7"), QStringLiteral("12")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        newMainUnit(c.source, c.language);
+        form().IDEEngine1().DebugToggleBreak(c.breakLine);
+        tw::ide::WatchListView* watches = form().IDEWatchListView1();
+        form().IDEEngine1().clearWatches();
+        for (const QString& w : c.watches)
+            form().IDEEngine1().addWatch(w);
+        bool staleAtPause = true;
+        QStringList valuesAtPause;
+        const QMetaObject::Connection pausedOnce = QObject::connect(&form().IDEEngine1(), &tw::ide::IdeEngine::paused, &form(), [&] {
+            staleAtPause = watches->isRowStale(0);
+            for (int row = 0; row < watches->watchCount(); ++row)
+                valuesAtPause << watches->valueText(row);
+            QTimer::singleShot(0, [&] { form().IDEEngine1().RunProject(); });
+        });
+        trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+        QObject::disconnect(pausedOnce);
+        EXPECT_EQ(valuesAtPause, c.values) << "a named constant shows its value";
+        EXPECT_FALSE(staleAtPause);
+        for (int row = 0; row < watches->watchCount(); ++row)
+            EXPECT_TRUE(watches->isRowStale(row)) << "the run has ended";
+    }
     tw::ide::WatchListView* watches = form().IDEWatchListView1();
-    form().IDEEngine1().addWatch(QStringLiteral("s"));
-    bool staleAtPause = true;
-    QString valueAtPause;
-    QObject::connect(&form().IDEEngine1(), &tw::ide::IdeEngine::paused, &form(), [&] {
-        staleAtPause = watches->isRowStale(0);
-        valueAtPause = watches->valueText(0);
-        QTimer::singleShot(0, [&] { form().IDEEngine1().RunProject(); });
-    });
-    trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
-    EXPECT_EQ(valueAtPause, QStringLiteral("7"));
-    EXPECT_FALSE(staleAtPause);
-    EXPECT_TRUE(watches->isRowStale(0)) << "the run has ended";
+    const int watchCount = watches->watchCount();
 
     // A selection of blanks adds no watch and opens no dialog.
     form().IDEMemo1()->setText(QStringLiteral("   \n"));
     form().IDEMemo1()->setSelection(0, 0, 0, 3);
     trigger(QStringLiteral("Test"), QStringLiteral("Add Watch"));
-    EXPECT_EQ(watches->watchCount(), 1);
+    EXPECT_EQ(watches->watchCount(), watchCount);
+    EXPECT_EQ(dialogs.watchDialogs, 0);
 }
 
 // {===== NC files
@@ -324,7 +386,7 @@ TEST_F(MainFormTest, BinaryFilesAreLoadedAsNcProgramsOnlyAfterAWarning)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = tempDir.filePath(QStringLiteral("file.nc"));
-        writeFile(path, c.bytes);
+        writeBytes(path, c.bytes);
         showSampleNcProgram(*form().Memo1());
         const QStringList sample = ncLines();
         dialogs.questions.clear();
@@ -351,7 +413,7 @@ TEST_F(MainFormTest, ReloadNcBeforeAnyLoadSaysThereIsNothingToReload)
 TEST_F(MainFormTest, SaveNcOverwritesTheLoadedFileAfterOneConfirmation)
 {
     const QString path = tempDir.filePath(QStringLiteral("part.nc"));
-    writeFile(path, "G00 X1.\r\nM30\r\n");
+    writeBytes(path, "G00 X1.\r\nM30\r\n");
     fileAnswers = {path};
     trigger(QStringLiteral("File"), QStringLiteral("Load NC"));
     form().Memo1()->replaceLine(0, QStringLiteral("G01 X2."));
@@ -432,6 +494,54 @@ TEST_F(MainFormTest, FindReplaceAndGoToLineWorkInBothEditors)
     }
 }
 
+// The keys pressed as keys in the window: Alt with a menu's letter opens it; in both
+// editors Ctrl+Z undoes and Ctrl+Shift+Z redoes; Ctrl+Space offers the names.
+TEST_F(MainFormTest, AltOpensTheMenusAndBothEditorsTakeTheUsualKeys)
+{
+    newMainUnit(QStringLiteral("begin\nend.\n"));
+    form().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
+    form().activateWindow();
+    QTRY_VERIFY(form().isActiveWindow());
+
+    for (const char* menu : {"File", "Edit", "Search", "Test", "Help"}) {
+        SCOPED_TRACE(menu);
+        form().IDEMemo1()->setFocus();
+        QTest::keyClick(form().IDEMemo1(), Qt::Key(menu[0]), Qt::AltModifier);
+        QMenu* popup = nullptr;
+        QTRY_VERIFY((popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        EXPECT_EQ(popup->title().remove(u'&'), QLatin1String(menu));
+        popup->close();
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    }
+
+    struct Case { const char* name; QsciScintilla* editor; };
+    const Case cases[] = {{"script editor", form().IDEMemo1()}, {"NC program", form().Memo1()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.editor->setFocus();
+        QTRY_COMPARE(form().activeEditor(), c.editor);
+        c.editor->setCursorPosition(0, 0);
+        const QString before = c.editor->text();
+        QTest::keyClicks(c.editor, QStringLiteral("Q7"));
+        const QString typed = c.editor->text();
+        ASSERT_EQ(typed, QStringLiteral("Q7") + before);
+        QTest::keyClick(c.editor, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(c.editor->text(), before);
+        QTest::keyClick(c.editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(c.editor->text(), typed);
+    }
+
+    form().IDEMemo1()->setFocus();
+    form().IDEMemo1()->setCursorPosition(1, 0);
+    QTest::keyClicks(form().IDEMemo1(), QStringLiteral("Sca"));
+    form().IDEMemo1()->cancelList();
+    QTest::keyClick(form().IDEMemo1(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(form().IDEMemo1()->isListActive());
+    form().IDEMemo1()->cancelList();
+    form().hide();
+}
+
 TEST_F(MainFormTest, CtrlSSavesTheActiveFile)
 {
     newMainUnit(QStringLiteral("begin\nend.\n"));
@@ -454,7 +564,7 @@ TEST_F(MainFormTest, RecentFilesKeepTheLastEightNewestFirst)
     QStringList paths;
     for (int i = 1; i <= 9; ++i) {
         paths << tempDir.filePath(QStringLiteral("p%1.nc").arg(i));
-        writeFile(paths.last(), "M30\r\n");
+        writeBytes(paths.last(), "M30\r\n");
         fileAnswers = {paths.last()};
         trigger(QStringLiteral("File"), QStringLiteral("Load NC"));
     }
@@ -466,7 +576,7 @@ TEST_F(MainFormTest, RecentFilesKeepTheLastEightNewestFirst)
     EXPECT_EQ(menu->actions().back()->data().toString(), QDir::cleanPath(paths.at(1)));
 
     // Opening an entry loads it and brings it to the front; a vanished file leaves the list.
-    writeFile(paths.at(3), "G00 X4.\r\n");
+    writeBytes(paths.at(3), "G00 X4.\r\n");
     menu->actions().at(5)->trigger();
     EXPECT_EQ(ncLines(), QStringList{QStringLiteral("G00 X4.")});
     QFile::remove(paths.at(8));

@@ -48,21 +48,6 @@ namespace {
 
 using tw::script::Language;
 
-QString readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // {===== Start-up and the initial state
 
 TEST_F(MainFormTest, StartUpLeavesTheWindowInItsInitialState)
@@ -99,7 +84,7 @@ TEST_F(MainFormTest, TheSettingsDialogIsMadeAfterTheWindowAndAppliesTheFile)
     // The window switches Option Explicit off when it is made; the settings dialog,
     // made after it, switches it on again from the file.
     mWorkbench.reset();
-    writeFile(settingsFilePath(userFilesFolder()), "[Tapewright]\r\nLanguageType=0\r\nOptionExplicit=1\r\n");
+    writeBytes(settingsFilePath(userFilesFolder()), "[Tapewright]\r\nLanguageType=0\r\nOptionExplicit=1\r\n");
     mWorkbench = std::make_unique<Workbench>();
     EXPECT_EQ(form().IDEScripter1().DefaultLanguage(), Language::Pascal);
     EXPECT_TRUE(form().IDEScripter1().OptionExplicit());
@@ -289,11 +274,13 @@ TEST_F(MainFormTest, ResizeGivesTheNcPaneItsRoomBackOnlyWhenSqueezedAtTheRightEd
     QSplitter* splitter = w.mainSplitter();
     QTRY_COMPARE(w.width(), 1000);
 
-    // The pane wide enough: resizing changes nothing in the editor panel.
+    // The pane wide enough: the rule leaves it alone; the script editor gives up
+    // what the window loses.
     splitter->setSizes({154, 300, 500});
+    const QList<int> wide = splitter->sizes();
     w.resize(990, 500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.EditPanel()->width(), 300);
+    EXPECT_EQ(splitter->sizes(), (QList<int>{wide[0], wide[1] - 10, wide[2]}));
 
     // The second splitter dragged near the right edge, the pane narrower than 100.
     splitter->setSizes({154, 760, 50});
@@ -304,6 +291,26 @@ TEST_F(MainFormTest, ResizeGivesTheNcPaneItsRoomBackOnlyWhenSqueezedAtTheRightEd
     const int outer = w.frameGeometry().width();
     EXPECT_EQ(w.EditPanel()->width(), outer - 300);
     EXPECT_GE(w.AdvOfficePager1()->width(), 100);
+    w.hide();
+}
+
+TEST_F(MainFormTest, TheScriptEditorGrowsWithTheWindowFromTheDesignLayout)
+{
+    TMainForm& w = form();
+    w.show();
+    QSplitter* splitter = w.mainSplitter();
+    // The first start: the design widths of the left panel and the editor panel,
+    // the NC pane the rest of the 804 pixels.
+    EXPECT_EQ(splitter->sizes(), (QList<int>{154, 300, 804 - 154 - 300 - 2 * 9}));
+    const QList<int> design = splitter->sizes();
+    for (const int grow : {200, 450}) {
+        w.resize(w.width() + grow, w.height() + 100);
+        QTRY_COMPARE(splitter->sizes().value(1), design[1] + grow);
+        EXPECT_EQ(splitter->sizes()[0], design[0]) << "the left panel keeps its width";
+        EXPECT_EQ(splitter->sizes()[2], design[2]) << "the NC pane keeps its width";
+        w.resize(w.width() - grow, w.height() - 100);
+        QTRY_COMPARE(splitter->sizes(), design);
+    }
     w.hide();
 }
 
@@ -330,30 +337,22 @@ TEST_F(MainFormTest, TheScriptEditorCompletesTheOperationsWithTheirHints)
 TEST_F(MainFormTest, NewUnitShowsTheSettingsDialogAndCreatesInTheChosenLanguage)
 {
     const QString ini = settingsFilePath(userFilesFolder());
-    withModal([](QDialog& d) {
-        auto& settings = dynamic_cast<TSettingsForm&>(d);
-        settings.BasicRadio->setChecked(true);
-        settings.BitBtn1->click();
-    }, [&] { trigger(QStringLiteral("File"), QStringLiteral("New Unit")); });
+    withLanguage(Language::Basic, QStringLiteral("New Unit"));
     ASSERT_EQ(form().IDEEngine1().fileCount(), 1);
     EXPECT_EQ(form().IDEEngine1().ActiveFile()->language, Language::Basic);
     EXPECT_TRUE(form().windowTitle().endsWith(QStringLiteral("(BASIC)"))) << form().windowTitle().toStdString();
-    EXPECT_EQ(readFile(ini), QStringLiteral("[Tapewright]\r\nLanguageType=1\r\nOptionExplicit=0\r\n"));
+    EXPECT_EQ(QString::fromUtf8(readBytes(ini)), QStringLiteral("[Tapewright]\r\nLanguageType=1\r\nOptionExplicit=0\r\n"));
 
-    withModal([](QDialog& d) {
-        auto& settings = dynamic_cast<TSettingsForm&>(d);
-        settings.PascalRadio->setChecked(true);
-        settings.BitBtn1->click();
-    }, [&] { trigger(QStringLiteral("File"), QStringLiteral("New Unit")); });
+    withLanguage(Language::Pascal, QStringLiteral("New Unit"));
     ASSERT_EQ(form().IDEEngine1().fileCount(), 2);
     EXPECT_EQ(form().IDEEngine1().ActiveFile()->language, Language::Pascal);
     EXPECT_TRUE(form().windowTitle().endsWith(QStringLiteral("(Pascal)")));
-    EXPECT_TRUE(readFile(ini).contains(QStringLiteral("LanguageType=0")));
+    EXPECT_TRUE(QString::fromUtf8(readBytes(ini)).contains(QStringLiteral("LanguageType=0")));
 
     // Cancel creates nothing and writes nothing.
     withModal([](QDialog& d) { d.reject(); }, [&] { trigger(QStringLiteral("File"), QStringLiteral("New Unit")); });
     EXPECT_EQ(form().IDEEngine1().fileCount(), 2);
-    EXPECT_TRUE(readFile(ini).contains(QStringLiteral("LanguageType=0")));
+    EXPECT_TRUE(QString::fromUtf8(readBytes(ini)).contains(QStringLiteral("LanguageType=0")));
 }
 
 TEST_F(MainFormTest, NewProjectWithCancelLeavesAnEmptyProjectAndAsksNothing)

@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/errorreport.h"
 #include "app/nceditor.h"
+#include "app/settings.h"
 #include "app/windowopshost.h"
 #include "ide/scripteditor.h"
 #include "scriptlib/tapewrightops.h"
@@ -13,6 +14,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -197,6 +200,16 @@ void MainFormTest::withModal(const std::function<void(QDialog&)>& act, const std
     work();
     poll.stop();
     EXPECT_TRUE(acted) << "no modal dialog was shown";
+}
+
+void MainFormTest::withLanguage(tw::script::Language language, const QString& command)
+{
+    const auto choose = [language](QDialog& d) {
+        auto& settings = dynamic_cast<TSettingsForm&>(d);
+        (language == tw::script::Language::Basic ? settings.BasicRadio : settings.PascalRadio)->setChecked(true);
+        settings.BitBtn1->click();
+    };
+    withModal(choose, [&] { trigger(QStringLiteral("File"), command); });
 }
 
 } // namespace tw::app::testing

@@ -6,6 +6,7 @@
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "ide/idedialogs.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QStringList>
@@ -20,6 +21,9 @@ class QAction;
 class QDialog;
 
 namespace tw::app::testing {
+
+using tw::test::readBytes;
+using tw::test::writeBytes;
 
 // The user files folder of the test program (ends with a separator).
 QString userFilesFolder();
@@ -73,6 +77,9 @@ protected:
 
     // Runs [act] on the first modal dialog that opens while [work] runs.
     static void withModal(const std::function<void(QDialog&)>& act, const std::function<void()>& work);
+    // Runs the File menu's [command] ("New Unit", "New Project"), whose settings
+    // dialog is answered with [language] and OK.
+    void withLanguage(tw::script::Language language, const QString& command);
 
     FakeIdeDialogs dialogs;
     QStringList reports;            // the error report's messages
