@@ -612,13 +612,29 @@ void NcEditor::commitPendingLines() const
     // in-memory buffer do; a replacement would move those inside it to its start.
     const tw::TextPoint anchor = pointOf(anchorPos());
     const tw::TextPoint caret = pointOf(caretPos());
+    const long length = SendScintilla(Sci::SCI_GETLENGTH);
+    const long spanned = lineEndPos(mPending.back().index) - lineStartPos(mPending.front().index);
+    if (spanned > length / 2) {
+        // Changes over most of the program replace the whole text: the document drops
+        // all its lines at once, where a range of them goes a line and a byte at a time
+        // (three times slower over a long program). The view stays where it was.
+        const long top = SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+        const long x = SendScintilla(Sci::SCI_GETXOFFSET);
+        writePendingSegment(0, mPending.size() - 1, 0, lineCount() - 1);
+        mPending.clear();
+        mPendingBytes.clear();
+        setDocSelection(posOf(anchor), posOf(caret));
+        SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(top));
+        SendScintilla(Sci::SCI_SETXOFFSET, static_cast<unsigned long>(x));
+        return;
+    }
     // Lines close together go in one replacement with the unchanged lines between
     // them; a longer run of unchanged lines starts another.
     constexpr int kLargestGap = 64;
     size_t first = 0;
     for (size_t i = 1; i <= mPending.size(); ++i) {
         if (i == mPending.size() || mPending[i].index - mPending[i - 1].index > kLargestGap) {
-            writePendingSegment(first, i - 1);
+            writePendingSegment(first, i - 1, mPending[first].index, mPending[i - 1].index);
             first = i;
         }
     }
@@ -627,10 +643,8 @@ void NcEditor::commitPendingLines() const
     setDocSelection(posOf(anchor), posOf(caret));
 }
 
-void NcEditor::writePendingSegment(size_t first, size_t last) const
+void NcEditor::writePendingSegment(size_t first, size_t last, int firstLine, int lastLine) const
 {
-    const int firstLine = mPending[first].index;
-    const int lastLine = mPending[last].index;
     const long start = lineStartPos(firstLine);
     const long end = lineEndPos(lastLine);
     const char* old = bytesAt(start, end - start);
@@ -646,9 +660,11 @@ void NcEditor::writePendingSegment(size_t first, size_t last) const
     size_t next = first;
     qsizetype at = 0;
     for (int line = firstLine; line <= lastLine; ++line) {
-        qsizetype lineEnd = at;
-        while (lineEnd < oldLen && old[lineEnd] != '\n' && old[lineEnd] != '\r')
-            ++lineEnd;
+        // The line's end: the first LF, or a CR before it.
+        const auto* lf = static_cast<const char*>(std::memchr(old + at, '\n', size_t(oldLen - at)));
+        qsizetype lineEnd = lf ? lf - old : oldLen;
+        if (const void* cr = std::memchr(old + at, '\r', size_t(lineEnd - at)))
+            lineEnd = static_cast<const char*>(cr) - old;
         if (next <= last && mPending[next].index == line) {
             std::memcpy(out, mPendingBytes.constData() + mPending[next].offset, size_t(mPending[next].length));
             out += mPending[next].length;
@@ -668,6 +684,11 @@ void NcEditor::writePendingSegment(size_t first, size_t last) const
     }
     bytes.truncate(out - bytes.constData());
 
+    if (start == 0 && end == SendScintilla(Sci::SCI_GETLENGTH)) {
+        // The whole text (see commitPendingLines).
+        replaceRange(0, end, bytes);
+        return;
+    }
     // Only the bytes that differ are replaced: a scaled value in the middle of a block
     // costs the undo history the value, not the block.
     const qsizetype prefix = commonPrefix(old, oldLen, bytes.constData(), bytes.size());
@@ -1049,6 +1070,12 @@ bool NcEditor::viewportEvent(QEvent* event)
 void NcEditor::keyPressEvent(QKeyEvent* event)
 {
     releaseCaret();
+    // Ctrl+Shift+Z redoes, as Ctrl+Y does.
+    if (event->key() == Qt::Key_Z
+        && (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        redo();
+        return;
+    }
     QsciScintilla::keyPressEvent(event);
     applyRunUndo();
 }

@@ -143,8 +143,9 @@ private:
     void insertText(long pos, const QByteArray& bytes) const;
     // The document's bytes [from, to), valid until the next change.
     const char* bytesAt(long from, long length) const;
-    // Writes the collected lines of mPending[first..last] and the lines between them.
-    void writePendingSegment(size_t first, size_t last) const;
+    // Writes the collected lines of mPending[first..last] and the other lines of the
+    // document from [firstLine] to [lastLine].
+    void writePendingSegment(size_t first, size_t last, int firstLine, int lastLine) const;
     // Shows the three points: see the comment at the top.
     void showPoints(tw::TextPoint caret, tw::TextPoint start, tw::TextPoint end);
     // Starts holding the points during a script run (see the top).
