@@ -94,7 +94,7 @@ TEST_F(MainFormTest, ALoadCancelledInTheStatusBarKeepsTheProgram)
     QByteArray bytes;
     for (int i = 1; i <= 120000; ++i)
         bytes += "N" + QByteArray::number(i) + " G01 X" + QByteArray::number(i % 977) + ".125 Y-5.5 F250.\r\n";
-    writeFile(big, bytes);
+    writeBytes(big, bytes);
     ProgressPanel* panel = form().progressPanel();
     ASSERT_TRUE(form().AdvOfficeStatusBar1()->isAncestorOf(panel));
     panel->setShowDelay(0);
