@@ -5,6 +5,8 @@
 // median and the slowest are printed. Target: under 100 ms a showing.
 //
 //   bench_forms_show [COMPONENTS]   (default 200)
+#include "common/manyform.h"
+
 #include "engine/engine.h"
 #include "forms/formruntime.h"
 #include "forms/sfmformat.h"
@@ -18,44 +20,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-// The design: rows of controls, every eighth row inside a panel.
-QByteArray design(int count)
-{
-    static const char* const kClasses[] = {"TLabel", "TEdit", "TButton", "TCheckBox", "TListBox", "TComboBox", "TMemo",
-                                           "TRadioButton"};
-    QByteArray text = "object Form1: TForm1\r\n  Caption = 'Many'\r\n  ClientWidth = 1200\r\n  ClientHeight = 900\r\n";
-    int made = 0;
-    int row = 0;
-    while (made < count) {
-        const bool panel = row % 8 == 7 && count - made > 5;
-        QByteArray indent = "  ";
-        if (panel) {
-            text += QStringLiteral("  object Panel%1: TPanel\r\n    Left = 0\r\n    Top = %2\r\n    Width = 1200\r\n    Height = 30\r\n")
-                        .arg(row).arg(row * 32).toLatin1();
-            ++made;
-            indent = "    ";
-        }
-        for (int col = 0; col < 6 && made < count; ++col, ++made) {
-            const char* cls = kClasses[(row + col) % 8];
-            const QByteArray name = QByteArray(cls + 1) + QByteArray::number(made);
-            text += indent + "object " + name + ": " + cls + "\r\n";
-            text += indent + QStringLiteral("  Left = %1\r\n").arg(col * 190 + 4).toLatin1();
-            text += indent + QStringLiteral("  Top = %1\r\n").arg(panel ? 4 : row * 32).toLatin1();
-            text += indent + "  Width = 180\r\n" + indent + "  Height = 24\r\n";
-            if (QByteArray(cls) == "TListBox" || QByteArray(cls) == "TComboBox")
-                text += indent + "  Items.Strings = (\r\n" + indent + "    'one'\r\n" + indent + "    'two')\r\n";
-            text += indent + "end\r\n";
-        }
-        if (panel) text += "  end\r\n";
-        ++row;
-    }
-    text += "end\r\n";
-    return text;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -63,7 +27,7 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
     tw::RegisterTapewrightOps();
     tw::forms::RegisterFormsLibrary();
-    tw::forms::SfmReadResult read = tw::forms::readSfm(design(count), QStringLiteral("Many.sfm"));
+    tw::forms::SfmReadResult read = tw::forms::readSfm(tw::bench::manyComponentForm(count), QStringLiteral("Many.sfm"));
     if (!read.form) {
         std::fprintf(stderr, "%s\n", qPrintable(read.error.text()));
         return 1;

@@ -22,6 +22,10 @@
 #include "app/windowmemory.h"
 #include "app/windowopshost.h"
 #include "ide/completions.h"
+#include "ide/componentpalette.h"
+#include "ide/componentselector.h"
+#include "ide/formdesigner.h"
+#include "ide/objectinspector.h"
 #include "ide/idebinding.h"
 #include "ide/idedialogs.h"
 #include "ide/scripteditor.h"
@@ -218,25 +222,12 @@ TMainForm::~TMainForm()
 
 void TMainForm::buildObjects()
 {
-    mComponentCombo = new QComboBox;
-    mComponentCombo->setObjectName(QStringLiteral("IDEComponentComboBox1"));
-    mComponentCombo->setFixedHeight(27);
-    // The form designer comes with forms; until then the selector and the inspector
-    // have nothing to show.
-    mComponentCombo->setEnabled(false);
-
     mInspectorTabs = new QTabBar;
     mInspectorTabs->setObjectName(QStringLiteral("AdvOfficeTabSet2"));
     mInspectorTabs->addTab(QStringLiteral("Properties"));
     mInspectorTabs->addTab(QStringLiteral("Events"));
     mInspectorTabs->setExpanding(false);
     mInspectorTabs->setFixedHeight(27);
-
-    mInspector = new QTreeWidget;
-    mInspector->setObjectName(QStringLiteral("IDEInspector1"));
-    mInspector->setHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
-    mInspector->setMinimumHeight(60);
-    mInspector->setProperty("mode", QStringLiteral("imProperties"));
 
     mWatchList = new tw::ide::WatchListView;
     mWatchList->setObjectName(QStringLiteral("IDEWatchListView1"));
@@ -251,6 +242,15 @@ void TMainForm::buildObjects()
 
     mIdeMemo = new tw::ide::ScriptEditor;
     mIdeMemo->setObjectName(QStringLiteral("IDEMemo1"));
+
+    // The form designer: its surface shares the editor's place; the component
+    // selector and the inspector stand in the left panel, the palette under the
+    // toolbar.
+    mFormDesigner = new tw::ide::FormDesigner(*mIdeEngine, *mIdeMemo, this);
+    mComponentCombo = mFormDesigner->selector();
+    mComponentCombo->setFixedHeight(27);
+    mInspector = mFormDesigner->inspector();
+    mInspector->setMinimumHeight(60);
 
     mCodeFormTabs = new QTabBar;
     mCodeFormTabs->setObjectName(QStringLiteral("AdvOfficeTabSet1"));
@@ -315,7 +315,7 @@ void TMainForm::buildLayout()
     edit->setContentsMargins(0, 0, 0, 0);
     edit->setSpacing(0);
     edit->addWidget(mFileTabs);
-    edit->addWidget(mIdeMemo, 1);
+    edit->addWidget(mFormDesigner->editorPlace(), 1);
     edit->addWidget(mCodeFormTabs);
 
     // Right: the pager with the NC code and the file list.
@@ -491,10 +491,7 @@ void TMainForm::buildMenus()
     addCommand(file, QStringLiteral("Save Compiled File"), {}, &TMainForm::SaveCompiledFileClick);
     file->addSeparator();
     addCommand(file, QStringLiteral("New Unit"), {}, &TMainForm::NewUnitClick);
-    // Script forms come with the form designer; the command is in its place already.
-    QAction* newForm = addCommand(file, QStringLiteral("New Form"), {}, nullptr);
-    newForm->setEnabled(false);
-    newForm->setStatusTip(QStringLiteral("Script forms come with a later version"));
+    addCommand(file, QStringLiteral("New Form"), {}, &TMainForm::NewFormClick);
     file->addSeparator();
     addCommand(file, QStringLiteral("Load NC"), {}, &TMainForm::LoadNCClick);
     addCommand(file, QStringLiteral("Reload NC"), QKeySequence(QStringLiteral("Ctrl+F6")), &TMainForm::ReloadNCClick);
@@ -571,7 +568,7 @@ void TMainForm::buildToolBar()
     addToolCommand(QStringLiteral("Save All"), st->standardIcon(QStyle::SP_DialogSaveButton), &TMainForm::SaveAllClick);
     mToolBar->addSeparator();
     addToolCommand(QStringLiteral("New Unit"), st->standardIcon(QStyle::SP_FileIcon), &TMainForm::NewUnitClick);
-    addToolCommand(QStringLiteral("New Form"), st->standardIcon(QStyle::SP_FileDialogDetailedView), nullptr)->setEnabled(false);
+    addToolCommand(QStringLiteral("New Form"), st->standardIcon(QStyle::SP_FileDialogDetailedView), &TMainForm::NewFormClick);
     addToolCommand(QStringLiteral("Open Unit"), st->standardIcon(QStyle::SP_DirOpenIcon), &TMainForm::OpenUnitClick);
     addToolCommand(QStringLiteral("Save File"), st->standardIcon(QStyle::SP_DriveFDIcon), &TMainForm::SaveFileClick);
     mToolBar->addSeparator();
@@ -605,8 +602,7 @@ void TMainForm::buildToolBar()
     addToolCommand(QStringLiteral("Add Watch"), glyphIcon(QStringLiteral("W+"), QColor(30, 90, 170)), &TMainForm::AddWatchClick);
     addToolCommand(QStringLiteral("Load NC"), glyphIcon(QStringLiteral("NC"), QColor(20, 120, 60)), &TMainForm::LoadNCClick);
 
-    // The component palette of the form designer sits under the toolbar; it stays
-    // empty until script forms arrive.
+    // The component palette of the form designer sits under the toolbar.
     addToolBarBreak(Qt::TopToolBarArea);
     mPalette = new QToolBar(QStringLiteral("Components"));
     mPalette->setObjectName(QStringLiteral("IDEPaletteToolbar1"));
@@ -614,6 +610,7 @@ void TMainForm::buildToolBar()
     mPalette->setFloatable(false);
     mPalette->setIconSize(QSize(29, 29));
     mPalette->setFixedHeight(56);
+    mPalette->addWidget(mFormDesigner->palette());
     addToolBar(Qt::TopToolBarArea, mPalette);
 }
 
@@ -625,6 +622,8 @@ void TMainForm::connectEngine()
 
     connect(mIdeEngine, &tw::ide::IdeEngine::activeFileChanged, this, [this] {
         set_title();
+        // Another file may have a form, or none: the "Code"/"Form" tabs follow it.
+        set_form_tab();
         refreshFileTabs();
         refreshCompletions();
     });
@@ -637,6 +636,7 @@ void TMainForm::connectEngine()
     connect(mIdeEngine, &tw::ide::IdeEngine::runningChanged, this, [this](bool running) { onRunningChanged(running); });
     connect(mIdeEngine, &tw::ide::IdeEngine::scriptFailed, this,
             [this](const tw::script::ScriptFailure& failure) { onScriptFailed(failure); });
+    connect(mFormDesigner, &tw::ide::FormDesigner::editRefused, this, [this](const QString& message) { display_status(message); });
     connect(mIdeEngine, &tw::ide::IdeEngine::fileError, this,
             [](const QString& message) { ErrorReport::report(QString(), message); });
 
@@ -652,9 +652,9 @@ void TMainForm::connectEngine()
     });
     connect(mInspectorTabs, &QTabBar::currentChanged, this, [this](int index) {
         if (index == 0)
-            mInspector->setProperty("mode", QStringLiteral("imProperties"));
+            mInspector->setMode(tw::ide::ObjectInspector::Mode::imProperties);
         else if (index == 1)
-            mInspector->setProperty("mode", QStringLiteral("imEvents"));
+            mInspector->setMode(tw::ide::ObjectInspector::Mode::imEvents);
     });
     connect(mFileTabs, &QTabBar::currentChanged, this, [this](int index) {
         if (mUpdatingFileTabs || index < 0 || index >= mIdeEngine->fileCount())
@@ -1274,6 +1274,14 @@ void TMainForm::NewUnitClick()
 {
     if (showSettingsDialog())
         mIdeEngine->NewUnit(mScripter->DefaultLanguage(), true);
+}
+
+void TMainForm::NewFormClick()
+{
+    if (showSettingsDialog()) {
+        mIdeEngine->NewFormUnit(mScripter->DefaultLanguage());
+        set_form_tab();
+    }
 }
 
 // An NC file command that failed: the error report, or, when the user cancelled it in

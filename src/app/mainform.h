@@ -38,6 +38,8 @@ class QToolButton;
 class QTreeWidget;
 
 namespace tw::ide {
+class FormDesigner;
+class ObjectInspector;
 class IdeDialogs;
 class ScriptEditor;
 class WatchListView;
@@ -120,6 +122,8 @@ public:
     QSplitter* mainSplitter() const { return mMainSplitter; }
     QSplitterHandle* Splitter2() const;
     QToolBar* commandToolBar() const { return mToolBar; }
+    // The form designer: surface, palette, selector, inspector.
+    tw::ide::FormDesigner* formDesigner() const { return mFormDesigner; }
     WindowOpsHost& opsHost() { return *mOpsHost; }
     FileDialogs& fileDialogs() { return *mFileDialogs; }
     WindowMemory& windowMemory() { return *mWindowMemory; }
@@ -162,6 +166,7 @@ public:
     void SaveAllClick();
     void SaveCompiledFileClick();
     void NewUnitClick();
+    void NewFormClick();
     void LoadNCClick();
     void ReloadNCClick();
     void SaveNCClick();
@@ -282,9 +287,10 @@ private:
 
     QToolBar* mToolBar = nullptr;
     QToolBar* mPalette = nullptr;
+    tw::ide::FormDesigner* mFormDesigner = nullptr;
     QComboBox* mComponentCombo = nullptr;
     QTabBar* mInspectorTabs = nullptr;
-    QTreeWidget* mInspector = nullptr;
+    tw::ide::ObjectInspector* mInspector = nullptr;
     tw::ide::WatchListView* mWatchList = nullptr;
     PrintMemoBox* mPrintMemo = nullptr;
     QWidget* mEditPanel = nullptr;

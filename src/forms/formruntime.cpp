@@ -336,16 +336,6 @@ Value FormRuntime::buildForm(const Component& design, int unit)
     return formValue;
 }
 
-void attachDesign(script::SourceUnit& unit, const Component& design)
-{
-    unit.resource = writeSfm(design);
-    unit.objects.clear();
-    for (const Component* c : allComponents(design)) {
-        const bool root = c == &design;
-        unit.objects.push_back(script::HostObject{c->name, root ? QStringLiteral("TForm") : c->className});
-    }
-}
-
 void FormRuntime::runStarting(script::Engine& engine)
 {
     mForms.clear();

@@ -167,9 +167,4 @@ private:
 // the window and in the runner alike.
 void RegisterFormsLibrary();
 
-// Attaches [design], read from a form file, to the form unit [unit]: the unit's code
-// then reaches the form and its components by name, and the compiled program
-// carries the design.
-void attachDesign(script::SourceUnit& unit, const Component& design);
-
 } // namespace tw::forms

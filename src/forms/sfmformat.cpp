@@ -572,4 +572,14 @@ QString sfmValueText(const PropertyValue& v)
     }
 }
 
+void attachDesign(script::SourceUnit& unit, const Component& design)
+{
+    unit.resource = writeSfm(design);
+    unit.objects.clear();
+    for (const Component* c : allComponents(design)) {
+        const bool root = c == &design;
+        unit.objects.push_back(script::HostObject{c->name, root ? QStringLiteral("TForm") : c->className});
+    }
+}
+
 } // namespace tw::forms

@@ -30,6 +30,7 @@
 // design, and writing that again the same bytes.
 #pragma once
 
+#include "engine/engine.h"
 #include "forms/formdesign.h"
 
 #include <QByteArray>
@@ -63,6 +64,12 @@ QByteArray writeSfm(const Component& form);
 std::optional<PropertyValue> parseSfmValue(QStringView text, QString* error = nullptr);
 // The form text of one value, on one line (PropertyValue::displayText).
 QString sfmValueText(const PropertyValue& value);
+
+// Attaches [design] to the form unit [unit]: its form text becomes the unit's
+// resource, which the compiled program (and its .pcu file) carries to the run time,
+// and the form and its components become the unit's host objects, so the unit's code
+// reaches them by name. Needs no widgets: the runner and the IDE model call it.
+void attachDesign(script::SourceUnit& unit, const Component& design);
 
 // How deep components may nest. A real form rarely goes beyond five levels; the limit
 // keeps a damaged or hostile file from exhausting the stack.

@@ -3,6 +3,7 @@
 #include "ide/idedialogs.h"
 #include "ide/unitview.h"
 #include "fileio/safefile.h"
+#include "forms/sfmformat.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -175,12 +176,56 @@ ProjectFile* IdeEngine::CreateMainUnits(Language language)
     auto f = std::make_unique<ProjectFile>();
     f->UnitName = nextUnitName();
     f->language = language;
-    f->text = unitTemplate(language, f->UnitName, true);
     ProjectFile* raw = f.get();
     mFiles.push_back(std::move(f));
     mMain = raw;
+    const ProjectFile* form = addFormUnit(language);
+    raw->text = mainUnitShowingForm(language, raw->UnitName, form->UnitName, form->form->name);
     setActiveFile(raw);
     return raw;
+}
+
+ProjectFile* IdeEngine::NewFormUnit(Language language)
+{
+    ProjectFile* f = addFormUnit(language);
+    if (!mMain) mMain = f;
+    f->viewMode = ViewMode::vmForm;
+    setActiveFile(f);
+    return f;
+}
+
+ProjectFile* IdeEngine::addFormUnit(Language language)
+{
+    auto f = std::make_unique<ProjectFile>();
+    f->UnitName = nextUnitName();
+    f->language = language;
+    const QString formName = nextFormName();
+    f->form = newFormDesign(formName);
+    f->text = formUnitTemplate(language, f->UnitName, formName);
+    ProjectFile* raw = f.get();
+    mFiles.push_back(std::move(f));
+    return raw;
+}
+
+QString IdeEngine::nextFormName() const
+{
+    // A form's name is a global of the run, beside the unit names.
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("Form%1").arg(n);
+        bool used = fileForUnit(name) != nullptr;
+        for (const auto& f : mFiles)
+            if (f->form && f->form->name.compare(name, Qt::CaseInsensitive) == 0) used = true;
+        if (!used) return name;
+    }
+}
+
+void IdeEngine::setFormDesign(ProjectFile* f, const tw::forms::Component& design, bool modified)
+{
+    if (!f || indexOf(f) < 0 || !f->form) return;
+    f->form = design;
+    const bool changed = f->formModified != modified;
+    f->formModified = modified;
+    if (changed) emit modifiedChanged();
 }
 
 ProjectFile* IdeEngine::NewUnit(Language language, bool makeActive)
@@ -246,6 +291,7 @@ void IdeEngine::showBreakpointsOfActive()
 bool IdeEngine::isModified(const ProjectFile* f) const
 {
     if (!f || indexOf(f) < 0) return false;
+    if (f->formModified) return true;
     if (f == mActive && mView && !mLoadingEditor) return mView->unitModified();
     return f->modified;
 }
@@ -354,6 +400,21 @@ bool IdeEngine::openProject(const QString& path)
             failFile(QStringLiteral("Project \"%1\": %2").arg(path, error));
             return false;
         }
+        const QString storedForm = listing.forms.value(qsizetype(files.size()));
+        if (!storedForm.isEmpty()) {
+            const QString formPath = QDir::cleanPath(folder.absoluteFilePath(QDir::fromNativeSeparators(storedForm)));
+            tw::forms::Component design;
+            if (!readFormFile(formPath, design, error)) {
+                failFile(QStringLiteral("Project \"%1\": %2").arg(path, error));
+                return false;
+            }
+            for (const auto& other : files)
+                if (other->form && other->form->name.compare(design.name, Qt::CaseInsensitive) == 0) {
+                    failFile(QStringLiteral("Project \"%1\": two forms are named %2").arg(path, design.name));
+                    return false;
+                }
+            f->form = std::move(design);
+        }
         files.push_back(std::move(f));
     }
     storeEditorText();
@@ -388,7 +449,10 @@ bool IdeEngine::saveProjectAs(const QString& path)
     }
     ProjectListing listing;
     listing.name = QFileInfo(projectPath).completeBaseName();
-    for (const auto& f : mFiles) listing.units << folder.relativeFilePath(f->fileName);
+    for (const auto& f : mFiles) {
+        listing.units << folder.relativeFilePath(f->fileName);
+        listing.forms << (f->form ? folder.relativeFilePath(f->formFileName()) : QString());
+    }
     listing.mainIndex = std::max(0, indexOf(mMain));
     QString reason;
     if (!fileio::WriteFileSafely(projectPath, writeProjectListing(listing), &reason)) {
@@ -425,6 +489,17 @@ ProjectFile* IdeEngine::openUnit(const QString& path)
     if (!readUnitText(path, f->text, f->encoding, error)) {
         failFile(error);
         return nullptr;
+    }
+    // A form file beside the unit is its form; a unit opened with its form shows
+    // the form first.
+    if (QFileInfo::exists(f->formFileName())) {
+        tw::forms::Component design;
+        if (!readFormFile(f->formFileName(), design, error)) {
+            failFile(error);
+            return nullptr;
+        }
+        f->form = std::move(design);
+        f->viewMode = ViewMode::vmForm;
     }
     updateFilePath(f.get());
     ProjectFile* raw = f.get();
@@ -465,10 +540,16 @@ bool IdeEngine::saveFileAs(ProjectFile* f, const QString& path)
     }
     if (f == mActive) storeEditorText();
     QString error;
+    // The form first: a design that cannot be written leaves the unit file as it was.
+    if (f->form && !writeFormFile(ProjectFile::formFileNameFor(target), *f->form, error)) {
+        failFile(error);
+        return false;
+    }
     if (!writeUnitText(target, f->text, f->encoding, error)) {
         failFile(error);
         return false;
     }
+    f->formModified = false;
     // The unit's breakpoints stay in its list; the next run hands them to the
     // debugger under the new name.
     const bool renamed = f->UnitName != newName || !samePath(f->fileName, target);
@@ -731,7 +812,12 @@ bool IdeEngine::compileProject()
 {
     std::vector<SourceUnit> units;
     units.reserve(mFiles.size());
-    for (const auto& f : mFiles) units.push_back(SourceUnit{f->UnitName, f->text, f->language});
+    for (const auto& f : mFiles) {
+        units.push_back(SourceUnit{f->UnitName, f->text, f->language});
+        // A form unit carries its design: the run builds the form from it, and the
+        // unit's code reaches the form and its components by name.
+        if (f->form) tw::forms::attachDesign(units.back(), *f->form);
+    }
     const int mainIndex = std::max(0, indexOf(mMain));
     if (!mEngine.compile(units, mainIndex)) {
         ScriptFailure failure;

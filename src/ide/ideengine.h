@@ -52,8 +52,12 @@ public:
     // Closes every file without saving or asking; clears the base folder; the
     // project is named "Project1".
     void NewProject();
-    // The main unit in [language] (forms come later): a short program body.
+    // The main unit and a first form unit in [language]; the main unit's code shows
+    // the form. The main unit becomes the active file.
     ProjectFile* CreateMainUnits(tw::script::Language language);
+    // A new unit with a form (UnitN with FormM, the first free numbers) in
+    // [language]; it becomes the active file, in form view.
+    ProjectFile* NewFormUnit(tw::script::Language language);
     // A new unit named UnitN (the first free N) in [language].
     ProjectFile* NewUnit(tw::script::Language language, bool makeActive = true);
 
@@ -110,6 +114,11 @@ public:
     // The active unit's text as the editor holds it now.
     QString activeText() const;
 
+    // {===== Forms
+    // The designer hands back [file]'s form after every edit; [modified] says whether
+    // it differs from what was read or saved (an undo may bring it back).
+    void setFormDesign(ProjectFile* file, const tw::forms::Component& design, bool modified);
+
     // {===== Unsaved changes
     // True when [file] has changes not yet saved (for the active unit, as its view
     // says now).
@@ -154,7 +163,7 @@ signals:
     // The script stopped at a breakpoint or a step (after the editor shows where).
     void paused();
     void debugStateChanged(tw::script::DebugState state);
-    // A unit's modified state changed (typing, saving, opening).
+    // A unit's modified state changed (typing, designing its form, saving, opening).
     void modifiedChanged();
     // Watches were added, removed, switched, evaluated or went stale.
     void watchesChanged();
@@ -178,6 +187,8 @@ private:
     void setProjectName(const QString& name);
     void failFile(const QString& message);
     QString nextUnitName() const;
+    QString nextFormName() const;
+    ProjectFile* addFormUnit(tw::script::Language language);
     QString dialogFolder() const;
 
     tw::script::Engine& mEngine;

@@ -1,14 +1,25 @@
 #include "ide/project.h"
 
 #include "fileio/safefile.h"
+#include "forms/sfmformat.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace tw::ide {
 
 using tw::script::Language;
+
+ProjectFile::ProjectFile()
+{
+    // Files are made and dropped on the GUI thread only.
+    static quint64 lastSerial = 0;
+    serial = ++lastSerial;
+}
 
 QString ProjectFile::scriptClassName() const
 {
@@ -25,6 +36,17 @@ std::optional<Language> ProjectFile::languageForPath(const QString& path)
     return tw::script::languageForUnitFile(path);
 }
 
+QString ProjectFile::formFileName() const
+{
+    return fileName.isEmpty() ? QString() : formFileNameFor(fileName);
+}
+
+QString ProjectFile::formFileNameFor(const QString& unitFileName)
+{
+    const QFileInfo info(unitFileName);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".sfm"));
+}
+
 // {===== Project listing
 
 QByteArray writeProjectListing(const ProjectListing& listing)
@@ -36,6 +58,12 @@ QByteArray writeProjectListing(const ProjectListing& listing)
     text += QStringLiteral("[Units]\r\n");
     for (qsizetype i = 0; i < listing.units.size(); ++i)
         text += QStringLiteral("%1=%2\r\n").arg(i + 1).arg(listing.units.at(i));
+    const bool anyForm = std::any_of(listing.forms.begin(), listing.forms.end(), [](const QString& f) { return !f.isEmpty(); });
+    if (anyForm) {
+        text += QStringLiteral("[Forms]\r\n");
+        for (qsizetype i = 0; i < listing.forms.size(); ++i)
+            if (!listing.forms.at(i).isEmpty()) text += QStringLiteral("%1=%2\r\n").arg(i + 1).arg(listing.forms.at(i));
+    }
     return text.toUtf8();
 }
 
@@ -53,6 +81,7 @@ bool readProjectListing(const QByteArray& bytes, ProjectListing& listing, QStrin
     // Units are numbered 1..n in the file; a gap or a repeated number is an error, so
     // a hand-edited list never loses a unit silently.
     QStringList units;
+    QMap<int, std::pair<QString, int>> forms;   // unit number -> (file, line)
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
@@ -61,7 +90,7 @@ bool readProjectListing(const QByteArray& bytes, ProjectListing& listing, QStrin
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             section = line.mid(1, line.size() - 2).trimmed().toLower();
             if (section == u"project") sawProject = true;
-            else if (section != u"units") {
+            else if (section != u"units" && section != u"forms") {
                 error = QStringLiteral("line %1: unknown section %2").arg(lineNo).arg(line);
                 return false;
             }
@@ -86,6 +115,23 @@ bool readProjectListing(const QByteArray& bytes, ProjectListing& listing, QStrin
                 }
             }
             // Other keys are left for later versions of the file.
+        } else if (section == u"forms") {
+            // The form of unit <number>; checked against the units at the end.
+            bool ok = false;
+            const int number = key.toInt(&ok);
+            if (!ok || number < 1) {
+                error = QStringLiteral("line %1: expected a unit number, not '%2'").arg(lineNo).arg(key);
+                return false;
+            }
+            if (value.isEmpty()) {
+                error = QStringLiteral("line %1: the form of unit %2 has no file name").arg(lineNo).arg(number);
+                return false;
+            }
+            if (forms.contains(number)) {
+                error = QStringLiteral("line %1: unit %2 has a form already").arg(lineNo).arg(number);
+                return false;
+            }
+            forms.insert(number, {value, lineNo});
         } else {
             bool ok = false;
             const int number = key.toInt(&ok);
@@ -113,6 +159,13 @@ bool readProjectListing(const QByteArray& bytes, ProjectListing& listing, QStrin
         error = QStringLiteral("main unit %1 is not listed (units 1 to %2)").arg(mainNumber).arg(units.size());
         return false;
     }
+    for (auto it = forms.constBegin(); it != forms.constEnd(); ++it)
+        if (it.key() > units.size()) {
+            error = QStringLiteral("line %1: unit %2 is not listed").arg(it.value().second).arg(it.key());
+            return false;
+        }
+    listing.forms = QStringList(units.size(), QString());
+    for (auto it = forms.constBegin(); it != forms.constEnd(); ++it) listing.forms[it.key() - 1] = it.value().first;
     listing.units = units;
     listing.mainIndex = units.isEmpty() ? 0 : mainNumber - 1;
     return true;
@@ -152,6 +205,73 @@ bool writeUnitText(const QString& path, const QString& text, tw::script::UnitEnc
     }
     encoding = written;
     return true;
+}
+
+// {===== Forms
+
+bool readFormFile(const QString& path, tw::forms::Component& form, QString& error)
+{
+    tw::forms::SfmReadResult r = tw::forms::readSfmFile(path);
+    if (!r.form) {
+        error = r.error.text();
+        return false;
+    }
+    form = std::move(*r.form);
+    return true;
+}
+
+bool writeFormFile(const QString& path, const tw::forms::Component& form, QString& error)
+{
+    const QByteArray bytes = tw::forms::writeSfm(form);
+    // A design the reader would refuse is never written: it could not be opened again.
+    const tw::forms::SfmReadResult check = tw::forms::readSfm(bytes, path);
+    if (!check.form || !(*check.form == form)) {
+        error = QStringLiteral("Cannot save form %1: %2")
+                    .arg(form.name, check.form ? QStringLiteral("it does not read back as written") : check.error.text());
+        return false;
+    }
+    QString reason;
+    if (!fileio::WriteFileSafely(path, bytes, &reason)) {
+        error = QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason);
+        return false;
+    }
+    return true;
+}
+
+tw::forms::Component newFormDesign(const QString& formName)
+{
+    using tw::forms::PropertyValue;
+    tw::forms::Component f;
+    f.name = formName;
+    f.className = QLatin1String("T") + formName;
+    f.setProperty(QStringLiteral("Caption"), PropertyValue::fromString(formName), true);
+    f.setProperty(QStringLiteral("ClientWidth"), PropertyValue::fromInteger(400), true);
+    f.setProperty(QStringLiteral("ClientHeight"), PropertyValue::fromInteger(300), true);
+    f.setProperty(QStringLiteral("Position"), PropertyValue::fromIdent(QStringLiteral("poScreenCenter")), true);
+    return f;
+}
+
+QString formUnitTemplate(Language language, const QString& unitName, const QString& formName)
+{
+    if (language == Language::Basic)
+        return QStringLiteral("' %1: the form %2 and the routines that handle its events.\n").arg(unitName, formName);
+    return QStringLiteral("// %1: the form %2 and the routines that handle its events.\n").arg(unitName, formName);
+}
+
+QString mainUnitShowingForm(Language language, const QString& unitName, const QString& formUnitName,
+                            const QString& formName)
+{
+    if (language == Language::Basic)
+        return QStringLiteral("' %1: the main unit of the project; it shows the form of %2.\n"
+                              "%3.ShowModal\n")
+            .arg(unitName, formUnitName, formName);
+    return QStringLiteral("// %1: the main unit of the project; it shows the form of %2.\n"
+                          "uses %2;\n"
+                          "\n"
+                          "begin\n"
+                          "  %3.ShowModal;\n"
+                          "end.\n")
+        .arg(unitName, formUnitName, formName);
 }
 
 QString unitTemplate(Language language, const QString& unitName, bool mainUnit)

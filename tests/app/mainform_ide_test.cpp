@@ -197,11 +197,21 @@ TEST_F(MainFormTest, EveryNewUnitTemplateCompilesAndRunsInBothDialects)
         dialogs.saveChoices = {SaveChoice::Discard};
         withLanguage(language, QStringLiteral("New Project"));
         withLanguage(language, QStringLiteral("New Unit"));
-        ASSERT_EQ(form().IDEEngine1().fileCount(), 2);
-        EXPECT_EQ(form().IDEEngine1().file(1)->language, language);
+        withLanguage(language, QStringLiteral("New Form"));
+        // The main unit, the first form unit, the unit and the second form unit.
+        ASSERT_EQ(form().IDEEngine1().fileCount(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(form().IDEEngine1().file(i)->language, language);
         const QStringList before = ncLines();
         reports.clear();
+        // The main unit shows the first form and waits until it is closed.
+        QString shownForm;
+        whenScriptFormUp(QStringLiteral("Form1"), [&](QWidget& f) {
+            shownForm = f.windowTitle();
+            f.close();
+        });
         trigger(QStringLiteral("Test"), QStringLiteral("Run Script"));
+        EXPECT_EQ(shownForm, QStringLiteral("Form1"));
         EXPECT_EQ(form().IDEEngine1().lastError(), QString());
         EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
         EXPECT_TRUE(form().runStatusText().startsWith(QStringLiteral("Script finished in "))) << form().runStatusText().toStdString();

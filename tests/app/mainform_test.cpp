@@ -112,8 +112,10 @@ TEST_F(MainFormTest, EveryObjectIsThereUnderItsName)
         {"IDEWatchListView1", "tw::ide::WatchListView"},
         {"AdvOfficeTabSet1", "QTabBar"},
         {"AdvOfficeTabSet2", "QTabBar"},
-        {"IDEComponentComboBox1", "QComboBox"},
-        {"IDEInspector1", "QTreeWidget"},
+        {"IDEComponentComboBox1", "tw::ide::ComponentSelector"},
+        {"IDEInspector1", "tw::ide::ObjectInspector"},
+        {"IDEFormDesignControl1", "tw::ide::FormSurface"},
+        {"ComponentPalette", "tw::ide::ComponentPalette"},
         {"IDEPaletteToolbar1", "QToolBar"},
         {"TabControl1", "QTabBar"},
         {"EditPanel", "QWidget"},
@@ -183,8 +185,7 @@ TEST_F(MainFormTest, MenusHaveTheirCaptionsShortcutsAndSeparators)
         }
         EXPECT_EQ(actual, expected[m].second) << expected[m].first.toStdString();
     }
-    // The commands of later versions are in place but cannot be chosen yet.
-    EXPECT_FALSE(menuAction(QStringLiteral("File"), QStringLiteral("New Form"))->isEnabled());
+    EXPECT_TRUE(menuAction(QStringLiteral("File"), QStringLiteral("New Form"))->isEnabled());
     EXPECT_TRUE(menuAction(QStringLiteral("Edit"), QStringLiteral("DNC Utilities"))->isEnabled());
 }
 
@@ -371,8 +372,11 @@ TEST_F(MainFormTest, NewProjectWithCancelLeavesAnEmptyProjectAndAsksNothing)
 
     withModal([](QDialog& d) { dynamic_cast<TSettingsForm&>(d).BitBtn1->click(); },
               [&] { trigger(QStringLiteral("File"), QStringLiteral("New Project")); });
-    ASSERT_EQ(form().IDEEngine1().fileCount(), 1);
+    // OK: the main unit and a first form unit; the main unit is active.
+    ASSERT_EQ(form().IDEEngine1().fileCount(), 2);
     EXPECT_EQ(form().IDEEngine1().mainUnit(), form().IDEEngine1().ActiveFile());
+    EXPECT_FALSE(form().IDEEngine1().file(0)->IsForm());
+    EXPECT_TRUE(form().IDEEngine1().file(1)->IsForm());
 }
 
 // {===== Edit and Help

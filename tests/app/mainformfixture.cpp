@@ -175,13 +175,34 @@ QAction* MainFormTest::toolAction(const QString& hint)
 void MainFormTest::newMainUnit(const QString& source, tw::script::Language language)
 {
     form().IDEEngine1().NewProject();
-    form().IDEEngine1().CreateMainUnits(language);
+    form().IDEEngine1().NewUnit(language, true);
     form().IDEMemo1()->setText(source);
     // The source is where the test starts, as if the unit had been opened.
     form().IDEMemo1()->setModified(false);
 }
 
 QStringList MainFormTest::ncLines() const { return mWorkbench->mainForm().Memo1()->lines(); }
+
+QWidget* scriptForm(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+void whenScriptFormUp(const QString& name, std::function<void(QWidget&)> step)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(2);
+    QObject::connect(poll, &QTimer::timeout, [poll, name, step = std::move(step)] {
+        QWidget* form = scriptForm(name);
+        if (!form) return;
+        poll->stop();
+        poll->deleteLater();
+        step(*form);
+    });
+    poll->start();
+}
 
 void MainFormTest::withModal(const std::function<void(QDialog&)>& act, const std::function<void()>& work)
 {

@@ -19,6 +19,7 @@
 
 class QAction;
 class QDialog;
+class QWidget;
 
 namespace tw::app::testing {
 
@@ -52,6 +53,12 @@ public:
     int saveDialogs = 0;
     int watchDialogs = 0;
 };
+
+// The shown window of a running script's form [name] ("Form1"), or null.
+QWidget* scriptForm(const QString& name);
+// Runs [step] once the running script's form [name] is up. A zero timer is not enough:
+// the window processes events while a script starts, before its form is shown.
+void whenScriptFormUp(const QString& name, std::function<void(QWidget&)> step);
 
 class MainFormTest : public ::testing::Test {
 protected:

@@ -101,7 +101,7 @@ TEST(IdeModel, TextTypedInTheViewIsWhatRunsSavesAndSwitchesAway)
 {
     QTemporaryDir tmp;
     ModelFixture fx;
-    ProjectFile* main = fx.ide.CreateMainUnits(Language::Pascal);
+    ProjectFile* main = fx.ide.NewUnit(Language::Pascal);
     EXPECT_TRUE(fx.view.present);
     EXPECT_EQ(fx.view.text, main->text);
     EXPECT_FALSE(fx.ide.anyModified());
@@ -145,7 +145,7 @@ TEST(IdeModel, ErrorsAreMarkedAtTheirLineAndColumnInTheirUnit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModelFixture fx;
-        fx.ide.CreateMainUnits(Language::Pascal);
+        fx.ide.NewUnit(Language::Pascal);
         fx.type(c.text);
         QList<tw::script::ScriptFailure> failures;
         QObject::connect(&fx.ide, &IdeEngine::scriptFailed, [&](const tw::script::ScriptFailure& f) { failures << f; });
@@ -161,7 +161,7 @@ TEST(IdeModel, ErrorsAreMarkedAtTheirLineAndColumnInTheirUnit)
 TEST(IdeModel, BreakpointsAndWatchesWithoutAWidget)
 {
     ModelFixture fx;
-    fx.ide.CreateMainUnits(Language::Pascal);
+    fx.ide.NewUnit(Language::Pascal);
     fx.type(kLoop);
     EXPECT_EQ(fx.ide.DebugToggleBreak(5), 5);
     EXPECT_EQ(fx.view.breakpoints, QList<int>{5});
@@ -207,7 +207,7 @@ TEST(IdeModel, BreakpointsAndWatchesWithoutAWidget)
 TEST(IdeModel, ResetDuringAPauseEndsTheRunAndClearsTheExecutionLine)
 {
     ModelFixture fx;
-    fx.ide.CreateMainUnits(Language::Pascal);
+    fx.ide.NewUnit(Language::Pascal);
     fx.type(kLoop);
     QList<bool> running;
     QObject::connect(&fx.ide, &IdeEngine::runningChanged, [&](bool r) { running << r; });

@@ -1,5 +1,7 @@
 #include "idetestsupport.h"
 
+#include "forms/sfmformat.h"
+
 #include <QSignalSpy>
 
 using namespace tw::ide;
@@ -19,7 +21,7 @@ TEST(IdeProject, NewUnitsAreNumberedAndTheFirstIsTheMainUnit)
     EXPECT_EQ(fx.ide.fileCount(), 0);
     EXPECT_EQ(fx.ide.ActiveFile(), nullptr);
 
-    ProjectFile* main = fx.ide.CreateMainUnits(Language::Basic);
+    ProjectFile* main = fx.ide.NewUnit(Language::Basic);
     ProjectFile* second = fx.ide.NewUnit(Language::Pascal, false);
     ProjectFile* third = fx.ide.NewUnit(Language::Pascal);
     struct Row { ProjectFile* file; const char* name; Language language; const char* className; };
@@ -52,7 +54,7 @@ TEST(IdeProject, SwitchingTheActiveFileKeepsEachFilesTextAndModifiedState)
 {
     IdeFixture fx;
     QSignalSpy activeChanged(&fx.ide, &IdeEngine::activeFileChanged);
-    ProjectFile* a = fx.ide.CreateMainUnits(Language::Pascal);
+    ProjectFile* a = fx.ide.NewUnit(Language::Pascal);
     ProjectFile* b = fx.ide.NewUnit(Language::Basic);
     EXPECT_EQ(activeChanged.count(), 2);
 
@@ -81,7 +83,7 @@ TEST(IdeProject, NewProjectEmptiesEverythingWithoutAsking)
 {
     IdeFixture fx;
     fx.ide.setBasePath(QStringLiteral("/tmp/user"));
-    fx.ide.CreateMainUnits(Language::Pascal);
+    fx.ide.NewUnit(Language::Pascal);
     fx.ide.NewUnit(Language::Basic);
     fx.editor.setText(QStringLiteral("unsaved work"));
     ASSERT_EQ(fx.ide.DebugToggleBreak(1), 1);
@@ -110,7 +112,7 @@ TEST(IdeProject, SavedProjectOpensAgainFromAnotherFolderWithRelativePaths)
     QDir().mkpath(root + QStringLiteral("/lib"));
     {
         IdeFixture fx;
-        fx.ide.CreateMainUnits(Language::Pascal);
+        fx.ide.NewUnit(Language::Pascal);
         fx.editor.setText(QStringLiteral("uses Helper;\nbegin\n  WriteLn(Twice(2));\nend.\n"));
         ProjectFile* helper = fx.ide.NewUnit(Language::Basic);
         fx.editor.setText(QStringLiteral("Function Twice(x)\n  Twice = 2 * x\nEnd Function\n"));
@@ -171,6 +173,9 @@ TEST(IdeProject, ProjectFileErrorsNameTheFileAndLeaveTheProjectAsItWas)
     QTemporaryDir tmp;
     const QString dir = tmp.path();
     writeBytes(dir + QStringLiteral("/A.psc"), "begin end.");
+    writeBytes(dir + QStringLiteral("/B.psc"), "// B");
+    writeBytes(dir + QStringLiteral("/Bad.sfm"), "object Form1: TForm1\r\n  Colour = clRed\r\nend\r\n");
+    writeBytes(dir + QStringLiteral("/F1.sfm"), "object Form1: TForm1\r\nend\r\n");
     struct Case { const char* name; QByteArray content; const char* expectInMessage; };
     const Case cases[] = {
         {"no project section", "[Units]\r\n1=A.psc\r\n", "no [Project] section"},
@@ -178,7 +183,15 @@ TEST(IdeProject, ProjectFileErrorsNameTheFileAndLeaveTheProjectAsItWas)
         {"main not listed", "[Project]\r\nMain=3\r\n[Units]\r\n1=A.psc\r\n", "main unit 3 is not listed"},
         {"main not a number", "[Project]\r\nMain=x\r\n[Units]\r\n1=A.psc\r\n", "line 2: Main must be a unit number"},
         {"line outside a section", "Main=1\r\n", "line 1: expected key=value"},
-        {"unknown section", "[Project]\r\n[Forms]\r\n", "line 2: unknown section"},
+        {"unknown section", "[Project]\r\n[Other]\r\n", "line 2: unknown section"},
+        {"form of no unit", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.psc\r\n[Forms]\r\n2=B.sfm\r\n", "line 6: unit 2 is not listed"},
+        {"two forms for a unit", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.psc\r\n[Forms]\r\n1=A.sfm\r\n1=B.sfm\r\n",
+         "line 7: unit 1 has a form already"},
+        {"form without a file", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.psc\r\n[Forms]\r\n1=\r\n", "line 6: the form of unit 1 has no file name"},
+        {"missing form file", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.psc\r\n[Forms]\r\n1=gone.sfm\r\n", "gone.sfm"},
+        {"bad form file", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.psc\r\n[Forms]\r\n1=Bad.sfm\r\n", "Bad.sfm, line 2:"},
+        {"two forms of one name", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.psc\r\n2=B.psc\r\n[Forms]\r\n1=F1.sfm\r\n2=F1.sfm\r\n",
+         "two forms are named Form1"},
         {"missing unit file", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.psc\r\n2=gone/B.bsc\r\n", "B.bsc"},
         {"not a unit", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.txt\r\n", "is not a unit file"},
         {"same unit twice", "[Project]\r\nMain=1\r\n[Units]\r\n1=A.psc\r\n2=./A.psc\r\n", "two units are named A"},
@@ -186,7 +199,7 @@ TEST(IdeProject, ProjectFileErrorsNameTheFileAndLeaveTheProjectAsItWas)
         {"not text", QByteArray("\xEF\xBB\xBF[Project]\r\nName=\xff\r\n"), "not valid UTF-8 text"},
     };
     IdeFixture fx;
-    fx.ide.CreateMainUnits(Language::Basic);
+    fx.ide.NewUnit(Language::Basic);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir + QStringLiteral("/bad.ssproj");
@@ -306,7 +319,7 @@ TEST(IdeProject, OpeningAndSavingUnitsKeepsNamesUnique)
 TEST(IdeProject, RemovingUnitsMovesTheMainUnitAndTheActiveFile)
 {
     IdeFixture fx;
-    ProjectFile* main = fx.ide.CreateMainUnits(Language::Pascal);
+    ProjectFile* main = fx.ide.NewUnit(Language::Pascal);
     ProjectFile* second = fx.ide.NewUnit(Language::Basic);
     fx.editor.setText(QStringLiteral("' second"));
     fx.ide.setActiveFile(main);
@@ -335,7 +348,7 @@ TEST(IdeProject, CancelledDialogsChangeNothing)
 {
     QTemporaryDir tmp;
     IdeFixture fx;
-    fx.ide.CreateMainUnits(Language::Pascal);
+    fx.ide.NewUnit(Language::Pascal);
     fx.editor.setText(QStringLiteral("begin end."));
     struct Case { const char* name; std::function<bool()> command; const char* asked; };
     const Case cases[] = {
@@ -367,7 +380,7 @@ TEST(IdeProject, DialogsSaveEveryUnitThenTheProjectAndStopAtTheFirstCancel)
 {
     QTemporaryDir tmp;
     IdeFixture fx;
-    fx.ide.CreateMainUnits(Language::Pascal);
+    fx.ide.NewUnit(Language::Pascal);
     fx.ide.NewUnit(Language::Basic);
     fx.ide.NewUnit(Language::Pascal);
 
@@ -413,7 +426,7 @@ TEST(IdeProject, ViewModeBelongsToTheActiveFile)
     QSignalSpy changed(&fx.ide, &IdeEngine::viewModeChanged);
     fx.ide.setViewMode(ViewMode::vmForm);   // no active file: nothing to change
     EXPECT_EQ(fx.ide.viewMode(), ViewMode::vmUnit);
-    ProjectFile* a = fx.ide.CreateMainUnits(Language::Pascal);
+    ProjectFile* a = fx.ide.NewUnit(Language::Pascal);
     fx.ide.setViewMode(ViewMode::vmForm);
     fx.ide.setViewMode(ViewMode::vmForm);
     EXPECT_EQ(changed.count(), 1);
@@ -442,4 +455,64 @@ TEST(IdeProject, ProjectListingsKeepUnusualUnitPaths)
     EXPECT_EQ(read.mainIndex, 1);
     EXPECT_EQ(read.units, (QStringList{QStringLiteral("A.psc"), QStringLiteral("B.bsc")}));
     EXPECT_TRUE(read.name.isEmpty());
+}
+
+TEST(IdeProject, FormUnitsAreSavedBesideTheirUnitsListedAndReadBack)
+{
+    for (Language language : {Language::Pascal, Language::Basic}) {
+        SCOPED_TRACE(language == Language::Basic ? "Basic" : "Pascal");
+        QTemporaryDir tmp;
+        IdeFixture fx;
+        QSignalSpy modified(&fx.ide, &IdeEngine::modifiedChanged);
+        ProjectFile* main = fx.ide.CreateMainUnits(language);
+        ASSERT_EQ(fx.ide.fileCount(), 2);
+        ProjectFile* formUnit = fx.ide.file(1);
+        EXPECT_EQ(fx.ide.mainUnit(), main);
+        EXPECT_EQ(fx.ide.ActiveFile(), main);
+        EXPECT_FALSE(main->IsForm());
+        ASSERT_TRUE(formUnit->IsForm());
+        EXPECT_EQ(formUnit->form->name, QStringLiteral("Form1"));
+        EXPECT_EQ(formUnit->form->className, QStringLiteral("TForm1"));
+        EXPECT_EQ(formUnit->language, language);
+        EXPECT_TRUE(main->text.contains(QStringLiteral("Form1.ShowModal")));
+        EXPECT_EQ(main->text.contains(QStringLiteral("uses Unit2;")), language == Language::Pascal);
+        EXPECT_NE(main->serial, formUnit->serial);
+
+        // A new form takes the next free unit and form names, in form view.
+        ProjectFile* second = fx.ide.NewFormUnit(language);
+        EXPECT_EQ(second->UnitName, QStringLiteral("Unit3"));
+        EXPECT_EQ(second->form->name, QStringLiteral("Form2"));
+        EXPECT_EQ(fx.ide.ActiveFile(), second);
+        EXPECT_EQ(fx.ide.viewMode(), ViewMode::vmForm);
+
+        // What the designer hands back marks the unit changed, and back.
+        tw::forms::Component changed = *formUnit->form;
+        changed.setProperty(QStringLiteral("Caption"), tw::forms::PropertyValue::fromString(QStringLiteral("Offset")), true);
+        modified.clear();
+        fx.ide.setFormDesign(formUnit, changed, true);
+        EXPECT_TRUE(fx.ide.isModified(formUnit));
+        EXPECT_EQ(modified.count(), 1);
+
+        const QString dir = tmp.path();
+        ASSERT_TRUE(fx.ide.saveProjectAs(dir + QStringLiteral("/Job.ssproj"))) << fx.ide.lastError().toStdString();
+        EXPECT_FALSE(fx.ide.isModified(formUnit));
+        EXPECT_TRUE(readBytes(dir + QStringLiteral("/Job.ssproj")).endsWith("[Units]\r\n1=Unit1" + ProjectFile::extensionFor(language).toLatin1() + "\r\n2=Unit2" + ProjectFile::extensionFor(language).toLatin1() + "\r\n3=Unit3" + ProjectFile::extensionFor(language).toLatin1() + "\r\n[Forms]\r\n2=Unit2.sfm\r\n3=Unit3.sfm\r\n"))
+            << readBytes(dir + QStringLiteral("/Job.ssproj")).toStdString();
+        EXPECT_EQ(readBytes(dir + QStringLiteral("/Unit2.sfm")), tw::forms::writeSfm(changed));
+
+        IdeFixture other;
+        ASSERT_TRUE(other.ide.openProject(dir + QStringLiteral("/Job.ssproj"))) << other.ide.lastError().toStdString();
+        ASSERT_EQ(other.ide.fileCount(), 3);
+        ASSERT_TRUE(other.ide.file(1)->IsForm());
+        EXPECT_EQ(*other.ide.file(1)->form, changed);
+        EXPECT_FALSE(other.ide.file(0)->IsForm());
+        EXPECT_FALSE(other.ide.anyModified());
+
+        // Save As carries the form to the unit's new name; the project lists it there.
+        other.ide.setActiveFile(other.ide.file(1));
+        ASSERT_TRUE(other.ide.saveActiveFileAs(dir + QStringLiteral("/Offset") + ProjectFile::extensionFor(language)));
+        EXPECT_EQ(readBytes(dir + QStringLiteral("/Offset.sfm")), tw::forms::writeSfm(changed));
+        ASSERT_TRUE(other.ide.saveAll());
+        EXPECT_TRUE(readBytes(dir + QStringLiteral("/Job.ssproj")).contains("[Forms]\r\n2=Offset.sfm\r\n"));
+    }
 }

@@ -33,7 +33,8 @@ struct RunFixture : IdeFixture {
 
     ProjectFile* unit(Language language, const QString& text, bool main = false)
     {
-        ProjectFile* f = main ? ide.CreateMainUnits(language) : ide.NewUnit(language);
+        ProjectFile* f = ide.NewUnit(language);
+        if (main) ide.setMainUnit(f);
         editor.setText(text);
         return f;
     }
