@@ -62,11 +62,7 @@ xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$win
 xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
 xdotool windowsize --sync "$window" 1180 720 2>/dev/null || true
 sleep 0.5
-# Window coordinates: the left panel is 154 pixels wide, then a 9-pixel splitter and
-# the editor panel; its right splitter is dragged to make room for the form.
-xdotool mousemove --window "$window" 468 400 mousedown 1
-xdotool mousemove --window "$window" 700 400 sleep 0.2 mousemove --window "$window" 900 400 mouseup 1
-sleep 0.5
+# The editor panel takes what the window grew by, so the form has room as it is.
 # The form's client area: right of the left panel and the splitter, below the menu,
 # the toolbar, the palette and the file tabs (the surface leaves a margin round it).
 form_x=${TW_FORM_X:-185}
@@ -101,5 +97,6 @@ xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dia
 xdotool key --window "$dialog" ctrl+a
 xdotool type --window "$dialog" "1.25"
 shot root forms-running.png
-xdotool key --window "$dialog" Return
+# Typed into whatever has the focus: the dialog, whose window id may be gone by now.
+xdotool key Return
 shot "$window" forms-after-run.png

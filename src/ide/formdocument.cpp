@@ -216,8 +216,12 @@ static QRect placeAligned(const Component& c, QRect client, QRect& rest)
 {
     const PropertyValue* a = c.value(u"Align");
     const QString align = a ? a->text : QString();
-    QRect r(client.left() + c.intValue(u"Left"), client.top() + c.intValue(u"Top"), c.intValue(u"Width"),
-            c.intValue(u"Height"));
+    // A size the file leaves out is the class's own, as the run time gives it.
+    const ClassInfo* cls = c.classInfo(false);
+    int w = c.intValue(u"Width"), h = c.intValue(u"Height");
+    if (w <= 0 && cls) w = cls->defaultWidth;
+    if (h <= 0 && cls) h = cls->defaultHeight;
+    QRect r(client.left() + c.intValue(u"Left"), client.top() + c.intValue(u"Top"), w, h);
     if (align == QLatin1String("alTop")) {
         r = QRect(rest.left(), rest.top(), rest.width(), r.height());
         rest.setTop(r.bottom() + 1);

@@ -86,6 +86,41 @@ TEST(FormDocumentEdits, PlaceSnapNestAndUndoEveryStep)
     EXPECT_FALSE(doc.isModified());
 }
 
+// Form text often leaves a size out (a label, a button placed by hand): the designer
+// must draw and hit such a control at its class's size, as the run time shows it, not
+// as an empty rectangle nobody can see or click.
+TEST(FormDocumentEdits, ControlsWithoutAStoredSizeTakeTheirClasssSize)
+{
+    const tw::forms::SfmReadResult read = tw::forms::readSfm("object Form1: TForm1\n"
+                                                             "  ClientWidth = 300\n"
+                                                             "  ClientHeight = 200\n"
+                                                             "  object Label1: TLabel\n"
+                                                             "    Left = 10\n"
+                                                             "    Top = 12\n"
+                                                             "    Caption = 'Axis'\n"
+                                                             "  end\n"
+                                                             "  object Button1: TButton\n"
+                                                             "    Left = 100\n"
+                                                             "    Top = 150\n"
+                                                             "    Height = 30\n"
+                                                             "  end\n"
+                                                             "end\n",
+                                                             QStringLiteral("Sized.sfm"));
+    ASSERT_TRUE(read.form) << read.error.text().toStdString();
+    FormDocument doc;
+    doc.setDesign(*read.form);
+    for (const char* name : {"Label1", "Button1"}) {
+        const tw::forms::ClassInfo* cls = tw::forms::findComponent(doc.design(), QString::fromLatin1(name))->classInfo(false);
+        const QRect r = doc.rectOf(QString::fromLatin1(name));
+        SCOPED_TRACE(name);
+        EXPECT_EQ(r.width(), cls->defaultWidth);
+        EXPECT_GT(r.width(), 0);
+        EXPECT_EQ(doc.componentAt(r.center()), QString::fromLatin1(name));
+    }
+    EXPECT_EQ(doc.rectOf(u"Button1"), QRect(100, 150, 75, 30));   // a stored height stays
+    EXPECT_EQ(sfm(doc).count(QStringLiteral("Width")), 1);          // only the form's own
+}
+
 TEST(FormDocumentEdits, PropertiesAreCheckedAndRefusalsChangeNothing)
 {
     FormDocument doc;
