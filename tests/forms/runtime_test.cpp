@@ -159,6 +159,17 @@ struct FormRun : ::testing::Test {
         EXPECT_TRUE(ok) << (engine->compileErrors().empty() ? QString() : engine->compileErrors().front().message).toStdString();
         return ok;
     }
+    // Swaps the engine for a fresh one that loads this one's compiled program, as a
+    // station without the sources runs it.
+    void reloadCompiled()
+    {
+        const QByteArray code = engine->saveCode();
+        auto fresh = std::make_unique<Engine>();
+        fresh->setHost(&out);
+        QString error;
+        ASSERT_TRUE(fresh->loadCode(code, QStringLiteral("project.pcu"), &error)) << error.toStdString();
+        engine = std::move(fresh);
+    }
     // What the script wrote: Pascal's WriteLn lines and Basic's MsgBox texts alike.
     QString printed() const { return QString(out.output).remove(QStringLiteral("[MsgBox] ")); }
     QString formCode(Language lang) const { return QString::fromLatin1(lang == P ? kPascalForm : kBasicForm); }
@@ -396,12 +407,7 @@ TEST_F(FormRun, CompiledProgramCarriesItsForm)
 {
     const QString main = QStringLiteral("uses Unit1;\nvar r: Integer;\nbegin\n  r := Form1.ShowModal;\n  WriteLn(Form1.Caption, ' ', Form1.Edit1.Text, ' ', r);\nend.\n");
     ASSERT_TRUE(compile(P, main, formCode(P)));
-    const QByteArray code = engine->saveCode();
-    auto fresh = std::make_unique<Engine>();
-    fresh->setHost(&out);
-    QString error;
-    ASSERT_TRUE(fresh->loadCode(code, QStringLiteral("project.pcu"), &error)) << error.toStdString();
-    engine = std::move(fresh);
+    ASSERT_NO_FATAL_FAILURE(reloadCompiled());
     later([] { QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("OkButton")), Qt::LeftButton); });
     ASSERT_TRUE(engine->run()) << errorText().toStdString();
     EXPECT_EQ(printed(), QStringLiteral("shown Offset\nOffset 2.5 1\n"));
@@ -428,12 +434,7 @@ TEST_F(FormRun, AFormOfTheDesignedClassMadeAtRunTimeHasItsOwnComponentsAndHandle
         ASSERT_TRUE(compile(lang, main, formCode(lang)));
         // A compiled program made of it creates the class as well (a fresh engine).
         if (lang == P) {
-            const QByteArray code = engine->saveCode();
-            auto fresh = std::make_unique<Engine>();
-            fresh->setHost(&out);
-            QString error;
-            ASSERT_TRUE(fresh->loadCode(code, QStringLiteral("project.pcu"), &error)) << error.toStdString();
-            engine = std::move(fresh);
+            ASSERT_NO_FATAL_FAILURE(reloadCompiled());
         }
         later([] {
             QTest::mouseClick(child<QPushButton>(QStringLiteral("Form1"), QStringLiteral("Button1")), Qt::LeftButton);

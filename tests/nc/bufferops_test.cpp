@@ -5,6 +5,7 @@
 #include "words/operror.h"
 
 #include "qstring_print.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -246,9 +247,7 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = mDir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        tw::test::writeBytes(path, bytes);
         return path;
     }
 

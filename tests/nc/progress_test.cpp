@@ -7,6 +7,7 @@
 #include "nc/rangeops.h"
 
 #include "qstring_print.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,9 +66,7 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = mDir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        tw::test::writeBytes(path, bytes);
         return path;
     }
     QTemporaryDir mDir;
