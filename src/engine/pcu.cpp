@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <array>
 #include <cstring>
 
 namespace tw::script {
@@ -517,7 +518,11 @@ Program decode(const QByteArray& data, const SiteResolver& resolve, const std::f
     if (data.size() < 8 || std::memcmp(data.constData(), kMagic, 8) != 0)
         throw LoadError{QStringLiteral("not a compiled script")};
     if (data.size() < kHeaderSize) damaged(QStringLiteral("truncated header"));
-    Reader head(data.constData() + 8, kHeaderSize - 8);
+    // The header is read from a copy: GCC's bounds check cannot see the size test above
+    // and takes the bytes for a QByteArray's one-byte empty buffer.
+    std::array<char, kHeaderSize - 8> headBytes;
+    std::memcpy(headBytes.data(), data.constData() + 8, headBytes.size());
+    Reader head(headBytes.data(), headBytes.size());
     uint16_t version = head.u16();
     uint16_t opCount = head.u16();
     uint32_t signature = head.u32();
