@@ -305,6 +305,46 @@ TEST(NcEditorBuffer, TrailingSpacesAreKept)
     EXPECT_EQ(editor.lines(), (QStringList{"G01 X1   ", "M30\t \t", "N10  "}));
 }
 
+// A run that changes most of the program is written back as one new text; the
+// engineer's view must stay on the lines and the column they were looking at, and a
+// run that changes a few lines writes only those.
+TEST(NcEditorBuffer, ARunRewritingMostLinesKeepsTheViewWhereItWas)
+{
+    for (const bool most : {true, false}) {
+        SCOPED_TRACE(most ? "most lines changed" : "a few lines changed");
+        NcEditor editor;
+        editor.resize(400, 200);
+        editor.show();
+        QStringList lines;
+        for (int i = 0; i < 3000; ++i)
+            lines << QStringLiteral("N%1 G01 X%2 Y%3 (a comment long enough to scroll sideways)").arg(i).arg(i * 0.5).arg(i);
+        editor.replaceAllLines(lines);
+        QCoreApplication::processEvents();
+        editor.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 1200UL);
+        editor.SendScintilla(Sci::SCI_SETXOFFSET, 40UL);
+        QCoreApplication::processEvents();
+        const long top = editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+        const long x = editor.SendScintilla(Sci::SCI_GETXOFFSET);
+        ASSERT_EQ(top, 1200);
+        ASSERT_EQ(x, 40);
+
+        editor.beginScriptRun();
+        for (int i = most ? 0 : 1500; i < (most ? lines.size() : 1510); i += most ? 1 : 9)
+            editor.replaceLine(i, QStringLiteral("N%1 G00 Z5").arg(i));
+        editor.endScriptRun();
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), top);
+        EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETXOFFSET), x);
+        EXPECT_EQ(editor.lineText(1500), QStringLiteral("N1500 G00 Z5"));
+        EXPECT_EQ(editor.lineText(1501), most ? QStringLiteral("N1501 G00 Z5") : lines[1501]);
+        EXPECT_EQ(editor.lineCount(), lines.size());
+        // Undo brings back every line in one step.
+        editor.undo();
+        EXPECT_EQ(editor.lines(), lines);
+    }
+}
+
 TEST(NcEditorBuffer, ScriptRunUndoesAsOneStep)
 {
     NcEditor editor;
