@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes pictures of script forms in the workbench, for a person to look at.
+# Takes pictures of script forms in the workbench and in the headless runner, for a
+# person to look at.
 #
 #   scripts/screenshot-forms.sh [OUT_DIR]        (default out/)
 #
@@ -11,8 +12,10 @@
 #      in code view: forms-handler.png;
 #   2. the workbench opens the project Offset.ssproj and F9 runs it: the designed form
 #      is up over the window: forms-running.png (the whole screen); Enter closes it
-#      with OK, and the offset NC program shows: forms-after-run.png.
-# Needs a built build/bin/tapewright (or $TW_BUILD_DIR) and the packages xvfb, xauth,
+#      with OK, and the offset NC program shows: forms-after-run.png;
+#   3. tapewright-run runs offset.psc, the same form shown by the runner with a new
+#      offset typed: forms-runner.png; Enter closes it and the run must succeed.
+# Needs a built build/bin/tapewright and tapewright-run (or $TW_BUILD_DIR) and the packages xvfb, xauth,
 # xdotool and imagemagick (scripts/setup.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -100,3 +103,19 @@ shot root forms-running.png
 # Typed into whatever has the focus: the dialog, whose window id may be gone by now.
 xdotool key Return
 shot "$window" forms-after-run.png
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+pid=""
+
+# {===== 3. The runner shows the same form
+QT_QPA_PLATFORM=xcb "$root/$build/bin/tapewright-run" --nc sample.nc --out out.nc offset.psc OffsetForm.psc > run.txt 2>&1 &
+pid=$!
+dialog=$(wait_window 'Tool offset')
+xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+xdotool key --window "$dialog" ctrl+a
+xdotool type --window "$dialog" "1.25"
+shot "$dialog" forms-runner.png
+xdotool key Return
+wait "$pid" || { echo "screenshot-forms.sh: the runner's run failed" >&2; cat run.txt >&2; exit 1; }
+pid=""
+cat run.txt

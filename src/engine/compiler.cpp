@@ -781,32 +781,24 @@ void Compiler::declareUnit(uint16_t u)
         names.insert(foldCase(c.name), s);
     }
     for (auto& t : unit.types) checkType(t.type);
-    // The host's objects (a form and its components) are globals that no code of
-    // the unit initialises: the host fills them before any unit's main code runs.
-    for (auto& o : unit.hostObjects) {
-        QString key = foldCase(o.name);
-        if (names.contains(key)) fail(unit.pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(o.name)));
+    auto declareGlobal = [&](const QString& name, const SourcePos& pos, const TypeRef* type, StoreType store,
+                             bool hostObject) {
+        QString key = foldCase(name);
+        if (names.contains(key)) fail(pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(name)));
         Symbol s;
         s.kind = Symbol::Kind::Global;
         s.index = int(mProg.globals.size());
-        s.typeRef = &o.type;
-        s.type = StoreType::Object;
-        GlobalInfo g{o.name, u, StoreType::Object};
-        g.hostObject = true;
+        s.typeRef = type;
+        s.type = store;
+        GlobalInfo g{name, u, store};
+        g.hostObject = hostObject;
         mProg.globals.push_back(g);
         names.insert(key, s);
-    }
-    for (auto& v : unit.vars) {
-        QString key = foldCase(v.name);
-        if (names.contains(key)) fail(v.pos, QStringLiteral("Identifier redeclared: '%1'").arg(quoteText(v.name)));
-        Symbol s;
-        s.kind = Symbol::Kind::Global;
-        s.index = int(mProg.globals.size());
-        s.typeRef = &v.type;
-        s.type = storeOf(v.type);
-        mProg.globals.push_back(GlobalInfo{v.name, u, s.type});
-        names.insert(key, s);
-    }
+    };
+    // The host's objects (a form and its components) are globals that no code of
+    // the unit initialises: the host fills them before any unit's main code runs.
+    for (auto& o : unit.hostObjects) declareGlobal(o.name, unit.pos, &o.type, StoreType::Object, true);
+    for (auto& v : unit.vars) declareGlobal(v.name, v.pos, &v.type, storeOf(v.type), false);
     for (auto& r : unit.routines) {
         QString key = foldCase(r->name);
         auto it = names.find(key);

@@ -242,17 +242,7 @@ TEST(BufferOps, SelectAll)
 
 // Loading files ------------------------------------------------------------
 
-class LoadFileTest : public ::testing::Test {
-protected:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = mDir.filePath(name);
-        tw::test::writeBytes(path, bytes);
-        return path;
-    }
-
-    QTemporaryDir mDir;
-};
+class LoadFileTest : public tw::test::TempFilesTest {};
 
 TEST_F(LoadFileTest, LineEndsEncodingsAndTabs)
 {

@@ -61,16 +61,7 @@ bool Ascending(const std::vector<double>& values)
     return true;
 }
 
-class ProgressTest : public ::testing::Test {
-protected:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = mDir.filePath(name);
-        tw::test::writeBytes(path, bytes);
-        return path;
-    }
-    QTemporaryDir mDir;
-};
+class ProgressTest : public tw::test::TempFilesTest {};
 
 TEST_F(ProgressTest, PartsAndNestedTasksMakeOneRisingTask)
 {

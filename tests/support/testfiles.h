@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace tw::test {
@@ -26,5 +27,18 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
 }
+
+// A test with a folder of its own, removed afterwards, for the files it reads.
+class TempFilesTest : public ::testing::Test {
+protected:
+    // Writes [bytes] as [name] in the folder and returns its path.
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = mDir.filePath(name);
+        writeBytes(path, bytes);
+        return path;
+    }
+    QTemporaryDir mDir;
+};
 
 } // namespace tw::test
